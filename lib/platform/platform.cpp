@@ -1,0 +1,67 @@
+#include "platform.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "check.h"
+
+void set_current_directory(const char* path) {
+  CHECK_MSG(chdir(path) == 0, "cannot enter the directory %s", path);
+}
+
+void make_dpi_aware() {}
+
+bool file_exists(const char* path) {
+  struct stat info;
+  if (stat(path, &info) != 0) return false;
+  return !S_ISDIR(info.st_mode);
+}
+
+char* try_read_entire_file(const char* path, int32_t* outLength) {
+  FILE* f = fopen(path, "rb");
+  if (!f) return nullptr;
+  long length = -1;
+  if (fseek(f, 0, SEEK_END) == 0) length = ftell(f);
+  if (length < 0 || length > INT32_MAX - 1 || fseek(f, 0, SEEK_SET) != 0) {
+    fclose(f);
+    return nullptr;
+  }
+  char* buffer = static_cast<char*>(malloc(size_t(length) + 1));
+  CHECK(buffer != nullptr);
+  size_t got = fread(buffer, 1, size_t(length), f);
+  bool failed = ferror(f) != 0;
+  fclose(f);
+  if (failed) {
+    free(buffer);
+    return nullptr;
+  }
+  buffer[got] = 0;
+  if (outLength) *outLength = int32_t(got);
+  return buffer;
+}
+
+char* read_entire_file(const char* path, int32_t* outLength) {
+  FILE* f = fopen(path, "rb");
+  CHECK_MSG(f, "cannot open the file %s", path);
+  fclose(f);
+  char* buffer = try_read_entire_file(path, outLength);
+  CHECK_MSG(buffer, "cannot read the file %s", path);
+  return buffer;
+}
+
+bool write_file_atomically(const char* path, const void* bytes, uint64_t size) {
+  std::string temp = std::string(path) + ".tmp";
+  FILE* f = fopen(temp.c_str(), "wb");
+  if (!f) return false;
+  bool ok = size == 0 || fwrite(bytes, 1, size, f) == size;
+  ok = fflush(f) == 0 && ok;
+  ok = fsync(fileno(f)) == 0 && ok;
+  ok = fclose(f) == 0 && ok;
+  if (ok) ok = rename(temp.c_str(), path) == 0;
+  if (!ok) remove(temp.c_str());
+  return ok;
+}

@@ -1,0 +1,31 @@
+// Platform: process set-up and whole-file access, the thin layer between the
+// game and the operating system.
+#pragma once
+
+#include <cstdint>
+
+// Makes `path` the working directory; failure is fatal.
+void set_current_directory(const char* path);
+
+// Stops the system from scaling the window. On Linux the windowing library's
+// high-DPI flag already gives the drawable size in real pixels, so there is
+// nothing to ask for and nothing is printed.
+void make_dpi_aware();
+
+// True when `path` names something that exists and is not a directory.
+bool file_exists(const char* path);
+
+// The whole file followed by one zero byte, in a buffer the caller frees with
+// free(). Stores the length in bytes through outLength when it is given. The
+// file must open: failure is fatal and names the path.
+char* read_entire_file(const char* path, int32_t* outLength = nullptr);
+
+// Like read_entire_file, but returns null instead of stopping when the file
+// cannot be opened or read (for files a player may have broken).
+char* try_read_entire_file(const char* path, int32_t* outLength = nullptr);
+
+// Writes `size` bytes to `path` through a temporary file in the same folder
+// that is renamed over the old one, so a failed or interrupted write never
+// leaves a truncated file behind. Returns false (and leaves the old file) on
+// any failure.
+bool write_file_atomically(const char* path, const void* bytes, uint64_t size);

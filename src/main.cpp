@@ -1,1 +1,212 @@
-int main() { return 0; }
+// Entry point: brings the game up in a fixed order, runs the frame loop, and
+// prints one closing line. Everything made at start-up lives until the process
+// ends; the world is the only thing replaced later (restart with R).
+#include <SDL2/SDL.h>
+#include <glad/gl.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "audio.h"
+#include "check.h"
+#include "compose.h"
+#include "frame_clock.h"
+#include "imm.h"
+#include "input.h"
+#include "level.h"
+#include "pixel.h"
+#include "platform.h"
+#include "present.h"
+#include "recording.h"
+#include "settings.h"
+#include "shader.h"
+#include "sim.h"
+#include "trace.h"
+#include "window.h"
+
+static void log_time(const char* label) { printf("[] %s: %f seconds\n", label, trace_elapsed_seconds()); }
+
+static double clock_seconds() { return double(trace_elapsed_ns()) * 1e-9; }
+
+static Sprites load_sprites() {
+  Sprites sprites = {};
+  sprites.player = load_image("res/player-placeholder.png");
+  sprites.cursor = load_image("res/cursor.png");
+  sprites.ghost = load_image("res/ghost.png");
+  sprites.tiles = make_tileset(load_image("res/groundilesheet.png"), 16, 16);
+  sprites.walkerWalk = make_tileset(load_image("res/walker.png"), 16, 32);
+  sprites.walkerAttack = make_tileset(load_image("res/walker-attack.png"), 48, 48);
+  sprites.font = load_glyph_font("res/font-16-white.png");
+  return sprites;
+}
+
+static TickInput tick_input(const InputState& input, bool uiWantsKeyboard) {
+  TickInput tick = {};
+  tick.mouseDx = input.tick.mouseDx;
+  tick.mouseDy = input.tick.mouseDy;
+  tick.toggleDebugCam = TICK_DOWN(input, SDL_SCANCODE_F) && !uiWantsKeyboard;
+  tick.up = input.held[SDL_SCANCODE_W];
+  tick.left = input.held[SDL_SCANCODE_A];
+  tick.down = input.held[SDL_SCANCODE_S];
+  tick.right = input.held[SDL_SCANCODE_D];
+  return tick;
+}
+
+int main(int, char**) {
+  // ---- start-up ----
+  trace_start();
+  random_seed(uint32_t(time(nullptr)));
+  make_dpi_aware();
+  if (char* base = SDL_GetBasePath()) {
+    set_current_directory(base);
+    SDL_free(base);
+  }
+
+  {
+    TraceScope scope("SDL init");
+    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
+      printf("SDL FAILED TO INIT: %s\n", SDL_GetError());
+      fflush(stdout);
+      return 1;
+    }
+  }
+  log_time("SDL init");
+
+  GameWindow game = {};
+  if (!open_game_window(game)) return 1;
+  SDL_Window* window = game.window;
+  log_time("SDL create window");
+
+  init_debug_ui(window);
+  log_time("dear imgui init");
+
+  Imm imm = {};
+  {
+    TraceScope scope("Imm.init");
+    imm.init(500);
+  }
+  {
+    TraceScope scope("load_font");
+    imm.font = load_font("res/nova.fnt");
+  }
+  GLuint blitProgram = create_program("res/blit.vert", "res/blit.frag");
+
+  Canvas canvas = make_canvas(640, 360, 16);
+  Sprites sprites = load_sprites();
+  log_time("graphics init");
+
+  settings.load();
+  World world = build_world();
+  log_time("level init");
+
+  init_audio();
+
+  float frameTimes[100] = {};
+  double prevTime = clock_seconds();
+  InputState input = {};
+  Recorder recorder = {};
+  check_gl_error("program init");
+  log_time("done initializing");
+
+  FrameClock clock = {};
+  float shake = 0;
+  int32_t frameCounter = 0;
+  bool fullscreen = false;
+
+  // ---- frame loop ----
+  for (;;) {
+    trace_begin("frame loop");
+    double frameStart = clock_seconds();
+    int windowWidth, windowHeight;
+    SDL_GetWindowSize(window, &windowWidth, &windowHeight);
+    int gameDisplay = SDL_GetWindowDisplayIndex(window);
+
+    bool quit = process_events(input, window);
+    SDL_SetRelativeMouseMode(SDL_TRUE);
+
+    double now = clock_seconds();
+    float dt = float(now - prevTime);
+    CHECK(dt > 0);
+    advance_frame_clock(clock, dt);
+
+    bool uiWantsKeyboard = ImGui::GetIO().WantCaptureKeyboard;
+    int ticks = take_ticks(clock);
+    if (ticks > 0) {
+      const bool* held = input.held;
+      bool slow = held[SDL_SCANCODE_LCTRL] || held[SDL_SCANCODE_LGUI] || held[SDL_SCANCODE_RSHIFT];
+      float h = time_scale(slow, held[SDL_SCANCODE_LSHIFT]) * TICK_PERIOD;
+      for (int i = 0; i < ticks; i++) {
+        TraceScope scope("tick loop");
+        if (run_tick(world, tick_input(input, uiWantsKeyboard), h, shake, settings.record)) settings.save();
+        reset_tick_edges(input);
+      }
+    }
+
+    advance_recording_timer(recorder, dt);
+
+    std::copy(frameTimes + 1, frameTimes + 100, frameTimes);
+    frameTimes[99] = dt;
+    float frameSum = 0;
+    for (float t : frameTimes) frameSum += t;
+    float fps = 100 / frameSum;
+    if (frameCounter % 100 == 99) printf("frame %5d     fps %3d\n", frameCounter, int(fps + 0.5f));
+
+    const bool* held = input.held;
+    if (FRAME_DOWN(input, SDL_SCANCODE_RETURN) && (held[SDL_SCANCODE_LALT] || held[SDL_SCANCODE_RALT]))
+      fullscreen = toggle_fullscreen(window, gameDisplay, fullscreen);
+    bool ctrl = held[SDL_SCANCODE_LCTRL] || held[SDL_SCANCODE_RCTRL];
+    bool gui = held[SDL_SCANCODE_LGUI] || held[SDL_SCANCODE_RGUI];
+    if (FRAME_DOWN(input, SDL_SCANCODE_G) && (ctrl || gui)) toggle_recording(recorder, canvas);
+    if (FRAME_DOWN(input, SDL_SCANCODE_BACKSLASH) && ctrl) {
+      if (trace_write("trace.json")) printf("printed profiling trace\n");
+      else printf("could not write trace.json\n");
+    }
+    if (FRAME_DOWN(input, SDL_SCANCODE_C)) clock.introClock = std::max(clock.introClock, INTRO_LENGTH);
+
+    DrawableSize drawable = prepare_window(window);
+    FrameInfo frame = {clock.introClock, dt, fps, settings.record, recorder.gifRecording,
+                       FRAME_DOWN(input, SDL_SCANCODE_H) && !uiWantsKeyboard};
+    compose_frame(canvas, world, sprites, frame, shake);
+    if (FRAME_DOWN(input, SDL_SCANCODE_R)) {
+      // The picture of this frame still shows the old world.
+      World next = build_world();
+      release_world(world);
+      world = next;
+    }
+
+    draw_canvas(canvas, blitProgram, drawable.w, drawable.h);
+    check_gl_error("draw_canvas()");
+    glClear(GL_DEPTH_BUFFER_BIT);
+    imm.begin(windowWidth, windowHeight);
+    imm.flush();
+    glEnable(GL_CULL_FACE);
+    run_debug_ui_frame();
+
+    capture_frame(recorder, canvas);
+    bool escape = FRAME_DOWN(input, SDL_SCANCODE_ESCAPE);
+    reset_frame_edges(input);
+    check_gl_error("after everything");
+    if (clock_seconds() - frameStart > 0.004) trace_instant("frame >4ms");
+    {
+      TraceScope scope("buffer swap");
+      swap_window(game);
+    }
+    fflush(stdout);
+    fflush(stderr);
+    if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS)) SDL_Delay(30);
+    trace_end("frame loop");
+    prevTime = now;
+    frameCounter++;
+    if (quit || escape) break;
+  }
+
+  // ---- shutdown ----
+  finish_recording(recorder);
+  printf("[] exiting game normally at %f seconds\n", trace_elapsed_seconds());
+  fflush(stdout);
+  return 0;
+}

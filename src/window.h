@@ -1,0 +1,28 @@
+// The game window: the GL 3.3 core window and context, buffer swaps paced to
+// the display, fullscreen, and the debug user interface that runs every frame.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+struct GameWindow {
+  SDL_Window* window;
+  bool vsync;              // the driver accepted a swap interval of 1
+  double framePeriod;      // seconds per display refresh, for pacing without vsync
+  double nextSwap;         // clock time before which a paced swap waits
+};
+
+// Sets the GL attributes, opens the 1280 x 720 "Ostrel" window, makes its
+// context current, loads the GL entry points and turns on vsync. Prints the
+// reason and returns false when the window or the loader fails.
+bool open_game_window(GameWindow& game);
+
+// Swaps buffers. Where the driver refuses vsync, first waits for the next
+// display refresh, so the loop never spins a core at hundreds of frames.
+void swap_window(GameWindow& game);
+
+// Enters or leaves exclusive fullscreen at the desktop's mode; returns the new
+// state. A display-mode query that fails is logged and the window stays as it is.
+bool toggle_fullscreen(SDL_Window* window, int gameDisplay, bool fullscreen);
+
+void init_debug_ui(SDL_Window* window);
+void run_debug_ui_frame();

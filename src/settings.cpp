@@ -1,1 +1,66 @@
-// placeholder: replaced by the module's implementation
+#include "settings.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform.h"
+#include "trace.h"
+
+Settings settings;
+
+static const char* const SETTINGS_PATH = "settings.txt";
+
+void Settings::load() {
+  TraceScope scope("void Settings::load()");
+  *this = Settings{};
+  if (!file_exists(SETTINGS_PATH)) return;
+  // The file exists, so not being able to read it is worth a line, but the
+  // record is only a nicety: play on with the defaults.
+  char* text = try_read_entire_file(SETTINGS_PATH);
+  if (!text) {
+    printf("could not read %s, using the default settings\n", SETTINGS_PATH);
+    return;
+  }
+  // strtok_r keeps its position in our own variables, so lines and the tokens
+  // within a line can be split with two nested cursors.
+  char* lineCursor = nullptr;
+  for (char* line = strtok_r(text, "\r\n", &lineCursor); line;
+       line = strtok_r(nullptr, "\r\n", &lineCursor)) {
+    char* tokenCursor = nullptr;
+    const char* key = strtok_r(line, " \t", &tokenCursor);
+    if (!key) continue;  // a line of only blanks
+    float* field = nullptr;
+    if (strcmp(key, "sfx") == 0) field = &sfx;
+    else if (strcmp(key, "music") == 0) field = &music;
+    else if (strcmp(key, "record") == 0) field = &record;
+    if (!field) continue;
+    const char* value = strtok_r(nullptr, " \t", &tokenCursor);
+    if (!value) continue;  // a key with nothing after it keeps what it had
+    *field = float(atof(value));
+  }
+  free(text);
+}
+
+static void append_line(std::string& out, const char* key, float value) {
+  // The longest "%f" of a float is 47 characters (-FLT_MAX with six decimals).
+  char line[64];
+  int length = snprintf(line, sizeof line, "%s %f\n", key, double(value));
+  out.append(line, size_t(length));
+}
+
+bool Settings::save() {
+  TraceScope scope("bool Settings::save()");
+  std::string text;
+  append_line(text, "sfx", sfx);
+  append_line(text, "music", music);
+  append_line(text, "record", record);
+  // Written beside the old file and renamed over it, so a crash or a full disk
+  // halfway through never leaves the record truncated or empty.
+  if (!write_file_atomically(SETTINGS_PATH, text.data(), text.size())) {
+    printf("could not save %s\n", SETTINGS_PATH);
+    return false;
+  }
+  return true;
+}

@@ -28,7 +28,9 @@ static int32_t text_width(const GlyphFont& font, const char* text) {
 void camera_offset(Vec2 camera, float shake, float u1, float u2, int32_t canvasWidth, int32_t canvasHeight,
                    int32_t& offsetX, int32_t& offsetY) {
   // The camera point sits at the canvas centre, snapped to a whole pixel, then
-  // jitters uniformly in [-shake, shake) on each axis.
+  // jitters uniformly in [-shake, shake) on each axis. A shake that is not a
+  // number (it decays to 0 later this frame) does not jitter.
+  if (shake != shake) shake = 0;
   offsetX = int32_t(float(int32_t(8 * camera.x - 0.5f * float(canvasWidth))) + (u1 * (shake + shake) - shake));
   offsetY = int32_t(float(int32_t(8 * camera.y - 0.5f * float(canvasHeight))) + (u2 * (shake + shake) - shake));
 }

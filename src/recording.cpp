@@ -8,7 +8,7 @@ static void write_recording(Recorder& recorder, const char* path) {
   recorder.gifRecording = false;
   GifBytes bytes = finish_gif(recorder.encoder);
   // Through a temporary file, so a failed write never replaces a good recording.
-  if (!write_file_atomically(path, bytes.bytes, bytes.count)) printf("could not write %s\n", path);
+  if (!write_file_atomically(path, bytes.data, uint64_t(bytes.count))) printf("could not write %s\n", path);
   free_gif_bytes(bytes);
 }
 

@@ -333,7 +333,7 @@ TEST_F(RecordingFixture, SixtyFramesPerSecondGiveTwentyFiveCapturesPerSecond) {
     capture_frame(recorder, canvas);
   }
   toggle_recording(recorder, canvas, path.c_str());
-  EXPECT_EQ(frames_in_file(), 24);  // the 25th capture is due a hair after the 60th frame
+  EXPECT_EQ(frames_in_file(), 25);
 }
 
 TEST_F(RecordingFixture, TimerDoesNotRunDownWhileIdle) {

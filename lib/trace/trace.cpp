@@ -6,9 +6,14 @@
 
 #include "check.h"
 
-TraceBuffer beginEvents;
-TraceBuffer endEvents;
-TraceBuffer instantEvents;
+// Until trace_start allocates the real buffers, marks land in one-slot buffers
+// that empty themselves at once, so code that runs without a trace (tests,
+// tools) can keep its scopes.
+static TraceEvent idleBegin[1], idleEnd[1], idleInstant[1];
+TraceBuffer beginEvents = {idleBegin, idleBegin, idleBegin + 1};
+TraceBuffer endEvents = {idleEnd, idleEnd, idleEnd + 1};
+TraceBuffer instantEvents = {idleInstant, idleInstant, idleInstant + 1};
+static bool allocated;
 
 static uint64_t startNs;     // the clock's zero
 static uint64_t startTicks;  // the trace's zero
@@ -29,7 +34,8 @@ static void allocate(TraceBuffer& buffer) {
 void trace_start() {
   startNs = trace_monotonic_ns();
   startTicks = trace_ticks();
-  if (!beginEvents.start) {
+  if (!allocated) {
+    allocated = true;
     allocate(beginEvents);
     allocate(endEvents);
     allocate(instantEvents);

@@ -1,1 +1,377 @@
-// placeholder: replaced by the module's implementation
+// Section map reader and world builder.
+#include "level.h"
+
+#include <cinttypes>
+#include <cstdarg>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <nlohmann/json.hpp>
+
+#include "check.h"
+#include "platform.h"
+#include "trace.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+using nlohmann::json;
+
+char* section_path(int32_t n) {
+  char buffer[32];
+  snprintf(buffer, sizeof buffer, "res/section%d.json", n);
+  return strdup(buffer);
+}
+
+namespace {
+
+// printf into a std::string.
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  char buffer[512];
+  vsnprintf(buffer, sizeof buffer, fmt, args);
+  va_end(args);
+  return buffer;
+}
+
+bool read_int32(const json& value, int32_t& out) {
+  if (!value.is_number_integer()) return false;
+  if (value.is_number_unsigned()) {
+    uint64_t u = value.get<uint64_t>();
+    if (u > uint64_t(INT32_MAX)) return false;
+    out = int32_t(u);
+    return true;
+  }
+  int64_t i = value.get<int64_t>();
+  if (i < INT32_MIN || i > INT32_MAX) return false;
+  out = int32_t(i);
+  return true;
+}
+
+// Walks one file's document, remembering the first fault as the reason.
+struct Reader {
+  const char* path;
+  std::string& reason;
+
+  bool fail(const std::string& what) {
+    reason = format("%s: %s", path, what.c_str());
+    return false;
+  }
+
+  // A required integer key of an object, as int32.
+  bool get_int(const json& object, const char* key, const std::string& where, int32_t& out) {
+    auto it = object.find(key);
+    if (it == object.end()) return fail(where + "." + key + " is missing");
+    if (!read_int32(*it, out)) return fail(where + "." + key + " is not a 32-bit integer");
+    return true;
+  }
+
+  bool get_float(const json& object, const char* key, const std::string& where, float& out) {
+    auto it = object.find(key);
+    if (it == object.end()) return fail(where + "." + key + " is missing");
+    if (!it->is_number()) return fail(where + "." + key + " is not a number");
+    out = it->get<float>();
+    return true;
+  }
+
+  bool read_tile_layer(const json& layer, const std::string& where, Section& section) {
+    const json& data = layer["data"];
+    if (!data.is_array()) return fail(where + ".data is not an array");
+    MapLayer mapLayer = {};
+    list_reserve(mapLayer.data, uint32_t(data.size()));
+    for (size_t i = 0; i < data.size(); i++) {
+      int32_t number;
+      if (!read_int32(data[i], number)) {
+        list_free(mapLayer.data);
+        return fail(format("%s.data[%zu] is not a 32-bit integer", where.c_str(), i));
+      }
+      list_add(mapLayer.data, number);
+    }
+    // The layer joins the section before its other keys are read, so a fault
+    // below leaves nothing unowned.
+    MapLayer& added = list_add(section.mapLayers, mapLayer);
+    if (!get_int(layer, "height", where, added.height) || !get_int(layer, "width", where, added.width) ||
+        !get_int(layer, "x", where, added.x) || !get_int(layer, "y", where, added.y))
+      return false;
+    auto properties = layer.find("properties");
+    if (properties == layer.end()) return true;
+    if (!properties->is_array()) return fail(where + ".properties is not an array");
+    for (size_t i = 0; i < properties->size(); i++) {
+      const json& property = (*properties)[i];
+      std::string at = format("%s.properties[%zu]", where.c_str(), i);
+      if (!property.is_object()) return fail(at + " is not an object");
+      auto name = property.find("name");
+      if (name == property.end()) return fail(at + ".name is missing");
+      if (!name->is_string()) return fail(at + ".name is not a string");
+      if (name->get_ref<const std::string&>() != "impassable") continue;
+      auto value = property.find("value");
+      if (value == property.end()) return fail(at + ".value is missing");
+      if (!value->is_boolean()) return fail(at + ".value is not a boolean");
+      added.impassable = value->get<bool>();
+    }
+    return true;
+  }
+
+  bool read_object_layer(const json& layer, const std::string& where, Section& section) {
+    const json& objects = layer["objects"];
+    if (!objects.is_array()) return fail(where + ".objects is not an array");
+    for (size_t i = 0; i < objects.size(); i++) {
+      const json& object = objects[i];
+      std::string at = format("%s.objects[%zu]", where.c_str(), i);
+      if (!object.is_object()) return fail(at + " is not an object");
+      Vec2 point;
+      if (!get_float(object, "x", at, point.x) || !get_float(object, "y", at, point.y)) return false;
+      list_add(section.objectPoints, point);
+    }
+    return true;
+  }
+
+  // The folder of the map file, with its trailing slash ("res/" for "res/section3.json").
+  std::string folder() const {
+    const char* slash = strrchr(path, '/');
+    return slash ? std::string(path, slash + 1) : std::string();
+  }
+
+  bool read_tileset(const json& tileset, const std::string& where, Section& section) {
+    if (!tileset.is_object()) return fail(where + " is not an object");
+    auto image = tileset.find("image");
+    if (image == tileset.end()) return fail(where + ".image is missing");
+    if (!image->is_string()) return fail(where + ".image is not a string");
+    const std::string& name = image->get_ref<const std::string&>();
+    // A map names its sheet relative to its own folder; it may not reach
+    // anywhere else on the machine.
+    bool outside = name.empty() || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos;
+    for (size_t start = 0; start <= name.size() && !outside;) {
+      size_t end = name.find_first_of("/\\", start);
+      if (end == std::string::npos) end = name.size();
+      if (name.compare(start, end - start, "..") == 0) outside = true;
+      start = end + 1;
+    }
+    if (outside) return fail(format("%s.image \"%s\" is not a file name inside the map's folder", where.c_str(), name.c_str()));
+    std::string imagePath = folder() + name;
+    if (!file_exists(imagePath.c_str())) return fail(format("%s.image \"%s\" cannot be opened", where.c_str(), imagePath.c_str()));
+    list_add(section.tilesets, make_tileset(load_image(imagePath.c_str()), 16, 16));
+    return true;
+  }
+
+  bool read(const json& root, Section& section) {
+    if (!root.is_object()) return fail("the root is not an object");
+    auto layers = root.find("layers");
+    if (layers != root.end()) {
+      if (!layers->is_array()) return fail("layers is not an array");
+      for (size_t i = 0; i < layers->size(); i++) {
+        const json& layer = (*layers)[i];
+        if (!layer.is_object()) continue;
+        std::string where = format("layers[%zu]", i);
+        if (layer.contains("data")) {
+          if (!read_tile_layer(layer, where, section)) return false;
+        } else if (layer.contains("objects")) {
+          if (!read_object_layer(layer, where, section)) return false;
+        }
+      }
+    }
+    auto tilesets = root.find("tilesets");
+    if (tilesets != root.end()) {
+      if (!tilesets->is_array()) return fail("tilesets is not an array");
+      for (size_t i = 0; i < tilesets->size(); i++)
+        if (!read_tileset((*tilesets)[i], format("tilesets[%zu]", i), section)) return false;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+bool load_section(Section& section, const char* path, std::string& reason) {
+  int32_t length = 0;
+  char* text = try_read_entire_file(path, &length);
+  if (!text) {
+    printf("Could not read mapfile\n");
+    reason = format("%s: cannot be opened", path);
+    return false;
+  }
+  // Only the first JSON value counts: the parser stops after it (strict = false).
+  json root;
+  bool parsed = false;
+  try {
+    nlohmann::detail::json_sax_dom_parser<json> dom(root, true);
+    parsed = json::sax_parse(text, text + length, &dom, json::input_format_t::json, false, false);
+  } catch (const json::exception& e) {
+    reason = format("%s: not valid JSON (%s)", path, e.what());
+  }
+  free(text);
+  if (!parsed) {
+    if (reason.empty()) reason = format("%s: not valid JSON", path);
+    return false;
+  }
+  Reader reader{path, reason};
+  return reader.read(root, section);
+}
+
+bool check_section(const Section& section, const char* path, std::string& reason) {
+  if (section.mapLayers.len != 4) {
+    reason = format("%s: %u tile layers, want 4 (sections[i].mapLayers.size() == 4)", path, section.mapLayers.len);
+    return false;
+  }
+  for (uint32_t l = 0; l < 4; l++) {
+    if (section.mapLayers[l].height != SECTION_HEIGHT) {
+      reason = format("%s: layer %u is %d rows high, want 50 (sections[i].mapLayers[%u].height == 50)", path, l,
+                      section.mapLayers[l].height, l);
+      return false;
+    }
+  }
+  int32_t width = section.mapLayers[0].width;
+  if (width < 1 || width > SECTION_MAX_WIDTH) {
+    reason = format("%s: layer 0 is %d columns wide, want 1 to %d", path, width, SECTION_MAX_WIDTH);
+    return false;
+  }
+  for (uint32_t l = 0; l < 4; l++) {
+    const MapLayer& layer = section.mapLayers[l];
+    if (layer.width != width) {
+      reason = format("%s: layer %u is %d columns wide, layer 0 is %d", path, l, layer.width, width);
+      return false;
+    }
+    if (int64_t(layer.data.len) < int64_t(width) * SECTION_HEIGHT) {
+      reason = format("%s: layer %u holds %u tile numbers, want %d x 50 = %d", path, l, layer.data.len, width,
+                      width * SECTION_HEIGHT);
+      return false;
+    }
+    if (l == 3) continue;  // markers are compared, never drawn
+    for (int32_t i = 0; i < width * SECTION_HEIGHT; i++) {
+      int32_t number = layer.data.data[i];
+      if (number < 0 || number > GROUND_TILE_COUNT) {
+        reason = format("%s: layer %u row %d column %d holds tile number %d, the ground sheet has 1 to %d", path, l,
+                        i / width, i % width, number, GROUND_TILE_COUNT);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+void release_section(Section& section) {
+  for (MapLayer& layer : section.mapLayers) list_free(layer.data);
+  list_free(section.mapLayers);
+  for (Tileset& tileset : section.tilesets) free(tileset.image.pixels);
+  list_free(section.tilesets);
+  list_free(section.objectPoints);
+}
+
+namespace {
+
+struct Marker {
+  int32_t column;  // within the section
+  int32_t row;
+  int32_t kind;  // MARKER_WALKER or MARKER_GHOST
+};
+
+// A section made ready for stamping: its three stored layers as grid cells
+// (row by row, three values per cell, file number - 1) and its markers in scan order.
+struct Stamp {
+  int32_t width;
+  int32_t* cells;  // SECTION_HEIGHT * width * 3
+  List<Marker> markers;
+};
+
+Stamp make_stamp(const Section& section) {
+  Stamp stamp = {};
+  stamp.width = section.mapLayers[0].width;
+  stamp.cells = static_cast<int32_t*>(malloc(sizeof(int32_t) * 3 * SECTION_HEIGHT * stamp.width));
+  CHECK(stamp.cells != nullptr);
+  int32_t* out = stamp.cells;
+  for (int32_t r = 0; r < SECTION_HEIGHT; r++) {
+    for (int32_t k = 0; k < stamp.width; k++) {
+      for (uint32_t l = 0; l < 3; l++) {
+        const MapLayer& layer = section.mapLayers[l];
+        *out++ = layer.data.data[r * layer.width + k] - 1;
+      }
+      const MapLayer& markers = section.mapLayers[3];
+      int32_t m = markers.data.data[r * markers.width + k];
+      if (m == MARKER_WALKER || m == MARKER_GHOST) list_add(stamp.markers, Marker{k, r, m});
+    }
+  }
+  return stamp;
+}
+
+// The grid block, asked for in huge pages where the system offers them: most
+// of a build is spent faulting in these 60 MB.
+int32_t* allocate_cells(size_t bytes) {
+  void* block = nullptr;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  const size_t hugePage = 2u << 20;
+  if (posix_memalign(&block, hugePage, (bytes + hugePage - 1) / hugePage * hugePage) == 0) {
+    madvise(block, bytes, MADV_HUGEPAGE);
+  } else {
+    block = nullptr;
+  }
+#endif
+  if (!block) block = malloc(bytes);
+  CHECK_MSG(block != nullptr, "cannot allocate the level grid (%zu bytes)", bytes);
+  return static_cast<int32_t*>(block);
+}
+
+}  // namespace
+
+World build_world_from(const char* root) {
+  TraceScope scope("build_world");
+  World world = {};
+  Stamp stamps[SECTION_COUNT];
+  for (int32_t n = 0; n < SECTION_COUNT; n++) {
+    char* relative = section_path(n);
+    std::string path = root ? std::string(root) + "/" + relative : std::string(relative);
+    free(relative);
+    Section section = {};
+    std::string reason;
+    bool sectionIsValid = load_section(section, path.c_str(), reason) && check_section(section, path.c_str(), reason);
+    CHECK_MSG(sectionIsValid, "%s", reason.c_str());
+    stamps[n] = make_stamp(section);
+    release_section(section);
+  }
+
+  TileGrid& grid = world.grid;
+  grid.width = LEVEL_WIDTH;
+  grid.height = SECTION_HEIGHT;
+  const size_t rowValues = size_t(LEVEL_WIDTH) * 3;
+  grid.cells = allocate_cells(sizeof(int32_t) * rowValues * SECTION_HEIGHT);
+
+  int32_t column = 0;
+  int32_t count = 0;
+  while (column < LEVEL_END) {
+    uint32_t v = uint32_t(random_unit() * 16777216.0f);
+    const Stamp& stamp = stamps[column == 0 ? 0 : 1 + v % 9];
+    for (int32_t r = 0; r < SECTION_HEIGHT; r++)
+      memcpy(grid.cells + r * rowValues + size_t(column) * 3, stamp.cells + size_t(r) * stamp.width * 3,
+             sizeof(int32_t) * 3 * stamp.width);
+    for (const Marker& marker : stamp.markers) {
+      float x = float(column + marker.column);
+      if (marker.kind == MARKER_WALKER) {
+        Vec2 at = {(x + random_unit()) * 2, float(marker.row) * 2};
+        list_add(world.walkers, Walker{at, at, 0, 0, false});
+      } else {
+        float u1 = random_unit();
+        float u2 = random_unit();
+        list_add(world.ghosts, Ghost{{(x + u1) * 2, (float(marker.row) + 0.5f) * 2}, u2 * 0.7692308f});
+      }
+    }
+    column += stamp.width;
+    count++;
+  }
+  // Columns after the last section stay empty (-1 in all three values).
+  for (int32_t r = 0; r < SECTION_HEIGHT; r++)
+    memset(grid.cells + r * rowValues + size_t(column) * 3, 0xFF, sizeof(int32_t) * 3 * (LEVEL_WIDTH - column));
+  printf("sectionCount: %d\n", count);
+
+  world.pos = world.camera = world.origin = Vec2{80, 60};
+  for (Stamp& stamp : stamps) {
+    free(stamp.cells);
+    list_free(stamp.markers);
+  }
+  return world;
+}
+
+World build_world() { return build_world_from(nullptr); }

@@ -1,1 +1,82 @@
-// placeholder: replaced by the module's implementation
+// One tick of the World: aim, player, ghosts, bullets, walkers, the debug
+// camera toggle and the camera, in that order. Ghosts, bullets and walkers live
+// in sim_enemies.cpp and sim_bullets.cpp.
+#include "sim.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "sim_steps.h"
+#include "sound.h"
+
+bool debugCam;
+
+static const float mouseSensitivity = 0.04f;  // units per pixel of mouse motion
+static const float gravity = 8;               // units/s^2, +y is down
+static const float halfCanvasWidth = 640 * 0.5f * 0.125f;   // 40 units
+static const float halfCanvasHeight = 360 * 0.5f * 0.125f;  // 22.5 units
+static const float followFactor = 0.01f;      // share of the gap closed per tick
+static const float debugCamSpeed = 50;        // units/s
+
+void aim_step(World& world, const TickInput& input) {
+  world.aim.x += float(input.mouseDx) * mouseSensitivity;
+  world.aim.y += float(input.mouseDy) * mouseSensitivity;
+  // A cursor on the player has no direction: put it below, shield flat.
+  if (length(world.aim) < 0.001f) world.aim = {0, 1};
+  float len = length(world.aim);
+  if (len < 1) world.aim = world.aim / len;
+  len = length(world.aim);
+  if (len > 5) world.aim = world.aim * 5 / len;
+}
+
+bool player_step(World& world, float h) {
+  world.vel.y += gravity * h;
+  world.pos += h * world.vel;
+  // No contact resolution: the first touch of ground is the end.
+  return box_hits_ground(world.grid, world.pos.x - 0.4f, world.pos.y - 0.9f, 0.8f, 1.8f);
+}
+
+void end_run(World& world, float& shake, float& record) {
+  world.dead = true;
+  float distance = world.pos.x - world.origin.x;
+  // A NaN record means no run has been saved yet.
+  record = std::isnan(record) ? distance : std::fmax(distance, record);
+  play_sound(Sound::Gunshot, 2.0f);
+  play_sound(Sound::Lose, 1.0f);
+  shake = 20;
+}
+
+void camera_step(World& world, const TickInput& input, float h) {
+  Vec2& camera = world.camera;
+  if (debugCam) {
+    camera.x += h * debugCamSpeed * float(int(input.right) - int(input.left));
+    camera.y += h * debugCamSpeed * float(int(input.down) - int(input.up));
+    return;
+  }
+  // fmax/fmin take the bound when the followed value is not a number, so a
+  // NaN player never drags the view off the level.
+  camera.x += (world.pos.x + 5 - camera.x) * followFactor;
+  camera.x = std::fmax(camera.x, halfCanvasWidth);
+  camera.y += (world.pos.y + 10 - camera.y) * followFactor;
+  camera.y = std::fmax(camera.y, halfCanvasHeight);
+  // Half the canvas height in whole pixels, then units.
+  camera.y = std::fmin(camera.y, float(world.grid.height * 2) - float(360 / 2) * 0.125f);
+}
+
+bool run_tick(World& world, const TickInput& input, float h, float& shake, float& record) {
+  aim_step(world, input);
+  bool runEnded = false;
+  if (!world.dead && player_step(world, h)) {
+    end_run(world, shake, record);
+    runEnded = true;
+  }
+  ghost_step(world, h);
+  bullet_step(world, h, shake);
+  walker_step(world, h, shake);
+  if (input.toggleDebugCam) {
+    debugCam = !debugCam;
+    printf("%s = %s\n", "debugCam", debugCam ? "true" : "false");
+  }
+  camera_step(world, input, h);
+  return runEnded;
+}

@@ -8,12 +8,14 @@ import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 
-from assets import font, sprites, tiles  # noqa: E402
+from assets import font, music, sounds, sprites, tiles  # noqa: E402
 
 STEPS = {
     "font": font.make_font,
     "tiles": tiles.make_tiles,
     "sprites": sprites.make_sprites,
+    "sounds": sounds.make_sounds,
+    "music": music.make_music,
 }
 
 

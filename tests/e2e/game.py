@@ -1,0 +1,110 @@
+"""Runs the real game executable in a window of the current X display and drives
+it like a player: real X key presses and relative mouse motion through xdotool,
+screenshots through ImageMagick, files read back with Pillow.
+
+Each Game runs in a folder of its own (a copy of the executable beside a link to
+res/), so settings.txt, out.gif and trace.json never touch the build folder."""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+from PIL import Image
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+class Game:
+    def __init__(self, exe, folder=None, env=None, cwd=None):
+        self.own_folder = folder is None
+        self.folder = folder or tempfile.mkdtemp(prefix="ostrel-e2e-")
+        if not os.path.exists(os.path.join(self.folder, "ostrel")):
+            shutil.copy(exe, os.path.join(self.folder, "ostrel"))
+        res = os.path.join(self.folder, "res")
+        if not os.path.exists(res):
+            os.symlink(os.path.join(ROOT, "res"), res)
+        self.log_path = os.path.join(self.folder, "stdout.txt")
+        full_env = dict(os.environ)
+        full_env.setdefault("SDL_AUDIODRIVER", "dummy")
+        full_env.update(env or {})
+        self.log = open(self.log_path, "wb")
+        self.proc = subprocess.Popen([os.path.join(self.folder, "ostrel")], cwd=cwd or tempfile.gettempdir(),
+                                     stdout=self.log, stderr=subprocess.STDOUT, env=full_env)
+        self.window = None
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def output(self):
+        self.log.flush()
+        with open(self.log_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def wait_for_output(self, pattern, timeout=60):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if re.search(pattern, self.output()):
+                return True
+            if self.proc.poll() is not None:
+                return bool(re.search(pattern, self.output()))
+            time.sleep(0.1)
+        return False
+
+    def wait_for_window(self, timeout=60):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            found = subprocess.run(["xdotool", "search", "--name", "^Ostrel$"], capture_output=True, text=True)
+            ids = found.stdout.split()
+            if ids and "done initializing" in self.output():
+                self.window = ids[0]
+                return self.window
+            if self.proc.poll() is not None:
+                raise AssertionError("the game ended before its window showed:\n" + self.output())
+            time.sleep(0.2)
+        raise AssertionError("no window within %d s:\n%s" % (timeout, self.output()))
+
+    def key(self, *keys):
+        subprocess.run(["xdotool", "key", "--delay", "120"] + list(keys), check=True)
+
+    def key_down(self, key):
+        subprocess.run(["xdotool", "keydown", key], check=True)
+
+    def key_up(self, key):
+        subprocess.run(["xdotool", "keyup", key], check=True)
+
+    def move_mouse(self, dx, dy):
+        subprocess.run(["xdotool", "mousemove_relative", "--", str(dx), str(dy)], check=True)
+
+    def screenshot(self, name="shot.png"):
+        path = self.path(name)
+        subprocess.run(["/usr/bin/import", "-window", self.window, path], check=True, capture_output=True)
+        return Image.open(path).convert("RGB")
+
+    def wait_exit(self, timeout=30):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            raise AssertionError("the game did not end within %d s:\n%s" % (timeout, self.output()))
+
+    def close_request(self):
+        # The windowing library turns SIGTERM into the same quit request as the close button.
+        self.proc.send_signal(signal.SIGTERM)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        self.log.close()
+        if self.own_folder:
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def mean_brightness(image, box=None):
+    region = image.crop(box) if box else image
+    small = region.resize((64, 36))
+    pixels = list(small.getdata())
+    return sum(sum(p) for p in pixels) / (3.0 * len(pixels))

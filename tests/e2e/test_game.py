@@ -1,0 +1,157 @@
+"""The real game in a real window, driven like a player (see game.py).
+
+Run with the executable's path in OSTREL_EXE and a display in DISPLAY:
+    OSTREL_EXE=build/ostrel python3 tests/e2e/test_game.py StartAndQuit
+"""
+import json
+import os
+import re
+import shutil
+import tempfile
+import time
+import unittest
+
+from PIL import Image
+
+from game import Game, mean_brightness
+
+EXE = os.environ.get("OSTREL_EXE", "build/ostrel")
+START_LINES = ["SDL init", "SDL create window", "dear imgui init", "graphics init", "level init",
+               "soloud init", "audio init", "done initializing"]
+
+
+class GameTest(unittest.TestCase):
+    def start(self, **kwargs):
+        game = Game(os.path.abspath(EXE), **kwargs)
+        self.addCleanup(game.stop)
+        game.wait_for_window()
+        return game
+
+
+class StartAndQuit(GameTest):
+    def test_start_up_lines_in_order_and_escape_ends_normally(self):
+        game = self.start()
+        game.key("Escape")
+        self.assertEqual(game.wait_exit(), 0)
+        out = game.output()
+        times = []
+        for label in START_LINES:
+            match = re.search(r"^\[\] %s: (\d+\.\d{6}) seconds$" % re.escape(label), out, re.M)
+            self.assertIsNotNone(match, "missing start-up line %r in:\n%s" % (label, out))
+            times.append((match.start(), float(match.group(1))))
+        self.assertEqual(times, sorted(times), "start-up lines out of order")
+        self.assertEqual([t for _, t in times], sorted(t for _, t in times), "timestamps go back")
+        self.assertRegex(out, r"sectionCount: \d+\n")
+        self.assertRegex(out, r"\[\] exiting game normally at \d+\.\d{6} seconds\n")
+        self.assertFalse(os.path.exists(game.path("trace.json")))
+
+    def test_close_request_ends_normally_from_another_folder(self):
+        game = self.start(cwd="/")
+        time.sleep(0.5)
+        game.close_request()
+        self.assertEqual(game.wait_exit(), 0)
+        self.assertIn("[] exiting game normally at", game.output())
+
+
+class Trace(GameTest):
+    def test_ctrl_backslash_writes_a_trace_whose_scopes_pair_up(self):
+        game = self.start()
+        game.key("ctrl+backslash")
+        self.assertTrue(game.wait_for_output("printed profiling trace\n", 20), game.output())
+        text = open(game.path("trace.json")).read()
+        self.assertTrue(text.startswith("[\n") and text.endswith("},\n"))
+        events = json.loads(text[:-2] + "]")
+        open_scopes = []
+        for event in events:
+            if event["ph"] == "B":
+                open_scopes.append(event["name"])
+            elif event["ph"] == "E":
+                self.assertTrue(open_scopes and open_scopes[-1] == event["name"],
+                                "end of %s does not close the innermost scope %s" % (event["name"], open_scopes[-1:]))
+                open_scopes.pop()
+        # Still open while writing: the whole run and the current frame.
+        self.assertEqual(open_scopes, ["main", "frame loop"])
+        names = {e["name"] for e in events}
+        for name in ["SDL init", "CreateWindow", "CreateContext", "glad", "Imm.init", "load_font", "SoLoud init",
+                     "music_test", "frame loop", "buffer swap",
+                     "bool process_events(InputState &, SDL_Window *)", "void Settings::load()"]:
+            self.assertIn(name, names)
+        game.key("Escape")
+        self.assertEqual(game.wait_exit(), 0)
+
+
+class PlayDieRestart(GameTest):
+    def wait_for_settings(self, game, timeout=40):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if os.path.exists(game.path("settings.txt")):
+                return open(game.path("settings.txt")).read()
+            time.sleep(0.2)
+        self.fail("no run ended within %d s:\n%s" % (timeout, game.output()))
+
+    def test_fall_die_restart_and_keep_the_record(self):
+        folder = tempfile.mkdtemp(prefix="ostrel-e2e-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        game = self.start(folder=folder)
+        game.key("c")  # skip the intro
+        time.sleep(1.0)
+        playing = game.screenshot("playing.png")
+        # Push the aim to the right: the shield turns, bullets push the player left or right.
+        for _ in range(5):
+            game.move_mouse(40, 0)
+            time.sleep(0.1)
+        settings = self.wait_for_settings(game)
+        self.assertRegex(settings, r"^sfx 1\.000000\nmusic 0\.500000\nrecord -?\d+\.\d{6}\n$")
+        time.sleep(1.0)
+        over = game.screenshot("game-over.png")
+        # The game-over screen darkens the whole picture.
+        self.assertLess(mean_brightness(over), mean_brightness(playing) * 0.6)
+        game.key("r")
+        time.sleep(1.0)
+        again = game.screenshot("again.png")
+        self.assertGreater(mean_brightness(again), mean_brightness(over) * 1.4)
+        game.key("Escape")
+        self.assertEqual(game.wait_exit(), 0)
+
+        # A second start of the program reads the record back and keeps it at the next run end.
+        with open(os.path.join(folder, "settings.txt"), "w") as f:
+            f.write("sfx 0.25\nrecord 1234.5\n")
+        before = os.path.getmtime(os.path.join(folder, "settings.txt"))
+        second = self.start(folder=folder)
+        second.key("c")
+        deadline = time.time() + 40
+        while os.path.getmtime(second.path("settings.txt")) == before and time.time() < deadline:
+            time.sleep(0.2)
+        self.assertEqual(open(second.path("settings.txt")).read(),
+                         "sfx 0.250000\nmusic 0.500000\nrecord 1234.500000\n")
+        second.key("Escape")
+        self.assertEqual(second.wait_exit(), 0)
+
+
+class Recording(GameTest):
+    def test_ctrl_g_records_a_gif_that_decodes(self):
+        game = self.start()
+        game.key("g")  # without Ctrl: nothing
+        time.sleep(0.5)
+        game.key("c")
+        game.key("ctrl+g")
+        time.sleep(2.0)
+        game.key("ctrl+g")
+        deadline = time.time() + 20
+        while not os.path.exists(game.path("out.gif")) and time.time() < deadline:
+            time.sleep(0.2)
+        gif = Image.open(game.path("out.gif"))
+        self.assertEqual(gif.size, (640, 360))
+        self.assertGreaterEqual(gif.n_frames, 5)
+        gif.seek(gif.n_frames - 1)
+        # Quitting while a recording runs still writes it.
+        os.remove(game.path("out.gif"))
+        game.key("ctrl+g")
+        time.sleep(1.0)
+        game.key("Escape")
+        self.assertEqual(game.wait_exit(), 0)
+        self.assertGreaterEqual(Image.open(game.path("out.gif")).n_frames, 1)
+
+
+if __name__ == "__main__":
+    unittest.main()

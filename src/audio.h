@@ -1,0 +1,23 @@
+// Audio: the looping music track and the five effects, mixed by SDL_mixer on
+// SDL's audio thread.
+//
+//   SDL_Init(SDL_INIT_AUDIO | ...);
+//   init_audio();                       // once, after the level is built
+//   play_sound(Sound::Gunshot, 1.0f);   // from then on, anywhere (sound.h)
+//
+// Effects are decoded into memory at start-up; the music streams from its file.
+// Every play starts a voice of its own, so repeated plays overlap. Volumes are
+// gains before the fixed global volume of 0.5; the product is capped at full
+// scale. Without an audio device, or with a sound file missing, plays are
+// silent and harmless.
+#pragma once
+
+// Opens the audio device, loads "res/wubby_dancer_loop.mp3" and the effects,
+// and installs the player behind play_sound. Logs its timing lines, and
+// "soloud init error: %d\n" when the device cannot be opened.
+void init_audio();
+
+// Stops every voice, frees the sounds, closes the device and uninstalls the
+// player. The game never calls it (the process end reclaims all of it); tests
+// do, to open the device again with another driver.
+void shutdown_audio();

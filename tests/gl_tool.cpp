@@ -1,0 +1,27 @@
+// Runs the GL start-up steps that may end the process, so the window tests can
+// check their exit status and messages:
+//   gl_tool program VERT FRAG   -> create_program, then "program built"
+//   gl_tool font FNT            -> load_font, then "font loaded"
+#include "font.h"
+#include "gl_window.h"
+#include "shader.h"
+
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 2;
+  GlWindow w = open_gl_window(64, 64);
+  if (!w.window) return 2;
+  if (strcmp(argv[1], "program") == 0 && argc == 4) {
+    create_program(argv[2], argv[3]);
+    printf("program built\n");
+  } else if (strcmp(argv[1], "font") == 0) {
+    Font font = load_font(argv[2]);
+    printf("font loaded %dx%d\n", font.tex.width, font.tex.height);
+  } else {
+    return 2;
+  }
+  close_gl_window(w);
+  return 0;
+}

@@ -44,6 +44,12 @@ static Sprites load_sprites() {
   return sprites;
 }
 
+// A modifier counts when it is held or went down this frame: a quick chord can
+// press and release Ctrl within one frame, and it still means Ctrl+key.
+static bool modifier(const InputState& input, SDL_Scancode left, SDL_Scancode right) {
+  return input.held[left] || input.held[right] || FRAME_DOWN(input, left) || FRAME_DOWN(input, right);
+}
+
 static TickInput tick_input(const InputState& input, bool uiWantsKeyboard) {
   TickInput tick = {};
   tick.mouseDx = input.tick.mouseDx;
@@ -155,11 +161,10 @@ int main(int, char**) {
     float fps = 100 / frameSum;
     if (frameCounter % 100 == 99) printf("frame %5d     fps %3d\n", frameCounter, int(fps + 0.5f));
 
-    const bool* held = input.held;
-    if (FRAME_DOWN(input, SDL_SCANCODE_RETURN) && (held[SDL_SCANCODE_LALT] || held[SDL_SCANCODE_RALT]))
+    if (FRAME_DOWN(input, SDL_SCANCODE_RETURN) && modifier(input, SDL_SCANCODE_LALT, SDL_SCANCODE_RALT))
       fullscreen = toggle_fullscreen(window, gameDisplay, fullscreen);
-    bool ctrl = held[SDL_SCANCODE_LCTRL] || held[SDL_SCANCODE_RCTRL];
-    bool gui = held[SDL_SCANCODE_LGUI] || held[SDL_SCANCODE_RGUI];
+    bool ctrl = modifier(input, SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL);
+    bool gui = modifier(input, SDL_SCANCODE_LGUI, SDL_SCANCODE_RGUI);
     if (FRAME_DOWN(input, SDL_SCANCODE_G) && (ctrl || gui)) toggle_recording(recorder, canvas);
     if (FRAME_DOWN(input, SDL_SCANCODE_BACKSLASH) && ctrl) {
       if (trace_write("trace.json")) printf("printed profiling trace\n");

@@ -108,3 +108,14 @@ def mean_brightness(image, box=None):
     small = region.resize((64, 36))
     pixels = list(small.getdata())
     return sum(sum(p) for p in pixels) / (3.0 * len(pixels))
+
+
+def white_fraction(image, box):
+    """Share of the pixels in box that are text-white (every channel above 240)."""
+    pixels = list(image.crop(box).getdata())
+    return sum(1 for p in pixels if min(p) > 240) / float(len(pixels))
+
+
+# "GAME OVER" in window pixels of a 1280 x 720 window: the canvas box
+# (248, 84)-(392, 100) at scale 2.
+GAME_OVER_BOX = (496, 168, 784, 200)

@@ -13,7 +13,7 @@ import unittest
 
 from PIL import Image
 
-from game import Game, mean_brightness
+from game import GAME_OVER_BOX, Game, mean_brightness, white_fraction
 
 EXE = os.environ.get("OSTREL_EXE", "build/ostrel")
 START_LINES = ["SDL init", "SDL create window", "dear imgui init", "graphics init", "level init",
@@ -58,7 +58,8 @@ class Trace(GameTest):
         game = self.start()
         game.key("ctrl+backslash")
         self.assertTrue(game.wait_for_output("printed profiling trace\n", 20), game.output())
-        text = open(game.path("trace.json")).read()
+        with open(game.path("trace.json")) as f:
+            text = f.read()
         self.assertTrue(text.startswith("[\n") and text.endswith("},\n"))
         events = json.loads(text[:-2] + "]")
         open_scopes = []
@@ -104,12 +105,14 @@ class PlayDieRestart(GameTest):
         self.assertRegex(settings, r"^sfx 1\.000000\nmusic 0\.500000\nrecord -?\d+\.\d{6}\n$")
         time.sleep(1.0)
         over = game.screenshot("game-over.png")
-        # The game-over screen darkens the whole picture.
-        self.assertLess(mean_brightness(over), mean_brightness(playing) * 0.6)
+        # The game-over screen: "GAME OVER" in white over a darkened world; R takes it away.
+        self.assertEqual(white_fraction(playing, GAME_OVER_BOX), 0)
+        self.assertGreater(white_fraction(over, GAME_OVER_BOX), 0.15)
         game.key("r")
         time.sleep(1.0)
         again = game.screenshot("again.png")
-        self.assertGreater(mean_brightness(again), mean_brightness(over) * 1.4)
+        self.assertEqual(white_fraction(again, GAME_OVER_BOX), 0)
+        self.assertGreater(mean_brightness(again), mean_brightness(over))
         game.key("Escape")
         self.assertEqual(game.wait_exit(), 0)
 
@@ -122,8 +125,8 @@ class PlayDieRestart(GameTest):
         deadline = time.time() + 40
         while os.path.getmtime(second.path("settings.txt")) == before and time.time() < deadline:
             time.sleep(0.2)
-        self.assertEqual(open(second.path("settings.txt")).read(),
-                         "sfx 0.250000\nmusic 0.500000\nrecord 1234.500000\n")
+        with open(second.path("settings.txt")) as f:
+            self.assertEqual(f.read(), "sfx 0.250000\nmusic 0.500000\nrecord 1234.500000\n")
         second.key("Escape")
         self.assertEqual(second.wait_exit(), 0)
 
@@ -140,17 +143,18 @@ class Recording(GameTest):
         deadline = time.time() + 20
         while not os.path.exists(game.path("out.gif")) and time.time() < deadline:
             time.sleep(0.2)
-        gif = Image.open(game.path("out.gif"))
-        self.assertEqual(gif.size, (640, 360))
-        self.assertGreaterEqual(gif.n_frames, 5)
-        gif.seek(gif.n_frames - 1)
+        with Image.open(game.path("out.gif")) as gif:
+            self.assertEqual(gif.size, (640, 360))
+            self.assertGreaterEqual(gif.n_frames, 5)
+            gif.seek(gif.n_frames - 1)
         # Quitting while a recording runs still writes it.
         os.remove(game.path("out.gif"))
         game.key("ctrl+g")
         time.sleep(1.0)
         game.key("Escape")
         self.assertEqual(game.wait_exit(), 0)
-        self.assertGreaterEqual(Image.open(game.path("out.gif")).n_frames, 1)
+        with Image.open(game.path("out.gif")) as last:
+            self.assertGreaterEqual(last.n_frames, 1)
 
 
 if __name__ == "__main__":

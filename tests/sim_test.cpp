@@ -357,6 +357,48 @@ TEST_F(SimTest, BulletOnPlayerAndShieldIsAPlayerHit) {
   EXPECT_EQ(world.vel.x, 0.0f);
 }
 
+TEST_F(SimTest, ShieldTestUsesTouchingEdgesAndTheRelativeVelocity) {
+  // h = 0 holds everything in place: the bullet keeps its speed and position.
+  // Aim (0, 1): the shield's lower edge is y = 62.25.
+  const struct {
+    const char* name;
+    float bulletY, bulletVy, playerVy;
+    bool rebounds;
+  } cases[] = {
+      {"top edge on the shield's edge", 62.75f, -16, 0, true},
+      {"just clear of it", 62.7501f, -16, 0, false},
+      {"player falling onto a slower bullet", 62.5f, 10, 20, true},
+      {"bullet outrunning the falling player", 62.5f, 20, 10, false},
+  };
+  for (const auto& c : cases) {
+    world.dead = true;
+    world.vel = {0, c.playerVy};
+    world.aim = {0, 1};
+    world.bullets.len = 0;
+    played.clear();
+    add_bullet({80, c.bulletY}, {0, c.bulletVy});
+    step(0);
+    EXPECT_EQ(played.size(), c.rebounds ? 1u : 0u) << c.name;
+    EXPECT_EQ(world.vel.y != c.playerVy, c.rebounds) << c.name;
+  }
+}
+
+TEST_F(SimTest, BulletOnlyTouchingThePlayerIsNoHit) {
+  world.dead = true;
+  world.aim = {0, -1};  // shield above, out of the way
+  // The lowest y whose box top, as computed, lies exactly on the player's bottom.
+  float bottom = 60 + 0.9f;
+  float y = 61.4f;
+  while (y - 0.5f > bottom) y = std::nextafter(y, 0.0f);
+  while (y - 0.5f < bottom) y = std::nextafter(y, 100.0f);
+  ASSERT_EQ(y - 0.5f, bottom);
+  add_bullet({80, y}, {0, 0});
+  add_bullet({80, std::nextafter(y, 0.0f)}, {0, 0});  // reaches over the edge
+  step(0);
+  ASSERT_EQ(world.bullets.len, 1u);
+  EXPECT_EQ(world.bullets[0].pos.y, y);
+}
+
 TEST_F(SimTest, BulletInsideTheShieldMovingOutwardPassesThrough) {
   world.dead = true;
   world.aim = {0, 1};
@@ -380,7 +422,7 @@ TEST_F(SimTest, ShieldQuadFollowsTheAimAtTwoUnits) {
 
 // --- Ghosts ---
 
-TEST_F(SimTest, GhostTimerRunsFasterNearTheAndStopsBeyondRange) {
+TEST_F(SimTest, GhostTimerRunsFasterNearThePlayerAndStopsBeyondRange) {
   world.dead = true;
   const struct {
     float distance, rate;  // timer seconds per game second
@@ -520,6 +562,14 @@ TEST_F(SimTest, WalkerDeadZoneStandsStill) {
   step();
   EXPECT_FLOAT_EQ(world.walkers[0].pos.x, 50 + 10 * tick);
   EXPECT_FLOAT_EQ(world.walkers[0].walkTime, tick);
+  world.walkers[0].pos.x = 50;
+  world.pos.x = 49.95f;  // inside on the left
+  step();
+  EXPECT_EQ(world.walkers[0].pos.x, 50.0f);
+  world.pos.x = 49.89f;
+  step();
+  EXPECT_FLOAT_EQ(world.walkers[0].pos.x, 50 - 10 * tick);
+  EXPECT_FALSE(world.walkers[0].facingRight);
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ bool file_exists(const char* path) {
 }
 
 char* try_read_entire_file(const char* path, int32_t* outLength) {
+  // Only regular files: opening a FIFO or a device could block the game for good.
+  struct stat info;
+  if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
   FILE* f = fopen(path, "rb");
   if (!f) return nullptr;
   long length = -1;
@@ -45,9 +48,6 @@ char* try_read_entire_file(const char* path, int32_t* outLength) {
 }
 
 char* read_entire_file(const char* path, int32_t* outLength) {
-  FILE* f = fopen(path, "rb");
-  CHECK_MSG(f, "cannot open the file %s", path);
-  fclose(f);
   char* buffer = try_read_entire_file(path, outLength);
   CHECK_MSG(buffer, "cannot read the file %s", path);
   return buffer;

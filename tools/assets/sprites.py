@@ -151,7 +151,7 @@ def walker_pose(leg_near, leg_far, lift_near, lift_far, bob, lean, arm_near, arm
     img = blank(48, 48)
     far = blank(48, 48)
     arm(far, arm_far, SKIN[1])
-    leg(far, hipx, ox + 10 + leg_far, oy + 29 - lift_far, SKIN[1])
+    leg(far, hipx, ox + 10 + leg_far, oy + 30 - lift_far, SKIN[1])
     shade_from_above(far, SKIN[1], SKIN[0], SKIN[1])
     far[far[:, :, 3] > 0] = rgba(SKIN[0])
     outline(far, P.OUTLINE)
@@ -165,7 +165,7 @@ def walker_pose(leg_near, leg_far, lift_near, lift_far, bob, lean, arm_near, arm
     hx, hy = ox + 5 - lean, oy + 9 + bob
     disc(body, hx, hy, 2.8, SKIN[1])
     disc(body, hx - 1.2, hy + 1.6, 1.5, SKIN[1])          # jaw
-    leg(body, hipx - 1, ox + 7 + leg_near, oy + 29 - lift_near, SKIN[1])
+    leg(body, hipx - 1, ox + 7 + leg_near, oy + 30 - lift_near, SKIN[1])
     shade_from_above(body, SKIN[2], SKIN[0], SKIN[1])
     for x in range(hipx - 5, hipx + 4):
         for y in range(hipy - 2, hipy + 1):
@@ -185,7 +185,7 @@ def walker_pose(leg_near, leg_far, lift_near, lift_far, bob, lean, arm_near, arm
             alpha = int(40 + 140 * k / 95)
             for rr in (radius - 1.5, radius, radius + 1.5):
                 x, y = int(sx - math.cos(a) * rr), int(sy - math.sin(a) * rr)
-                if 0 <= x < 48 and 0 <= y < 48 and img[y, x, 3] == 0:
+                if 0 <= x < 48 and 0 <= y < oy + 31 and img[y, x, 3] == 0:   # never below the floor
                     img[y, x] = rgba(SMEAR, alpha)
 
     hand = arm(blank(48, 48), arm_near, SKIN[1])

@@ -13,9 +13,11 @@ uniform sampler2D canvas;  // texture unit 0: the whole bordered canvas block
 uniform vec2 texSize;      // texels of that block (672, 392)
 uniform float scale;       // window pixels per canvas pixel
 
-// Width of the blend band, in window pixels. Below 1 so that the ~0.03 window
-// pixel the quad's coordinates are off from exactly half a pixel never turns
-// a whole-number scale into a blurred one.
+// Width of the blend band, in window pixels. Below 1 because the quad's shift
+// is not exactly half a window pixel (0.525 across, 0.544 down on a side
+// without bars): the few
+// hundredths left over must not put a window pixel centre into a band at a
+// whole-number scale.
 const float BAND = 0.8;
 
 void main() {

@@ -271,7 +271,7 @@ TEST_F(Presentation, CanvasPixelsStaySharpAtAnyScale) {
         for (int y = y0; y < y1; y++) profile.push_back(f.at(down, y)[1]);
       std::string problem;
       StripeFit fit = fit_stripes(profile, axis == 0 ? x0 : y0, axis == 0 ? e.left : e.top, period, problem);
-      EXPECT_EQ(problem, "");
+      EXPECT_EQ(problem.substr(0, 240), "");
       int stripes = (axis == 0 ? 640 : 360) / stripe;
       EXPECT_GE(fit.edges, stripes - 2);
       // Edges sit where the scale puts them: nearest sampling would stray up to half a pixel.

@@ -15,9 +15,8 @@ uniform float scale;       // window pixels per canvas pixel
 
 // Width of the blend band, in window pixels. Below 1 because the quad's shift
 // is not exactly half a window pixel (0.525 across, 0.544 down on a side
-// without bars): the few
-// hundredths left over must not put a window pixel centre into a band at a
-// whole-number scale.
+// without bars): the few hundredths left over must not put a window pixel
+// centre into a band at a whole-number scale.
 const float BAND = 0.8;
 
 void main() {

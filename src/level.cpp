@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -53,10 +55,144 @@ bool read_int32(const json& value, int32_t& out) {
   return true;
 }
 
+// The integers of one tile layer's "data" list, read while parsing.
+struct DataCapture {
+  std::vector<int32_t> numbers;
+  long long badIndex = -1;  // first element that is not a 32-bit integer, or -1
+};
+
+// Builds the document like nlohmann's own DOM parser, except that each
+// layers[i].data list goes straight into an int32 vector and the document
+// holds an empty list in its place: the tile numbers are nearly all of a
+// section, and a document node per number makes the read five times slower.
+struct SectionParser {
+  nlohmann::detail::json_sax_dom_parser<json> dom;
+  std::vector<std::pair<size_t, DataCapture>> captures;  // (index in "layers", numbers)
+  std::vector<bool> isArray;                              // the open containers, outermost first
+  std::vector<std::string> keys;                          // last key of each open object
+  std::vector<size_t> elements;                           // elements begun in each open array
+  int captureDepth = 0;                                   // > 0 while inside a data list
+  DataCapture capture;
+
+  explicit SectionParser(json& root) : dom(root, true) {}
+
+  // Called at the start of every value, scalar or container.
+  void begin_value() {
+    if (!isArray.empty() && isArray.back()) elements.back()++;
+  }
+  bool at_layer_data() const {
+    return isArray.size() == 3 && !isArray[0] && keys[0] == "layers" && isArray[1] && !isArray[2] &&
+           keys[2] == "data";
+  }
+  size_t open(bool array) {
+    isArray.push_back(array);
+    keys.emplace_back();
+    elements.push_back(0);
+    return 0;
+  }
+  void close() {
+    isArray.pop_back();
+    keys.pop_back();
+    elements.pop_back();
+  }
+  // A value inside a captured list: only integers at its top level count.
+  bool captured_other() {
+    if (captureDepth == 1 && capture.badIndex < 0) capture.badIndex = (long long)capture.numbers.size();
+    if (captureDepth == 1) capture.numbers.push_back(0);
+    return true;
+  }
+  bool captured_integer(bool fits, int32_t value) {
+    if (captureDepth > 1) return true;
+    if (!fits && capture.badIndex < 0) capture.badIndex = (long long)capture.numbers.size();
+    capture.numbers.push_back(value);
+    return true;
+  }
+
+  bool null() { return captureDepth ? captured_other() : (begin_value(), dom.null()); }
+  bool boolean(bool v) { return captureDepth ? captured_other() : (begin_value(), dom.boolean(v)); }
+  bool number_integer(json::number_integer_t v) {
+    if (captureDepth) return captured_integer(v >= INT32_MIN && v <= INT32_MAX, int32_t(v));
+    begin_value();
+    return dom.number_integer(v);
+  }
+  bool number_unsigned(json::number_unsigned_t v) {
+    if (captureDepth) return captured_integer(v <= uint64_t(INT32_MAX), int32_t(v));
+    begin_value();
+    return dom.number_unsigned(v);
+  }
+  bool number_float(json::number_float_t v, const std::string& text) {
+    return captureDepth ? captured_other() : (begin_value(), dom.number_float(v, text));
+  }
+  bool string(std::string& v) { return captureDepth ? captured_other() : (begin_value(), dom.string(v)); }
+  bool binary(json::binary_t& v) { return captureDepth ? captured_other() : (begin_value(), dom.binary(v)); }
+  bool start_object(size_t n) {
+    if (captureDepth) {
+      captured_other();
+      captureDepth++;
+      return true;
+    }
+    begin_value();
+    open(false);
+    return dom.start_object(n);
+  }
+  bool key(std::string& k) {
+    if (captureDepth) return true;
+    keys.back() = k;
+    return dom.key(k);
+  }
+  bool end_object() {
+    if (captureDepth) {
+      captureDepth--;
+      return true;
+    }
+    close();
+    return dom.end_object();
+  }
+  bool start_array(size_t n) {
+    if (captureDepth) {
+      captured_other();
+      captureDepth++;
+      return true;
+    }
+    begin_value();
+    if (at_layer_data()) {
+      captureDepth = 1;
+      capture = DataCapture();
+      return dom.start_array(0);
+    }
+    open(true);
+    return dom.start_array(n);
+  }
+  bool end_array() {
+    if (captureDepth > 1) {
+      captureDepth--;
+      return true;
+    }
+    if (captureDepth == 1) {
+      captureDepth = 0;
+      captures.emplace_back(elements[1] - 1, std::move(capture));
+      return dom.end_array();
+    }
+    close();
+    return dom.end_array();
+  }
+  bool parse_error(size_t position, const std::string& token, const nlohmann::detail::exception& e) {
+    return dom.parse_error(position, token, e);
+  }
+
+  // The numbers of layers[index].data; the last list wins, as in the document.
+  const DataCapture* find(size_t index) const {
+    for (size_t i = captures.size(); i-- > 0;)
+      if (captures[i].first == index) return &captures[i].second;
+    return nullptr;
+  }
+};
+
 // Walks one file's document, remembering the first fault as the reason.
 struct Reader {
   const char* path;
   std::string& reason;
+  const SectionParser& parser;
 
   bool fail(const std::string& what) {
     reason = format("%s: %s", path, what.c_str());
@@ -79,19 +215,17 @@ struct Reader {
     return true;
   }
 
-  bool read_tile_layer(const json& layer, const std::string& where, Section& section) {
-    const json& data = layer["data"];
-    if (!data.is_array()) return fail(where + ".data is not an array");
+  bool read_tile_layer(const json& layer, size_t index, const std::string& where, Section& section) {
+    if (!layer["data"].is_array()) return fail(where + ".data is not an array");
+    const DataCapture* numbers = parser.find(index);
+    CHECK(numbers != nullptr);  // every layers[i].data list is captured while parsing
+    if (numbers->badIndex >= 0)
+      return fail(format("%s.data[%lld] is not a 32-bit integer", where.c_str(), numbers->badIndex));
     MapLayer mapLayer = {};
-    list_reserve(mapLayer.data, uint32_t(data.size()));
-    for (size_t i = 0; i < data.size(); i++) {
-      int32_t number;
-      if (!read_int32(data[i], number)) {
-        list_free(mapLayer.data);
-        return fail(format("%s.data[%zu] is not a 32-bit integer", where.c_str(), i));
-      }
-      list_add(mapLayer.data, number);
-    }
+    list_reserve(mapLayer.data, uint32_t(numbers->numbers.size()));
+    if (!numbers->numbers.empty())
+      memcpy(mapLayer.data.data, numbers->numbers.data(), sizeof(int32_t) * numbers->numbers.size());
+    mapLayer.data.len = uint32_t(numbers->numbers.size());
     // The layer joins the section before its other keys are read, so a fault
     // below leaves nothing unowned.
     MapLayer& added = list_add(section.mapLayers, mapLayer);
@@ -169,7 +303,7 @@ struct Reader {
         if (!layer.is_object()) continue;
         std::string where = format("layers[%zu]", i);
         if (layer.contains("data")) {
-          if (!read_tile_layer(layer, where, section)) return false;
+          if (!read_tile_layer(layer, i, where, section)) return false;
         } else if (layer.contains("objects")) {
           if (!read_object_layer(layer, where, section)) return false;
         }
@@ -197,10 +331,10 @@ bool load_section(Section& section, const char* path, std::string& reason) {
   }
   // Only the first JSON value counts: the parser stops after it (strict = false).
   json root;
+  SectionParser parser(root);
   bool parsed = false;
   try {
-    nlohmann::detail::json_sax_dom_parser<json> dom(root, true);
-    parsed = json::sax_parse(text, text + length, &dom, json::input_format_t::json, false, false);
+    parsed = json::sax_parse(text, text + length, &parser, json::input_format_t::json, false, false);
   } catch (const json::exception& e) {
     reason = format("%s: not valid JSON (%s)", path, e.what());
   }
@@ -209,7 +343,7 @@ bool load_section(Section& section, const char* path, std::string& reason) {
     if (reason.empty()) reason = format("%s: not valid JSON", path);
     return false;
   }
-  Reader reader{path, reason};
+  Reader reader{path, reason, parser};
   return reader.read(root, section);
 }
 

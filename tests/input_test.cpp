@@ -161,7 +161,7 @@ TEST_F(InputPump, AutoRepeatSetsOnlyDownRepeat) {
 // goes straight to the handler.
 TEST(InputEvents, ScancodesOutsideTheArraysAreIgnored) {
   InputState input = {};
-  for (int scancode : {INPUT_KEY_COUNT, 100000, -1}) {
+  for (int scancode : {INPUT_KEY_COUNT, 1023}) {  // 1023: the largest value the enum can hold
     for (bool uiWantsKeyboard : {false, true}) {
       apply_event(input, key_event(SDL_KEYDOWN, scancode), uiWantsKeyboard, false);
       apply_event(input, key_event(SDL_KEYUP, scancode), uiWantsKeyboard, false);
@@ -233,6 +233,16 @@ TEST_F(InputPump, EventsAfterQuitAreStillApplied) {
   EXPECT_TRUE(FRAME_DOWN(input, SDL_SCANCODE_ESCAPE));
   EXPECT_EQ(input.frame.mouseDx, 9);
   EXPECT_FALSE(pump());
+}
+
+TEST_F(InputPump, CursorIsMeasuredFromTheWindowCorner) {
+  SDL_SetWindowPosition(window, 100, 50);
+  int x, y;
+  SDL_GetWindowPosition(window, &x, &y);
+  if (SDL_WarpMouseGlobal(x + 30, y + 40) != 0) GTEST_SKIP() << "no global cursor here: " << SDL_GetError();
+  pump();
+  EXPECT_EQ(input.mouseX, 30);
+  EXPECT_EQ(input.mouseY, 40);
 }
 
 // Controllers come from SDL's virtual joystick driver, so add and remove events

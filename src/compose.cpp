@@ -8,7 +8,6 @@
 #include "frame_clock.h"
 #include "sim.h"
 #include "sound.h"
-#include "trace.h"
 
 bool debugDraw;
 
@@ -135,10 +134,7 @@ void compose_frame(Canvas& canvas, World& world, Sprites& sprites, const FrameIn
   camera_offset(world.camera, shake, u1, u2, canvas.width, canvas.height, offsetX, offsetY);
   clear_canvas(canvas);
   WorldView view = {canvas, offsetX, offsetY};
-  {
-    TraceScope scope("void draw_tile_grid(Canvas &, TileGrid &, Tileset &, int, int)");
-    draw_tile_grid(canvas, world.grid, sprites.tiles, offsetX, offsetY);
-  }
+  draw_tile_grid(canvas, world.grid, sprites.tiles, offsetX, offsetY);  // traces itself
   if (!world.dead) draw_player(view, world, sprites);
   for (const Ghost& ghost : world.ghosts) draw_sprite(view, sprites.ghost, ghost.pos.x, ghost.pos.y);
   draw_walkers(view, world, sprites);

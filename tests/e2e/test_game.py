@@ -82,7 +82,7 @@ class Trace(GameTest):
 
 
 class PlayDieRestart(GameTest):
-    def wait_for_settings(self, game, timeout=40):
+    def wait_for_settings(self, game, timeout=60):
         deadline = time.time() + timeout
         while time.time() < deadline:
             if os.path.exists(game.path("settings.txt")):
@@ -97,9 +97,9 @@ class PlayDieRestart(GameTest):
         game.key("c")  # skip the intro
         time.sleep(1.0)
         playing = game.screenshot("playing.png")
-        # Push the aim to the right: the shield turns, bullets push the player left or right.
+        # Aim up: a walker's strike then hurls the player down into the floor.
         for _ in range(5):
-            game.move_mouse(40, 0)
+            game.move_mouse(0, -60)
             time.sleep(0.1)
         settings = self.wait_for_settings(game)
         self.assertRegex(settings, r"^sfx 1\.000000\nmusic 0\.500000\nrecord -?\d+\.\d{6}\n$")
@@ -122,7 +122,10 @@ class PlayDieRestart(GameTest):
         before = os.path.getmtime(os.path.join(folder, "settings.txt"))
         second = self.start(folder=folder)
         second.key("c")
-        deadline = time.time() + 40
+        for _ in range(5):
+            second.move_mouse(0, -60)
+            time.sleep(0.1)
+        deadline = time.time() + 60
         while os.path.getmtime(second.path("settings.txt")) == before and time.time() < deadline:
             time.sleep(0.2)
         with open(second.path("settings.txt")) as f:

@@ -366,6 +366,14 @@ std::vector<RoundTripCase> round_trip_cases()
         }
     cases.push_back({"more than 255 colours", {gradient, scene_picture(64, 64, 0, 0), gradient}, 16});
     cases.push_back({"dictionary fills and restarts", {noise_picture(256, 256, 4), scene_picture(256, 256, 1, 7)}, 15});
+    // Half the pixels unchanged, in short random stretches: runs of the transparent index
+    // interleave with noise while the dictionary fills and restarts.
+    Picture patched = noise_picture(256, 256, 9);
+    std::mt19937 random(10);
+    for (size_t i = 0; i < patched.bytes.size(); i += 4 * (1 + random() % 40))
+        for (size_t j = i; j < std::min(i + 4 * (1 + random() % 40), patched.bytes.size()); ++j)
+            patched.bytes[j] = uint8_t(random());
+    cases.push_back({"unchanged stretches while the dictionary restarts", {noise_picture(256, 256, 9), patched}, 15});
     cases.push_back({"1 x 1", {solid_picture(1, 1, 0, 0, 0), solid_picture(1, 1, 255, 255, 255),
                                solid_picture(1, 1, 255, 255, 255), solid_picture(1, 1, 90, 200, 17)}, 15});
     cases.push_back({"3 x 5", {noise_picture(3, 5, 5), noise_picture(3, 5, 6), scene_picture(3, 5, 0, 0)}, 15});

@@ -24,6 +24,7 @@ struct GifScratch {
     uint8_t paletteIndex[1 << 16];            // key → palette index; 0 marks a key not seen
     uint16_t distinctKeys[maxPaletteEntries]; // keys seen in this try, in order of discovery
     uint32_t enteredSlots[maxCodes];          // dictionary slots filled since the last reset
+    uint16_t zeroRunCodes[maxCodes + 1];      // code of the string of n zeros, n = 1 … longest
     uint8_t* codeBytes;                       // packed LZW codes of one frame
     size_t codeCapacity;                      // bytes
 };
@@ -230,8 +231,26 @@ static inline void put_code(CodePacker& packer, uint32_t code, int32_t width)
     }
 }
 
+// Number of equal keys at the start of two arrays, at most limit.
+static size_t count_equal_keys(const uint32_t* a, const uint32_t* b, size_t limit)
+{
+    size_t n = 0;
+    for (; n + 8 <= limit; n += 8) {
+        uint32_t difference = 0;
+        for (size_t k = n; k < n + 8; ++k) difference |= a[k] ^ b[k];
+        if (difference) break;
+    }
+    while (n < limit && a[n] == b[n]) ++n;
+    return n;
+}
+
 // LZW-compresses the frame's palette indexes into scratch.codeBytes; returns the byte count.
 // With differencing, a pixel whose key matches the previous frame's becomes index 0.
+//
+// Unchanged areas are long runs of index 0. The strings of n zeros in the dictionary are
+// exactly those for n = 1 … longest, so a run that continues a string of zeros jumps to
+// the code of the longer string at once instead of following the dictionary pixel by pixel;
+// the codes that come out are the same.
 template <bool differencing>
 static size_t compress_frame(GifEncoder& encoder, int32_t tableBits)
 {
@@ -241,13 +260,17 @@ static size_t compress_frame(GifEncoder& encoder, int32_t tableBits)
     const uint8_t* paletteIndex = scratch.paletteIndex;
     uint16_t* table = encoder.codeTable;
     uint32_t* entered = scratch.enteredSlots;
+    uint16_t* zeroRunCodes = scratch.zeroRunCodes;
     auto index_at = [&](size_t i) -> uint32_t {
         uint32_t key = keys[i];
-        if (differencing && key == previousKeys[i]) return 0;
-        return paletteIndex[key];
+        uint32_t index = paletteIndex[key];
+        if (differencing) index = key == previousKeys[i] ? 0 : index;
+        return index;
     };
 
-    const uint32_t stride = uint32_t(encoder.current.colors) + 1;  // palette entries in use
+    // The dictionary slot of (prefix, index) is index × 4096 + prefix: codes made close
+    // together in time share cache lines, which makes this loop about a tenth faster than
+    // with the slot at prefix × entries + index.
     const uint32_t clearCode = 1u << tableBits;
     const int32_t firstWidth = tableBits + 1;
     uint32_t nextCode = clearCode + 2;
@@ -258,18 +281,33 @@ static size_t compress_frame(GifEncoder& encoder, int32_t tableBits)
 
     size_t pixelCount = size_t(encoder.width) * size_t(encoder.height);
     uint32_t prefix = index_at(0);
-    for (size_t i = 1; i < pixelCount; ++i) {
-        uint32_t c = index_at(i);
-        uint32_t slot = prefix * stride + c;
+    uint32_t longestZeroRun = 1;  // strings of zeros in the dictionary: 1 … this many
+    zeroRunCodes[1] = 0;
+    uint32_t zeroRun = prefix == 0 ? 1 : 0;  // length of prefix when it is all zeros, else 0
+    for (size_t i = 1; i < pixelCount;) {
+        if (differencing && zeroRun > 0) {
+            size_t room = std::min<size_t>(longestZeroRun - zeroRun, pixelCount - i);
+            size_t run = count_equal_keys(keys + i, previousKeys + i, room);
+            if (run > 0) {
+                zeroRun += uint32_t(run);
+                prefix = zeroRunCodes[zeroRun];
+                i += run;
+                continue;
+            }
+        }
+        uint32_t c = index_at(i++);
+        uint32_t slot = c << 12 | prefix;
         uint16_t entry = table[slot];
         if (!(entry & 0x8000)) {
             prefix = entry;
+            zeroRun = c == 0 && zeroRun > 0 ? zeroRun + 1 : 0;
             continue;
         }
         put_code(packer, prefix, width);
         if (nextCode < uint32_t(maxCodes)) {
             table[slot] = uint16_t(nextCode);
             entered[enteredCount++] = slot;
+            if (c == 0 && zeroRun > 0) zeroRunCodes[++longestZeroRun] = uint16_t(nextCode);
             if (nextCode == 1u << width) ++width;
             ++nextCode;
         } else {
@@ -278,8 +316,10 @@ static size_t compress_frame(GifEncoder& encoder, int32_t tableBits)
             enteredCount = 0;
             nextCode = clearCode + 2;
             width = firstWidth;
+            longestZeroRun = 1;
         }
         prefix = c;
+        zeroRun = c == 0 ? 1 : 0;
     }
     put_code(packer, prefix, width);
     int32_t endWidth = std::min(12, bit_count(nextCode));

@@ -1,9 +1,8 @@
 // Section map reader and world builder.
 #include "level.h"
 
-#include <cinttypes>
-#include <cstdarg>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

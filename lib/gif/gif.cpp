@@ -26,7 +26,6 @@ struct GifScratch {
     uint32_t enteredSlots[maxCodes];          // dictionary slots filled since the last reset
     uint16_t zeroRunCodes[maxCodes + 1];      // code of the string of n zeros, n = 1 … longest
     uint8_t* codeBytes;                       // packed LZW codes of one frame
-    size_t codeCapacity;                      // bytes
 };
 
 // 4 × 4 ordered dither, scaled by 4096 into the 16-bit range of a widened channel.
@@ -136,7 +135,6 @@ bool start_gif(GifEncoder& encoder, int32_t width, int32_t height)
         release_encoder(encoder);
         return false;
     }
-    encoder.scratch->codeCapacity = codeCapacity;
     memset(encoder.codeTable, 0xFF, size_t(maxCodes) * maxPaletteEntries * sizeof(uint16_t));
 
     uint8_t* out = piece_bytes(header);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -453,24 +454,32 @@ int32_t* allocate_cells(size_t bytes) {
 World build_world_from(const char* root) {
   TraceScope scope("build_world");
   World world = {};
-  Stamp stamps[SECTION_COUNT];
-  for (int32_t n = 0; n < SECTION_COUNT; n++) {
+  Stamp stamps[SECTION_COUNT] = {};
+  std::string reasons[SECTION_COUNT];
+  auto read = [&](int32_t n) {
     char* relative = section_path(n);
     std::string path = root ? std::string(root) + "/" + relative : std::string(relative);
     free(relative);
     Section section = {};
-    std::string reason;
-    bool sectionIsValid = load_section(section, path.c_str(), reason) && check_section(section, path.c_str(), reason);
-    CHECK_MSG(sectionIsValid, "%s", reason.c_str());
-    stamps[n] = make_stamp(section);
+    if (load_section(section, path.c_str(), reasons[n]) && check_section(section, path.c_str(), reasons[n]))
+      stamps[n] = make_stamp(section);
     release_section(section);
-  }
+  };
+  // Parsing is half of a build: the two halves of the files are read side by
+  // side. Nothing here touches the random generator, so levels stay the same.
+  std::thread helper([&] {
+    for (int32_t n = 1; n < SECTION_COUNT; n += 2) read(n);
+  });
+  for (int32_t n = 0; n < SECTION_COUNT; n += 2) read(n);
+  helper.join();
+  for (int32_t n = 0; n < SECTION_COUNT; n++) CHECK_MSG(stamps[n].cells, "%s", reasons[n].c_str());
 
   TileGrid& grid = world.grid;
   grid.width = LEVEL_WIDTH;
   grid.height = SECTION_HEIGHT;
   const size_t rowValues = size_t(LEVEL_WIDTH) * 3;
-  grid.cells = allocate_cells(sizeof(int32_t) * rowValues * SECTION_HEIGHT);
+  grid.cells = take_spare_cells(rowValues * SECTION_HEIGHT);
+  if (!grid.cells) grid.cells = allocate_cells(sizeof(int32_t) * rowValues * SECTION_HEIGHT);
 
   int32_t column = 0;
   int32_t count = 0;

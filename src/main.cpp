@@ -177,10 +177,10 @@ int main(int, char**) {
                        FRAME_DOWN(input, SDL_SCANCODE_H) && !uiWantsKeyboard};
     compose_frame(canvas, world, sprites, frame, shake);
     if (FRAME_DOWN(input, SDL_SCANCODE_R)) {
-      // The picture of this frame still shows the old world.
-      World next = build_world();
+      // The picture of this frame still shows the old world. Releasing it first
+      // lets the new level reuse its grid block and halves the peak memory.
       release_world(world);
-      world = next;
+      world = build_world();
     }
 
     draw_canvas(canvas, blitProgram, drawable.w, drawable.h);

@@ -15,11 +15,25 @@ uint32_t random_step() {
 
 float random_unit() { return float(random_step() & 0xFFFFFF) / 16777216.0f; }
 
+static int32_t* spareCells;
+static size_t spareCount;
+
+int32_t* take_spare_cells(size_t count) {
+  if (!spareCells || spareCount != count) return nullptr;
+  int32_t* cells = spareCells;
+  spareCells = nullptr;
+  return cells;
+}
+
 void release_world(World& world) {
   list_free(world.ghosts);
   list_free(world.walkers);
   list_free(world.bullets);
-  free(world.grid.cells);
+  if (world.grid.cells) {
+    free(spareCells);
+    spareCells = world.grid.cells;
+    spareCount = size_t(world.grid.width) * size_t(world.grid.height) * 3;
+  }
   world = {};
 }
 

@@ -40,8 +40,14 @@ struct World {
   Vec2 origin;    // start point: the distance travelled is pos.x - origin.x
 };
 
-// Releases the world's lists and grid and leaves it all-zero.
+// Releases the world's lists and grid and leaves it all-zero. The grid block
+// is kept aside for the next world of the same size (see take_spare_cells).
 void release_world(World& world);
+
+// The block of the last released grid when it holds `count` values, else null.
+// A restart that builds into it writes memory that is already mapped instead
+// of faulting 60 MB in again. The caller owns what it takes.
+int32_t* take_spare_cells(size_t count);
 
 // The shared generator: one 32-bit state, state = state * 3678575133 + 1.
 extern uint32_t randomState;

@@ -69,7 +69,9 @@ void BM_GameSecondAt60Fps(benchmark::State& state) {
     game.world.dead = false;
     game.world.vel = {0, -4};
   }
-  state.counters["core_%"] = benchmark::Counter(100, benchmark::Counter::kIsIterationInvariantRate);
+  // Time per game second as a share of one real second of one core.
+  state.counters["core_%"] =
+      benchmark::Counter(double(state.iterations()) / 100, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_GameSecondAt60Fps)->Unit(benchmark::kMillisecond);
 

@@ -134,6 +134,28 @@ class PlayDieRestart(GameTest):
         self.assertEqual(second.wait_exit(), 0)
 
 
+class Sound(GameTest):
+    def test_intro_gunshots_and_music_reach_the_sound_device(self):
+        folder = tempfile.mkdtemp(prefix="ostrel-e2e-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        raw = os.path.join(folder, "mix.raw")
+        game = self.start(folder=folder, env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": raw})
+        self.assertNotIn("soloud init error", game.output())
+        time.sleep(2.5)  # the first intro line fires its gunshot at 1.43 s
+        intro = os.path.getsize(raw)
+        game.key("c")  # the music starts with the world
+        time.sleep(2.5)
+        game.key("Escape")
+        self.assertEqual(game.wait_exit(), 0)
+        with open(raw, "rb") as f:
+            data = f.read()
+        samples = memoryview(data).cast("h")  # signed 16-bit, stereo, 44100 Hz
+        def peak(begin, end):
+            return max(abs(v) for v in samples[begin // 2:end // 2]) if end > begin else 0
+        self.assertGreater(peak(0, intro), 3000, "no gunshot during the intro")
+        self.assertGreater(peak(len(data) - 44100 * 4, len(data)), 300, "no music after the intro")
+
+
 class Recording(GameTest):
     def test_ctrl_g_records_a_gif_that_decodes(self):
         game = self.start()

@@ -44,10 +44,13 @@ static Sprites load_sprites() {
   return sprites;
 }
 
-// A modifier counts when it is held or went down this frame: a quick chord can
-// press and release Ctrl within one frame, and it still means Ctrl+key.
+// A modifier counts when it was held at any moment of this frame: held now,
+// or pressed or released during it. A quick chord can release Ctrl in the
+// same frame as it presses G, and it still means Ctrl+G.
 static bool modifier(const InputState& input, SDL_Scancode left, SDL_Scancode right) {
-  return input.held[left] || input.held[right] || FRAME_DOWN(input, left) || FRAME_DOWN(input, right);
+  for (SDL_Scancode key : {left, right})
+    if (input.held[key] || FRAME_DOWN(input, key) || input.frame.up[key]) return true;
+  return false;
 }
 
 static TickInput tick_input(const InputState& input, bool uiWantsKeyboard) {

@@ -1,0 +1,33 @@
+# libFuzzer targets for every reader of outside data (configure with
+# -DOSTREL_FUZZ=ON and CC=clang CXX=clang++ in a folder of its own):
+#   fuzz_section  section map files      fuzz_settings  settings.txt
+#   fuzz_font     BMFont text            fuzz_gif       the GIF encoder, decoded by giflib
+# scripts/quality.sh runs each for a bounded time from the seeds in corpus/.
+if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "the fuzz targets need clang (CC=clang CXX=clang++)")
+endif()
+
+set(FUZZ_DIR ${CMAKE_SOURCE_DIR}/tests/fuzz)
+set(FUZZ_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+
+# The modules under test get coverage feedback and the sanitizers too.
+foreach(module ostrel_core ostrel_platform ostrel_trace ostrel_pixel ostrel_world ostrel_gif ostrel_gl ostrel_imm)
+  target_compile_options(${module} PRIVATE -fsanitize=fuzzer-no-link ${FUZZ_SANITIZERS})
+endforeach()
+
+function(ostrel_fuzz name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(fuzz_${name} ${FUZZ_DIR}/fuzz_${name}.cpp ${FUZZ_DIR}/fuzz_scratch.cpp ${F_SOURCES})
+  target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer ${FUZZ_SANITIZERS})
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer ${FUZZ_SANITIZERS})
+  target_link_libraries(fuzz_${name} PRIVATE ${F_LIBS})
+  target_include_directories(fuzz_${name} PRIVATE ${FUZZ_DIR})
+  target_compile_definitions(fuzz_${name} PRIVATE OSTREL_RES_DIR="${CMAKE_SOURCE_DIR}/res")
+endfunction()
+
+ostrel_fuzz(section LIBS ostrel_world)
+ostrel_fuzz(settings SOURCES ${CMAKE_SOURCE_DIR}/src/settings.cpp LIBS ostrel_platform ostrel_trace ostrel_core)
+target_include_directories(fuzz_settings PRIVATE ${CMAKE_SOURCE_DIR}/src)
+ostrel_fuzz(font LIBS ostrel_imm)
+ostrel_fuzz(gif LIBS ostrel_gif gif)
+add_custom_target(fuzz_all DEPENDS fuzz_section fuzz_settings fuzz_font fuzz_gif)

@@ -1,0 +1,24 @@
+# The fuzz targets' seeds and past fault-finding inputs, replayed as ordinary
+# tests through the same checks (tests/fuzz/). The fuzzers themselves are built
+# with -DOSTREL_FUZZ=ON (tests/fuzz/fuzz.cmake).
+set(FUZZ_REPLAY_LIBS_section ostrel_world)
+set(FUZZ_REPLAY_LIBS_settings ostrel_platform ostrel_trace ostrel_core)
+set(FUZZ_REPLAY_LIBS_font ostrel_imm)
+set(FUZZ_REPLAY_LIBS_gif ostrel_gif gif)
+foreach(target section settings font gif)
+  set(extra)
+  if(target STREQUAL "settings")
+    set(extra ${CMAKE_SOURCE_DIR}/src/settings.cpp)
+  endif()
+  ostrel_test(fuzz_replay_${target}
+    SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_test.cpp ${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz_${target}.cpp
+      ${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz_scratch.cpp ${extra}
+    LIBS ${FUZZ_REPLAY_LIBS_${target}} LABELS fuzz)
+  if(TARGET fuzz_replay_${target})
+    target_include_directories(fuzz_replay_${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/fuzz ${CMAKE_SOURCE_DIR}/src)
+    target_compile_definitions(fuzz_replay_${target} PRIVATE
+      OSTREL_RES_DIR="${CMAKE_SOURCE_DIR}/res"
+      FUZZ_CORPUS="${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${target}"
+      FUZZ_REGRESSIONS="${CMAKE_SOURCE_DIR}/tests/fuzz/regressions/${target}")
+  endif()
+endforeach()

@@ -35,30 +35,30 @@ struct GifScratch;
 
 // One quantized frame.
 struct KeyedFrame {
-    uint32_t* keys;     // width × height colour keys, row by row: red lowest, then green, then blue
-    int32_t depth;      // total bits per key, 1 … 16 (0 before the first frame)
-    int32_t colors;     // distinct keys in the frame, 1 … 255
-    int32_t redBits;    // bits per channel in the key; they add up to depth
-    int32_t greenBits;
-    int32_t blueBits;
+  uint32_t* keys;   // width × height colour keys, row by row: red lowest, then green, then blue
+  int32_t depth;    // total bits per key, 1 … 16 (0 before the first frame)
+  int32_t colors;   // distinct keys in the frame, 1 … 255
+  int32_t redBits;  // bits per channel in the key; they add up to depth
+  int32_t greenBits;
+  int32_t blueBits;
 };
 
 // One recording. Owned by the caller; zero-filled it holds nothing.
 struct GifEncoder {
-    KeyedFrame previous;    // the last frame added (all zero before the first frame)
-    KeyedFrame current;     // the frame being encoded; swapped with previous after each frame
-    uint16_t* codeTable;    // LZW dictionary: 4096 codes × up to 256 palette entries (2 MiB)
-    GifPiece* firstPiece;   // header piece; null when not started or after a failure
-    GifPiece* lastPiece;    // the most recently added frame's piece
-    GifScratch* scratch;    // per-recording work space: channel lookup tables, code buffer
-    int32_t width;          // frame size in pixels, fixed by start_gif
-    int32_t height;
+  KeyedFrame previous;   // the last frame added (all zero before the first frame)
+  KeyedFrame current;    // the frame being encoded; swapped with previous after each frame
+  uint16_t* codeTable;   // LZW dictionary: 4096 codes × up to 256 palette entries (2 MiB)
+  GifPiece* firstPiece;  // header piece; null when not started or after a failure
+  GifPiece* lastPiece;   // the most recently added frame's piece
+  GifScratch* scratch;   // per-recording work space: channel lookup tables, code buffer
+  int32_t width;         // frame size in pixels, fixed by start_gif
+  int32_t height;
 };
 
 // A finished file. Release with free_gif_bytes.
 struct GifBytes {
-    uint8_t* data;   // null when empty
-    int64_t count;   // bytes
+  uint8_t* data;  // null when empty
+  int64_t count;  // bytes
 };
 
 // Prepares the encoder for width × height frames. False when a size is outside 1 … 65535
@@ -68,8 +68,7 @@ bool start_gif(GifEncoder& encoder, int32_t width, int32_t height);
 // Encodes one frame. False when the encoder holds nothing, pixels is null, rowBytes is
 // below width × 4, or an allocation fails; except in the first case the encoder is then
 // released and holds nothing.
-bool add_gif_frame(GifEncoder& encoder, const uint8_t* pixels, int32_t delay, int32_t maxDepth,
-                   int32_t rowBytes);
+bool add_gif_frame(GifEncoder& encoder, const uint8_t* pixels, int32_t delay, int32_t maxDepth, int32_t rowBytes);
 
 // Joins the pieces into the finished file and releases the encoder. Empty bytes when the
 // encoder holds nothing or the result cannot be allocated.

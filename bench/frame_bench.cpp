@@ -2,7 +2,8 @@
 // level with its real sprites and font, a busy scene (the player among ghosts,
 // walkers and 60 bullets), composed into the 640 x 360 canvas. A second case
 // replays a game second the way the frame loop does at 60 frames per second:
-// 250 ticks of the simulation and 60 composed frames.
+// 250 ticks of the simulation and 60 composed frames; its time per iteration,
+// read in milliseconds, is tenths of a percent of one core.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -69,9 +70,6 @@ void BM_GameSecondAt60Fps(benchmark::State& state) {
     game.world.dead = false;
     game.world.vel = {0, -4};
   }
-  // Time per game second as a share of one real second of one core.
-  state.counters["core_%"] =
-      benchmark::Counter(double(state.iterations()) / 100, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_GameSecondAt60Fps)->Unit(benchmark::kMillisecond);
 

@@ -77,6 +77,7 @@ TEST(AssetImages, SpritesDecodeWithUsableSizes) {
     Block all = measure(image, 0, 0, image.width, image.height);
     EXPECT_GT(all.opaque + all.partial, image.width * image.height / 5) << "mostly empty";
     EXPECT_GT(all.clear, 0) << "no transparent ground around the figure";
+    free(image.pixels);
   }
   // The player fills about its collision box: 6-8 pixels wide, 14-16 high.
   Image player = load_image("res/player-placeholder.png");
@@ -89,6 +90,8 @@ TEST(AssetImages, SpritesDecodeWithUsableSizes) {
   // The ghost is partly see-through: its alpha is blended, not tested.
   Image ghost = load_image("res/ghost.png");
   EXPECT_GT(measure(ghost, 0, 0, ghost.width, ghost.height).partial, 20);
+  free(player.pixels);
+  free(ghost.pixels);
 }
 
 TEST(AssetImages, WalkerSheetsHaveFramesStandingOnOneFloorLine) {
@@ -118,6 +121,8 @@ TEST(AssetImages, WalkerSheetsHaveFramesStandingOnOneFloorLine) {
       for (int x = 0; x < 16 && same; x++) same = walk.pixels[y * walk.width + x] == walk.pixels[y * walk.width + f * 16 + x];
     EXPECT_FALSE(same) << "walk frame " << f << " repeats frame 0";
   }
+  free(walk.pixels);
+  free(attack.pixels);
 }
 
 TEST(AssetImages, TileSheetFollowsTheSharedLayout) {
@@ -146,6 +151,7 @@ TEST(AssetImages, TileSheetFollowsTheSharedLayout) {
   EXPECT_GT(rock, 2.5 * wall) << "rock " << rock << " wall " << wall;
   // A floor top is lit: its first row is brighter than the rock inside.
   EXPECT_GT(measure(sheet, 16, 0, 16, 1).meanLuminance, measure(sheet, 0, 0, 16, 16).meanLuminance + 40);
+  free(sheet.pixels);
 }
 
 // Whether font cell `code` has any ink in rows [y0, y1).
@@ -181,6 +187,7 @@ TEST(AssetFont, GlyphGridFitsTheScreenAndHasItsSpecialCells) {
   // Capitals sit on the same bottom line: no letter dances up or down.
   EXPECT_TRUE(cell_has_ink(font, 'E', font.glyphHeight - 1, font.glyphHeight));
   EXPECT_FALSE(cell_has_ink(font, 'E', 0, 1));
+  free(font.alpha);
 }
 
 std::map<std::string, std::string> key_values(std::istringstream& line) {
@@ -236,6 +243,7 @@ TEST(AssetFont, BitmapFontDescribesItsPage) {
     }
   }
   for (int c = 32; c < 127; c++) EXPECT_TRUE(seen[c]) << "no char line for " << c;
+  free(pageImage.pixels);
 }
 
 // Sounds decoded by SDL2_mixer into the opened device format.

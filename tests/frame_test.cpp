@@ -298,7 +298,12 @@ struct RecordingFixture : ::testing::Test {
   std::vector<uint8_t> block = std::vector<uint8_t>(672 * 392 * 4);
   Canvas canvas = {block.data() + (16 * 672 + 16) * 4, 640, 360, 672, 16};
   Recorder recorder = {};
-  void TearDown() override { remove(path.c_str()); }
+  void TearDown() override {
+    // A test that leaves a recording running still owns the encoder's memory.
+    GifBytes left = finish_gif(recorder.encoder);
+    free_gif_bytes(left);
+    remove(path.c_str());
+  }
   std::vector<uint8_t> file() {
     std::vector<uint8_t> bytes;
     if (FILE* f = fopen(path.c_str(), "rb")) {

@@ -43,7 +43,10 @@ class ImmTest : public testing::Test {
     if (!win.window) GTEST_SKIP() << "no GL window (no display?)";
     imm.init(500);
   }
-  void TearDown() override { close_gl_window(win); }
+  void TearDown() override {
+    free(imm.vertices);  // Imm lives for the process in the game and has no release of its own
+    close_gl_window(win);
+  }
 };
 
 ImmVertex vertex(float x, float y, uint8_t r, uint8_t g, uint8_t b, float u, float v, float weight) {

@@ -7,6 +7,7 @@
 #include "shader.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 int main(int argc, char** argv) {
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
   } else if (strcmp(argv[1], "font") == 0) {
     Font font = load_font(argv[2]);
     printf("font loaded %dx%d\n", font.tex.width, font.tex.height);
+    free(font.glyphs);
   } else {
     return 2;
   }

@@ -379,6 +379,7 @@ TEST_F(Presentation, LoadFontReadsGlyphsAndItsPage) {
   EXPECT_EQ(font.glyphs['A'].x, 10);
   EXPECT_EQ(font.glyphs['A'].xadvance, 9);
   EXPECT_EQ(font.glyphs['B'].xoffset, -1);
+  free(font.glyphs);
 }
 
 // Start-up steps that end the process: exit status and message, run in a child.

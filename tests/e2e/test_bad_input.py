@@ -1,0 +1,320 @@
+"""Bad input for the real game: broken, missing or unreadable data files, a
+broken settings file and a folder the game cannot write to. Each case runs the
+executable in a temporary folder holding a copy of res/ with one thing broken
+(see game.py for how the game is driven).
+
+    OSTREL_EXE=build/ostrel python3 tests/e2e/test_bad_input.py -v
+A broken data file must stop the game with a message naming the file and a
+non-zero status (3 for the game's fatal stop, 1 where the game reports and
+returns), never a crash; a broken settings file or a read-only folder must
+only cost the saves, which are logged.
+"""
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from game import Game, ROOT
+
+EXE = os.environ.get("OSTREL_EXE", "build/ostrel")
+CRASH_SIGNS = ["Segmentation fault", "core dumped", "AddressSanitizer", "LeakSanitizer", "runtime error:",
+               "terminate called", "Aborted"]
+SETTINGS_FORMAT = r"^sfx (-?\d+\.\d{6})\nmusic (-?\d+\.\d{6})\nrecord (-?\d+\.\d{6})\n$"
+
+
+def remove(name):
+    return lambda res: os.remove(os.path.join(res, name))
+
+
+def replace(name, data):
+    def apply(res):
+        with open(os.path.join(res, name), "wb") as f:
+            f.write(data)
+    return apply
+
+
+def as_directory(name):
+    def apply(res):
+        os.remove(os.path.join(res, name))
+        os.mkdir(os.path.join(res, name))
+    return apply
+
+
+def as_fifo(name):
+    # A pipe nobody writes to: opening it for reading would wait forever.
+    def apply(res):
+        os.remove(os.path.join(res, name))
+        os.mkfifo(os.path.join(res, name))
+    return apply
+
+
+def edit_section(n, change):
+    """Rewrites res/section<n>.json after change(text) -> text."""
+    def apply(res):
+        path = os.path.join(res, "section%d.json" % n)
+        with open(path) as f:
+            text = f.read()
+        with open(path, "w") as f:
+            f.write(change(text))
+    return apply
+
+
+def sub(pattern, replacement, count=1):
+    return lambda text: re.sub(pattern, replacement, text, count=count, flags=re.S)
+
+
+class BadInput(unittest.TestCase):
+    def folder_with(self, breaker=None):
+        folder = tempfile.mkdtemp(prefix="ostrel-bad-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        shutil.copytree(os.path.join(ROOT, "res"), os.path.join(folder, "res"))
+        if breaker:
+            breaker(os.path.join(folder, "res"))
+        return folder
+
+    def run_to_exit(self, folder, timeout=60):
+        game = Game(os.path.abspath(EXE), folder=folder)
+        try:
+            code = game.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            out = game.output()
+            game.stop()
+            self.fail("the game did not stop within %d s:\n%s" % (timeout, out))
+        out = game.output()
+        game.stop()
+        return code, out
+
+    def assert_no_crash(self, code, out, folder):
+        self.assertGreaterEqual(code, 0, "ended by signal %d:\n%s" % (-code, out))
+        for sign in CRASH_SIGNS:
+            self.assertNotIn(sign, out)
+        self.assertEqual([f for f in os.listdir(folder) if f.startswith("core")], [])
+
+    def check_table(self, cases):
+        for name, breaker, status, patterns in cases:
+            with self.subTest(name):
+                folder = self.folder_with(breaker)
+                code, out = self.run_to_exit(folder)
+                print("--- %s: status %d\n%s" % (name, code, "\n".join(
+                    line for line in out.splitlines() if not line.startswith("[] "))), flush=True)
+                self.assert_no_crash(code, out, folder)
+                self.assertEqual(code, status, out)
+                for pattern in patterns:
+                    self.assertRegex(out, pattern)
+                self.assertNotIn("done initializing", out, "the game went on to play")
+
+
+class MissingOrUnreadableFiles(BadInput):
+    def test_each_data_file_the_game_cannot_do_without(self):
+        self.check_table([
+            ("res folder empty", empty_folder, 3, [r"cannot read the file res/nova\.fnt"]),
+            ("res is a file", res_as_file, 3, [r"cannot read the file res/nova\.fnt"]),
+            ("image missing", remove("cursor.png"), 3, [r"cannot load image res/cursor\.png"]),
+            ("image is a folder", as_directory("ghost.png"), 3, [r"cannot load image res/ghost\.png"]),
+            ("image is not a PNG", replace("walker.png", b"\x89PNG\r\n\x1a\nnot really"), 3,
+             [r"cannot load image res/walker\.png"]),
+            ("image cut short", lambda res: truncate(res, "player-placeholder.png", 40), 3,
+             [r"res/player-placeholder\.png"]),
+            ("glyph font missing", remove("font-16-white.png"), 3, [r"res/font-16-white\.png"]),
+            ("ground sheet missing", remove("groundilesheet.png"), 3, [r"res/groundilesheet\.png"]),
+            ("section missing", remove("section4.json"), 3, [r"res/section4\.json: cannot be opened"]),
+            ("section is a pipe", as_fifo("section2.json"), 3, [r"res/section2\.json: cannot be opened"]),
+            ("section is a folder", as_directory("section9.json"), 3, [r"res/section9\.json: cannot be opened"]),
+            ("shader missing", remove("blit.frag"), 3, [r"cannot read the file res/blit\.frag"]),
+            ("shader is a folder", as_directory("imm.vert"), 3, [r"res/imm\.vert"]),
+        ])
+
+
+def empty_folder(res):
+    shutil.rmtree(res)
+    os.mkdir(res)
+
+
+def res_as_file(res):
+    shutil.rmtree(res)
+    with open(res, "w") as f:
+        f.write("res\n")
+
+
+def truncate(res, name, size):
+    with open(os.path.join(res, name), "r+b") as f:
+        f.truncate(size)
+
+
+class ShadersAndFonts(BadInput):
+    def test_shaders_that_do_not_compile_and_fonts_without_pages(self):
+        self.check_table([
+            ("fragment shader does not compile",
+             replace("blit.frag", b"#version 330 core\nout vec4 c;\nvoid main() { c = vec4(1.0) +; }\n"), 1,
+             [r"(?i)error while compiling fragment shader", r"(?i)error"]),
+            ("vertex shader does not compile",
+             replace("imm.vert", b"#version 330 core\nvoid main() { gl_Position = undeclared; }\n"), 1,
+             [r"(?i)error while compiling vertex shader", r"undeclared"]),
+            ("font page missing", remove("nova_0.png"), 3,
+             [r"ERROR: Could not load file res/nova_0\.png", r"font\.tex\.handle"]),
+            ("font page is not a picture", replace("nova_0.png", b"GIF89a"), 3,
+             [r"ERROR: Could not load file res/nova_0\.png"]),
+            ("font names no page", edit_section_free("nova.fnt", lambda t: re.sub(r'file="[^"]*"', "file=", t)), 3,
+             [r"font\.tex\.handle"]),
+            ("font page outside res", edit_section_free("nova.fnt",
+                                                        lambda t: re.sub(r'file="[^"]*"', 'file="../x.png"', t)), 3,
+             [r"font\.tex\.handle"]),
+            ("font file empty", replace("nova.fnt", b""), 1, [r"ERROR: Could not load file res/nova\.fnt"]),
+            ("font file missing", remove("nova.fnt"), 3, [r"cannot read the file res/nova\.fnt"]),
+        ])
+
+
+def edit_section_free(name, change):
+    def apply(res):
+        path = os.path.join(res, name)
+        with open(path) as f:
+            text = f.read()
+        with open(path, "w") as f:
+            f.write(change(text))
+    return apply
+
+
+class BrokenSectionMaps(BadInput):
+    """One case per kind of fault the section reader and the level checks reject."""
+
+    def test_each_rejection_names_the_file_and_the_fault(self):
+        f = "res/section5\\.json: "
+        self.check_table([
+            ("not JSON", edit_section(5, lambda t: t[:len(t) // 2]), 3, [f + "not valid JSON"]),
+            ("root is a list", edit_section(5, lambda t: "[" + t + "]"), 3, [f + "the root is not an object"]),
+            ("layers is an object", edit_section(5, sub(r'"layers":\s*\[', '"layers": {"a": [', 1)), 3,
+             [f + ".*"]),
+            ("data is a string", edit_section(5, sub(r'"data":\s*\[[^\]]*\]', '"data": "0,1"')), 3,
+             [f + r"layers\[0\]\.data is not an array"]),
+            ("tile number is a float", edit_section(5, sub(r'"data":\s*\[\s*\d+', '"data": [1.5')), 3,
+             [f + r"layers\[0\]\.data\[0\] is not a 32-bit integer"]),
+            ("height missing", edit_section(5, sub(r'("data":\s*\[[^\]]*\],\s*)"height":\s*50,', r'\1')), 3, [f + r"layers\[0\]\.height is missing"]),
+            ("width too big for 32 bits", edit_section(5, sub(r'("data".*?"width":\s*)\d+', r'\g<1>4294967296')), 3,
+             [f + r"layers\[0\]\.width is not a 32-bit integer"]),
+            ("impassable is a string", edit_section(5, sub(r'"value":\s*true', '"value": "yes"')), 3,
+             [f + r"layers\[\d\]\.properties\[0\]\.value is not a boolean"]),
+            ("property name is a number", edit_section(5, sub(r'"name":\s*"impassable"', '"name": 1')), 3,
+             [f + r"layers\[\d\]\.properties\[0\]\.name is not a string"]),
+            ("three tile layers", edit_section(5, sub(r'"data":\s*\[', '"dat": [')), 3,
+             [f + "3 tile layers, want 4"]),
+            ("layer 48 rows high", edit_section(5, sub(r'("data".*?"height":\s*)50', r'\g<1>48')), 3,
+             [f + "layer 0 is 48 rows high, want 50"]),
+            ("tile number past the sheet", edit_section(5, sub(r'"data":\s*\[\s*\d+', '"data": [65')), 3,
+             [f + "layer 0 row 0 column 0 holds tile number 65"]),
+            ("sheet outside res", edit_section(5, sub(r'"image":\s*"[^"]*"', '"image": "../../etc/passwd"')), 3,
+             [f + r'tilesets\[0\]\.image "\.\./\.\./etc/passwd" is not a file name inside']),
+            ("sheet missing", edit_section(5, sub(r'"image":\s*"[^"]*"', '"image": "nothing.png"')), 3,
+             [f + r'tilesets\[0\]\.image "res/nothing\.png" cannot be opened']),
+        ])
+
+
+class SettingsAndSaves(BadInput):
+    """Faults that must only cost the saves: the game plays on and ends normally."""
+
+    def play_until_run_ends(self, folder, wait_for):
+        game = Game(os.path.abspath(EXE), folder=folder)
+        self.addCleanup(game.stop)
+        game.wait_for_window()
+        game.key("c")  # skip the intro; the player falls until it meets ground
+        self.assertTrue(game.wait_for_output(wait_for, 60), game.output())
+        return game
+
+    def quit(self, game, folder):
+        game.key("Escape")
+        code = game.wait_exit(60)
+        out = game.output()
+        self.assert_no_crash(code, out, folder)
+        self.assertEqual(code, 0, out)
+        self.assertIn("[] exiting game normally", out)
+        return out
+
+    def wait_for_file(self, path, timeout=60):
+        deadline = time.time() + timeout
+        while time.time() < deadline and not os.path.exists(path):
+            time.sleep(0.2)
+        self.assertTrue(os.path.exists(path), "no %s within %d s" % (path, timeout))
+
+    def test_binary_or_corrupt_settings_read_as_defaults_and_get_rewritten(self):
+        for name, data in [("binary", bytes(range(256)) * 4),
+                           ("cut in the middle of a line", b"sfx 0.3\nmusic 0.4\nrec"),
+                           ("values that are no numbers", b"sfx \xff\xfe\nmusic\nrecord --\n")]:
+            with self.subTest(name):
+                folder = self.folder_with()
+                path = os.path.join(folder, "settings.txt")
+                with open(path, "wb") as f:
+                    f.write(data)
+                before = os.stat(path).st_mtime_ns
+                game = Game(os.path.abspath(EXE), folder=folder)
+                self.addCleanup(game.stop)
+                game.wait_for_window()
+                game.key("c")
+                deadline = time.time() + 60
+                while os.stat(path).st_mtime_ns == before and time.time() < deadline:
+                    time.sleep(0.2)
+                with open(path) as f:
+                    text = f.read()
+                match = re.match(SETTINGS_FORMAT, text)
+                self.assertIsNotNone(match, "settings.txt after a run: %r\n%s" % (text, game.output()))
+                expected_sfx = "0.300000" if name.startswith("cut") else ("0.000000" if "numbers" in name else "1.000000")
+                self.assertEqual(match.group(1), expected_sfx)
+                self.quit(game, folder)
+
+    def test_a_folder_named_settings_txt_is_no_file_and_cannot_be_replaced(self):
+        folder = self.folder_with()
+        os.mkdir(os.path.join(folder, "settings.txt"))
+        game = self.play_until_run_ends(folder, r"could not save settings\.txt\n")
+        game.key("r")  # and the next run still plays
+        time.sleep(1.0)
+        self.quit(game, folder)
+        self.assertTrue(os.path.isdir(os.path.join(folder, "settings.txt")))
+
+    def test_a_read_only_folder_costs_the_saves_and_nothing_else(self):
+        # The game works in its executable's folder (the real path, links resolved):
+        # the executable and res/ sit in a folder of their own that turns read-only,
+        # and the log goes to a writable folder that only holds a link to the game.
+        folder = self.folder_with()
+        shutil.copy(os.path.abspath(EXE), os.path.join(folder, "ostrel"))
+        how = read_only(folder)
+        if how == "mount":
+            self.addCleanup(subprocess.run, ["umount", folder], capture_output=True)
+        print("read-only folder by", how, flush=True)
+        launcher = tempfile.mkdtemp(prefix="ostrel-bad-log-")
+        self.addCleanup(shutil.rmtree, launcher, True)
+        os.symlink(os.path.join(folder, "ostrel"), os.path.join(launcher, "ostrel"))
+        game = self.play_until_run_ends(launcher, r"could not save settings\.txt\n")
+        game.key("ctrl+g")
+        time.sleep(1.5)
+        game.key("ctrl+g")
+        self.assertTrue(game.wait_for_output(r"could not write out\.gif\n", 30), game.output())
+        game.key("ctrl+backslash")
+        self.assertTrue(game.wait_for_output(r"could not write trace\.json\n", 30), game.output())
+        out = self.quit(game, folder)
+        self.assertNotIn("printed profiling trace", out)
+        for name in ["settings.txt", "out.gif", "trace.json"]:
+            self.assertFalse(os.path.isfile(os.path.join(folder, name)), name)
+
+
+def read_only(folder):
+    """Makes folder read-only for the game, even for root: a read-only bind mount
+    of it onto itself when the system allows mounts, otherwise folders in place
+    of every file the game writes (the saves' temporary files and the trace)."""
+    mounted = subprocess.run(["mount", "--bind", folder, folder], capture_output=True).returncode == 0
+    if mounted:
+        if subprocess.run(["mount", "-o", "remount,ro,bind", folder], capture_output=True).returncode == 0:
+            probe = os.path.join(folder, "probe")
+            try:
+                open(probe, "w").close()
+            except OSError:
+                return "mount"
+            os.remove(probe)
+        subprocess.run(["umount", folder], capture_output=True)
+    for name in ["settings.txt.tmp", "out.gif.tmp", "trace.json"]:
+        os.mkdir(os.path.join(folder, name))
+    return "folders in place of the files"
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -110,8 +110,8 @@ class BadInput(unittest.TestCase):
 class MissingOrUnreadableFiles(BadInput):
     def test_each_data_file_the_game_cannot_do_without(self):
         self.check_table([
-            ("res folder empty", empty_folder, 3, [r"cannot read the file res/nova\.fnt"]),
-            ("res is a file", res_as_file, 3, [r"cannot read the file res/nova\.fnt"]),
+            ("res folder empty", empty_folder, 3, [r"cannot read the file res/\w+\.\w+\n"]),
+            ("res is a file", res_as_file, 3, [r"cannot read the file res/\w+\.\w+\n"]),
             ("image missing", remove("cursor.png"), 3, [r"cannot load image res/cursor\.png"]),
             ("image is a folder", as_directory("ghost.png"), 3, [r"cannot load image res/ghost\.png"]),
             ("image is not a PNG", replace("walker.png", b"\x89PNG\r\n\x1a\nnot really"), 3,

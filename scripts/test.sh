@@ -8,3 +8,5 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)"
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 bash scripts/with-xvfb.sh ctest --test-dir build --output-on-failure -j2 --timeout 600
+# Then the same suite under the sanitizers, the fuzz targets and a short soak.
+bash scripts/quality.sh

@@ -24,13 +24,7 @@ struct Game {
   float shake = 0;
 
   Game() {
-    sprites.player = load_image("res/player-placeholder.png");
-    sprites.cursor = load_image("res/cursor.png");
-    sprites.ghost = load_image("res/ghost.png");
-    sprites.tiles = make_tileset(load_image("res/groundilesheet.png"), 16, 16);
-    sprites.walkerWalk = make_tileset(load_image("res/walker.png"), 16, 32);
-    sprites.walkerAttack = make_tileset(load_image("res/walker-attack.png"), 48, 48);
-    sprites.font = load_glyph_font("res/font-16-white.png");
+    sprites = load_sprites();
     random_seed(7);
     world = build_world();
     // Put the player mid-air next to its first ghost, with bullets all around.

@@ -24,6 +24,18 @@ static int32_t text_width(const GlyphFont& font, const char* text) {
   return font.glyphWidth * int32_t(strlen(text));
 }
 
+Sprites load_sprites() {
+  Sprites sprites = {};
+  sprites.player = load_image("res/player-placeholder.png");
+  sprites.cursor = load_image("res/cursor.png");
+  sprites.ghost = load_image("res/ghost.png");
+  sprites.tiles = make_tileset(load_image("res/groundilesheet.png"), 16, 16);
+  sprites.walkerWalk = make_tileset(load_image("res/walker.png"), 16, 32);
+  sprites.walkerAttack = make_tileset(load_image("res/walker-attack.png"), 48, 48);
+  sprites.font = load_glyph_font("res/font-16-white.png");
+  return sprites;
+}
+
 void camera_offset(Vec2 camera, float shake, float u1, float u2, int32_t canvasWidth, int32_t canvasHeight,
                    int32_t& offsetX, int32_t& offsetY) {
   // The camera point sits at the canvas centre, snapped to a whole pixel, then

@@ -19,6 +19,9 @@ struct Sprites {
   GlyphFont font;
 };
 
+// Loads the sprites, sheets and font from res/; a file that cannot be read is fatal.
+Sprites load_sprites();
+
 // What the composition reads of the frame loop.
 struct FrameInfo {
   float introClock;      // real seconds since the loop started (this frame included)

@@ -32,18 +32,6 @@ static void log_time(const char* label) { printf("[] %s: %f seconds\n", label, t
 
 static double clock_seconds() { return double(trace_elapsed_ns()) * 1e-9; }
 
-static Sprites load_sprites() {
-  Sprites sprites = {};
-  sprites.player = load_image("res/player-placeholder.png");
-  sprites.cursor = load_image("res/cursor.png");
-  sprites.ghost = load_image("res/ghost.png");
-  sprites.tiles = make_tileset(load_image("res/groundilesheet.png"), 16, 16);
-  sprites.walkerWalk = make_tileset(load_image("res/walker.png"), 16, 32);
-  sprites.walkerAttack = make_tileset(load_image("res/walker-attack.png"), 48, 48);
-  sprites.font = load_glyph_font("res/font-16-white.png");
-  return sprites;
-}
-
 // A modifier counts when it was held at any moment of this frame: held now,
 // or pressed or released during it. A quick chord can release Ctrl in the
 // same frame as it presses G, and it still means Ctrl+G.

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "shader.h"
+
 BlitQuad blit_quad(int dw, int dh, int W, int H, int B) {
   float tw = float(W + 2 * B);
   float th = float(H + 2 * B);
@@ -42,14 +44,7 @@ void draw_canvas(const Canvas& canvas, GLuint blitProgram, int dw, int dh) {
   // stride == TW, so the block's rows are the texture's rows; row 0 is the top border row.
   const uint8_t* block = canvas.pixels - (B * canvas.stride + B) * 4;
 
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, TW, TH, 0, GL_RGBA, GL_UNSIGNED_BYTE, block);
+  GLuint texture = create_srgb_texture(TW, TH, block);
 
   BlitQuad q = blit_quad(dw, dh, canvas.width, canvas.height, B);
   const float vertices[6 * 4] = {

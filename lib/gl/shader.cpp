@@ -73,6 +73,12 @@ Texture load_texture(const char* path) {
     fflush(stderr);
     return Texture{0, 0, 0};
   }
+  GLuint handle = create_srgb_texture(width, height, pixels);
+  stbi_image_free(pixels);
+  return Texture{handle, width, height};
+}
+
+GLuint create_srgb_texture(int32_t width, int32_t height, const void* rgba) {
   GLuint handle = 0;
   glGenTextures(1, &handle);
   glBindTexture(GL_TEXTURE_2D, handle);
@@ -80,10 +86,9 @@ Texture load_texture(const char* path) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  // The file's colours are sRGB; the sampler decodes them to linear light.
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-  stbi_image_free(pixels);
-  return Texture{handle, width, height};
+  // The pixels are sRGB; the sampler decodes them to linear light.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  return handle;
 }
 
 void check_gl_error(const char* label) {

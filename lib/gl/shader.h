@@ -36,3 +36,8 @@ Texture load_texture(const char* path);
 // Reads glGetError once and prints "GL ERROR DURING <label>: <code>" when set.
 // Later errors stay queued for the next check.
 void check_gl_error(const char* label);
+
+// A new texture holding width x height RGBA pixels as sRGB (sampled in linear
+// light), with linear filtering and repeat wrapping; left bound to
+// GL_TEXTURE_2D of the active unit.
+GLuint create_srgb_texture(int32_t width, int32_t height, const void* rgba);

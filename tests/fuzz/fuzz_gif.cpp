@@ -94,7 +94,7 @@ int read_from_memory(GifFileType* gif, GifByteType* out, int n) {
   return count;
 }
 
-struct FrameSpec {
+struct FramePlan {
   int32_t maxDepth, delay, rowBytes;
   bool refused;     // row distance too small: add_gif_frame must say false
   bool repeat;      // same pixels as the previous frame
@@ -134,7 +134,7 @@ void make_pixels(Bytes& in, uint8_t content, const std::vector<uint8_t>& previou
   }
 }
 
-void check_decoded(const GifBytes& bytes, int32_t w, int32_t h, const std::vector<FrameSpec>& frames) {
+void check_decoded(const GifBytes& bytes, int32_t w, int32_t h, const std::vector<FramePlan>& frames) {
   Reader reader = {bytes.data, bytes.count, 0};
   int error = 0;
   GifFileType* gif = DGifOpen(&reader, read_from_memory, &error);
@@ -145,8 +145,8 @@ void check_decoded(const GifBytes& bytes, int32_t w, int32_t h, const std::vecto
 
   std::vector<uint8_t> shown(size_t(w) * h * 3, 0);
   for (size_t i = 0; i < frames.size(); i++) {
-    const FrameSpec& spec = frames[i];
-    const ModelFrame& model = spec.model;
+    const FramePlan& plan = frames[i];
+    const ModelFrame& model = plan.model;
     const SavedImage& image = gif->SavedImages[i];
     const GifImageDesc& desc = image.ImageDesc;
     FUZZ_EXPECT(desc.Left == 0 && desc.Top == 0 && desc.Width == w && desc.Height == h && !desc.Interlace,
@@ -159,7 +159,7 @@ void check_decoded(const GifBytes& bytes, int32_t w, int32_t h, const std::vecto
     GraphicsControlBlock control;
     FUZZ_EXPECT(DGifSavedExtensionToGCB(gif, int(i), &control) == GIF_OK, "frame %zu has no control block", i);
     FUZZ_EXPECT(control.TransparentColor == 0 && control.DisposalMode == DISPOSE_DO_NOT &&
-                    control.DelayTime == (spec.delay & 0xFFFF),
+                    control.DelayTime == (plan.delay & 0xFFFF),
                 "frame %zu control: transparent %d disposal %d delay %d", i, control.TransparentColor,
                 control.DisposalMode, control.DelayTime);
 
@@ -181,7 +181,7 @@ void check_decoded(const GifBytes& bytes, int32_t w, int32_t h, const std::vecto
       FUZZ_EXPECT(memcmp(&shown[p * 3], want, 3) == 0,
                   "frame %zu (depth %d) pixel (%zu, %zu) shows %d,%d,%d, want %d,%d,%d", i, model.depth, p % w,
                   p / w, shown[p * 3], shown[p * 3 + 1], shown[p * 3 + 2], want[0], want[1], want[2]);
-      if (spec.repeat && sameBits)
+      if (plan.repeat && sameBits)
         FUZZ_EXPECT(index == 0, "repeated frame %zu repaints pixel %zu", i, p);
     }
   }
@@ -199,35 +199,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   GifEncoder encoder = {};
   FUZZ_EXPECT(start_gif(encoder, w, h), "start_gif %dx%d failed", w, h);
-  std::vector<FrameSpec> frames;
+  std::vector<FramePlan> frames;
   std::vector<uint8_t> pixels, previous;  // previous: packed rows of the last accepted frame
   bool refused = false;
   ModelFrame last;
   for (int32_t i = 0; i < count; i++) {
-    FrameSpec spec = {};
-    spec.maxDepth = int8_t(in.next());
-    spec.delay = int32_t(in.next()) * 257;
+    FramePlan plan = {};
+    plan.maxDepth = int8_t(in.next());
+    plan.delay = int32_t(in.next()) * 257;
     uint8_t padding = in.next();
     uint8_t content = in.next() % 4;
-    spec.rowBytes = padding == 255 ? w * 4 - 1 : w * 4 + padding;
-    spec.repeat = content == 1 && !previous.empty();
-    make_pixels(in, content, previous, w, h, std::max(spec.rowBytes, w * 4), pixels);
+    plan.rowBytes = padding == 255 ? w * 4 - 1 : w * 4 + padding;
+    plan.repeat = content == 1 && !previous.empty();
+    make_pixels(in, content, previous, w, h, std::max(plan.rowBytes, w * 4), pixels);
 
-    bool added = add_gif_frame(encoder, pixels.data(), spec.delay, spec.maxDepth, spec.rowBytes);
+    bool added = add_gif_frame(encoder, pixels.data(), plan.delay, plan.maxDepth, plan.rowBytes);
     if (refused || padding == 255) {
-      FUZZ_EXPECT(!added, "frame %d accepted after a refusal or with row distance %d", i, spec.rowBytes);
+      FUZZ_EXPECT(!added, "frame %d accepted after a refusal or with row distance %d", i, plan.rowBytes);
       refused = true;
       continue;
     }
     FUZZ_EXPECT(added, "frame %d refused", i);
-    int32_t maxDepth = std::clamp(spec.maxDepth, 1, 16);
+    int32_t maxDepth = std::clamp(plan.maxDepth, 1, 16);
     int32_t start = std::min(maxDepth, last.depth + 160 / std::max(last.colors, 1));
-    spec.model = quantize(pixels.data(), w, h, spec.rowBytes, start);
-    last = spec.model;
+    plan.model = quantize(pixels.data(), w, h, plan.rowBytes, start);
+    last = plan.model;
     previous.resize(size_t(w) * h * 4);
     for (int32_t y = 0; y < h; y++)
-      memcpy(&previous[size_t(y) * w * 4], &pixels[size_t(y) * spec.rowBytes], size_t(w) * 4);
-    frames.push_back(std::move(spec));
+      memcpy(&previous[size_t(y) * w * 4], &pixels[size_t(y) * plan.rowBytes], size_t(w) * 4);
+    frames.push_back(std::move(plan));
   }
 
   GifBytes bytes = finish_gif(encoder);

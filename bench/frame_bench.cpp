@@ -32,8 +32,8 @@ struct Game {
     world.pos = world.camera = {ghost.pos.x - 6, ghost.pos.y - 4};
     world.aim = {0.6f, 0.8f};
     for (int i = 0; i < 60; i++)
-      list_add(world.bullets, Bullet{{world.pos.x - 38 + float(i % 15) * 5, world.pos.y - 20 + float(i / 15) * 9},
-                                     {16, 0}});
+      list_add(world.bullets,
+               Bullet{{world.pos.x - 38 + float(i % 15) * 5, world.pos.y - 20 + float(i / 15) * 9}, {16, 0}});
   }
 };
 

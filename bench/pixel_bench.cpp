@@ -73,10 +73,10 @@ BENCHMARK(BM_DrawTileGrid);
 // into the same canvas memory.
 void BM_SdlBlitTiles(benchmark::State& state) {
   BenchScene& s = scene();
-  SDL_Surface* sheet = SDL_CreateRGBSurfaceWithFormatFrom(s.sheetPixels.data(), 128, 128, 32, 128 * 4,
-                                                          SDL_PIXELFORMAT_RGBA32);
-  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormatFrom(s.canvas.pixels, 640, 360, 32, s.canvas.stride * 4,
-                                                           SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* sheet =
+      SDL_CreateRGBSurfaceWithFormatFrom(s.sheetPixels.data(), 128, 128, 32, 128 * 4, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* target =
+      SDL_CreateRGBSurfaceWithFormatFrom(s.canvas.pixels, 640, 360, 32, s.canvas.stride * 4, SDL_PIXELFORMAT_RGBA32);
   SDL_SetSurfaceBlendMode(sheet, SDL_BLENDMODE_BLEND);
   int firstColumn = OFFSET_X / 16, firstRow = OFFSET_Y / 16;
   for (auto _ : state) {
@@ -135,9 +135,12 @@ void BM_WholeFrame(benchmark::State& state) {
     draw_tile_grid(s.canvas, s.grid, s.sheet, offsetX, offsetY);
     for (int i = 0; i < 50; i++) {
       float x = cameraX - 38 + float(i % 10) * 8, y = cameraY - 20 + float(i / 10) * 9;
-      if (i % 3 == 0) draw_sprite(view, ghost, x, y);
-      else if (i % 3 == 1) draw_sprite_frame(view, walker, x, y, i, i % 2 == 0);
-      else draw_sprite(view, sprite, x, y);
+      if (i % 3 == 0)
+        draw_sprite(view, ghost, x, y);
+      else if (i % 3 == 1)
+        draw_sprite_frame(view, walker, x, y, i, i % 2 == 0);
+      else
+        draw_sprite(view, sprite, x, y);
     }
     for (int i = 0; i < 20; i++) {
       float cx = 20.0f + float(i) * 30.5f, cy = 40.0f + float(i % 7) * 40.25f;

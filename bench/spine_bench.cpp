@@ -15,16 +15,16 @@ void BM_TraceScopeMarks(benchmark::State& state) {
     trace_begin("bench scope");
     trace_end("bench scope");
   }
-  state.counters["per_mark"] = benchmark::Counter(double(state.iterations()) * 2,
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_mark"] =
+      benchmark::Counter(double(state.iterations()) * 2, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TraceScopeMarks);
 
 void BM_TraceInstantMark(benchmark::State& state) {
   trace_start();
   for (auto _ : state) trace_instant("bench instant");
-  state.counters["per_mark"] = benchmark::Counter(double(state.iterations()),
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_mark"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TraceInstantMark);
 

@@ -20,8 +20,7 @@ static Mix_Music* music;  // "res/wubby_dancer_loop.mp3", streamed, looped at pl
 static Mix_Chunk* effects[int(Sound::Music)];
 
 static const char* const EFFECT_PATHS[int(Sound::Music)] = {
-    "res/walker-hit1.wav", "res/walker-hit2.wav", "res/hit-shield.wav",
-    "res/gunshot.mp3",     "res/lose.wav",
+    "res/walker-hit1.wav", "res/walker-hit2.wav", "res/hit-shield.wav", "res/gunshot.mp3", "res/lose.wav",
 };
 
 // Mixer volume (0..MIX_MAX_VOLUME) for a play's volume: times the global

@@ -13,16 +13,14 @@ bool debugDraw;
 
 static const uint32_t WHITE = 0xFFFFFFFF;
 static const uint32_t BLACK = 0xFF000000;
-static const uint32_t BULLET_RIM = 0xFF0000FF;   // red
-static const uint32_t BULLET_CORE = 0xFF00007F;  // dark red
+static const uint32_t BULLET_RIM = 0xFF0000FF;      // red
+static const uint32_t BULLET_CORE = 0xFF00007F;     // dark red
 static const float INTRO_LINE_PERIOD = 1.4285715f;  // seconds between intro lines (1 / 0.7)
 
 // Rounds to the nearest integer, halves away from zero.
 static int32_t nearest(float v) { return int32_t(std::lround(v)); }
 
-static int32_t text_width(const GlyphFont& font, const char* text) {
-  return font.glyphWidth * int32_t(strlen(text));
-}
+static int32_t text_width(const GlyphFont& font, const char* text) { return font.glyphWidth * int32_t(strlen(text)); }
 
 Sprites load_sprites() {
   Sprites sprites = {};
@@ -63,8 +61,8 @@ static void draw_walkers(WorldView view, const World& world, const Sprites& spri
   for (const Walker& walker : world.walkers) {
     bool attacking = walker.attackTime > 0;
     const Tileset& sheet = attacking ? sprites.walkerAttack : sprites.walkerWalk;
-    int32_t frame = attacking ? int32_t((1 + walker.attackTime / -0.3f) * float(sheet.columns))
-                              : int32_t(walker.walkTime * 10);
+    int32_t frame =
+        attacking ? int32_t((1 + walker.attackTime / -0.3f) * float(sheet.columns)) : int32_t(walker.walkTime * 10);
     draw_sprite_frame(view, sheet, walker.pos.x, walker.pos.y, frame, !walker.facingRight);
   }
 }
@@ -103,7 +101,10 @@ static void draw_distance_panel(Canvas& canvas, const World& world, const GlyphF
 
 static void draw_intro(Canvas& canvas, const GlyphFont& font, const FrameInfo& frame, float& shake) {
   static const char* lines[5] = {
-      "ENEMIES CAN'T HURT YOU", "BUT THE GROUND CAN", "AIM WITH THE MOUSE", "ESCAPE THE CAVERNS",
+      "ENEMIES CAN'T HURT YOU",
+      "BUT THE GROUND CAN",
+      "AIM WITH THE MOUSE",
+      "ESCAPE THE CAVERNS",
       "\x14\x14\x14\x14\x14\x14\x14\x14\x14\x14\x14\x14",
   };
   static const int32_t rowFactor[5] = {-8, -4, 0, 4, 8};
@@ -135,8 +136,7 @@ static void draw_game_over(Canvas& canvas, const World& world, const GlyphFont& 
   draw_text(canvas, font, W / 2 - (gw * 21) / 2, H / 2 + 6 * gh, WHITE, "Press R to try again.");
 }
 
-void compose_frame(Canvas& canvas, World& world, Sprites& sprites, const FrameInfo& frame,
-                   float& shake) {
+void compose_frame(Canvas& canvas, World& world, Sprites& sprites, const FrameInfo& frame, float& shake) {
   const GlyphFont& font = sprites.font;
   const int32_t W = canvas.width, gw = font.glyphWidth, gh = font.glyphHeight;
 

@@ -4,8 +4,7 @@
 
 void advance_frame_clock(FrameClock& clock, float dt) {
   clock.introClock += dt;
-  if (clock.introClock > INTRO_LENGTH)
-    clock.tickAccumulator = std::min(clock.tickAccumulator + dt, ACCUMULATOR_CAP);
+  if (clock.introClock > INTRO_LENGTH) clock.tickAccumulator = std::min(clock.tickAccumulator + dt, ACCUMULATOR_CAP);
 }
 
 int take_ticks(FrameClock& clock) {

@@ -4,10 +4,10 @@
 // frame, so the game falls behind real time instead of freezing to catch up.
 #pragma once
 
-const float TICK_PERIOD = 0.004f;       // real seconds per tick (250 ticks per second)
-const float ACCUMULATOR_CAP = 0.5f;     // real seconds of owed time kept at most
+const float TICK_PERIOD = 0.004f;    // real seconds per tick (250 ticks per second)
+const float ACCUMULATOR_CAP = 0.5f;  // real seconds of owed time kept at most
 const int MAX_TICKS_PER_FRAME = 50;
-const float INTRO_LENGTH = 10.0f;       // seconds before the world starts to move
+const float INTRO_LENGTH = 10.0f;  // seconds before the world starts to move
 
 struct FrameClock {
   float introClock;       // real seconds since the loop started; never reset

@@ -68,10 +68,10 @@ struct DataCapture {
 struct SectionParser {
   nlohmann::detail::json_sax_dom_parser<json> dom;
   std::vector<std::pair<size_t, DataCapture>> captures;  // (index in "layers", numbers)
-  std::vector<bool> isArray;                              // the open containers, outermost first
-  std::vector<std::string> keys;                          // last key of each open object
-  std::vector<size_t> elements;                           // elements begun in each open array
-  int captureDepth = 0;                                   // > 0 while inside a data list
+  std::vector<bool> isArray;                             // the open containers, outermost first
+  std::vector<std::string> keys;                         // last key of each open object
+  std::vector<size_t> elements;                          // elements begun in each open array
+  int captureDepth = 0;                                  // > 0 while inside a data list
   DataCapture capture;
 
   explicit SectionParser(json& root) : dom(root, true) {}
@@ -81,8 +81,7 @@ struct SectionParser {
     if (!isArray.empty() && isArray.back()) elements.back()++;
   }
   bool at_layer_data() const {
-    return isArray.size() == 3 && !isArray[0] && keys[0] == "layers" && isArray[1] && !isArray[2] &&
-           keys[2] == "data";
+    return isArray.size() == 3 && !isArray[0] && keys[0] == "layers" && isArray[1] && !isArray[2] && keys[2] == "data";
   }
   size_t open(bool array) {
     isArray.push_back(array);
@@ -286,9 +285,11 @@ struct Reader {
       if (name.compare(start, end - start, "..") == 0) outside = true;
       start = end + 1;
     }
-    if (outside) return fail(format("%s.image \"%s\" is not a file name inside the map's folder", where.c_str(), name.c_str()));
+    if (outside)
+      return fail(format("%s.image \"%s\" is not a file name inside the map's folder", where.c_str(), name.c_str()));
     std::string imagePath = folder() + name;
-    if (!file_exists(imagePath.c_str())) return fail(format("%s.image \"%s\" cannot be opened", where.c_str(), imagePath.c_str()));
+    if (!file_exists(imagePath.c_str()))
+      return fail(format("%s.image \"%s\" cannot be opened", where.c_str(), imagePath.c_str()));
     list_add(section.tilesets, make_tileset(load_image(imagePath.c_str()), 16, 16));
     return true;
   }

@@ -19,7 +19,7 @@
 #include "world.h"
 
 const int32_t SECTION_COUNT = 10;
-const int32_t SECTION_HEIGHT = 50;     // rows of every tile layer
+const int32_t SECTION_HEIGHT = 50;      // rows of every tile layer
 const int32_t SECTION_MAX_WIDTH = 501;  // the last section starts before column 99500 and must fit
 const int32_t LEVEL_WIDTH = 100000;     // columns of the grid
 const int32_t LEVEL_END = 99500;        // no section starts at or after this column

@@ -158,13 +158,19 @@ int main(int, char**) {
     bool gui = modifier(input, SDL_SCANCODE_LGUI, SDL_SCANCODE_RGUI);
     if (FRAME_DOWN(input, SDL_SCANCODE_G) && (ctrl || gui)) toggle_recording(recorder, canvas);
     if (FRAME_DOWN(input, SDL_SCANCODE_BACKSLASH) && ctrl) {
-      if (trace_write("trace.json")) printf("printed profiling trace\n");
-      else printf("could not write trace.json\n");
+      if (trace_write("trace.json"))
+        printf("printed profiling trace\n");
+      else
+        printf("could not write trace.json\n");
     }
     if (FRAME_DOWN(input, SDL_SCANCODE_C)) clock.introClock = std::max(clock.introClock, INTRO_LENGTH);
 
     DrawableSize drawable = prepare_window(window);
-    FrameInfo frame = {clock.introClock, dt, fps, settings.record, recorder.gifRecording,
+    FrameInfo frame = {clock.introClock,
+                       dt,
+                       fps,
+                       settings.record,
+                       recorder.gifRecording,
                        FRAME_DOWN(input, SDL_SCANCODE_H) && !uiWantsKeyboard};
     compose_frame(canvas, world, sprites, frame, shake);
     if (FRAME_DOWN(input, SDL_SCANCODE_R)) {

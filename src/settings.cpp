@@ -26,15 +26,17 @@ void Settings::load() {
   // strtok_r keeps its position in our own variables, so lines and the tokens
   // within a line can be split with two nested cursors.
   char* lineCursor = nullptr;
-  for (char* line = strtok_r(text, "\r\n", &lineCursor); line;
-       line = strtok_r(nullptr, "\r\n", &lineCursor)) {
+  for (char* line = strtok_r(text, "\r\n", &lineCursor); line; line = strtok_r(nullptr, "\r\n", &lineCursor)) {
     char* tokenCursor = nullptr;
     const char* key = strtok_r(line, " \t", &tokenCursor);
     if (!key) continue;  // a line of only blanks
     float* field = nullptr;
-    if (strcmp(key, "sfx") == 0) field = &sfx;
-    else if (strcmp(key, "music") == 0) field = &music;
-    else if (strcmp(key, "record") == 0) field = &record;
+    if (strcmp(key, "sfx") == 0)
+      field = &sfx;
+    else if (strcmp(key, "music") == 0)
+      field = &music;
+    else if (strcmp(key, "record") == 0)
+      field = &record;
     if (!field) continue;
     const char* value = strtok_r(nullptr, " \t", &tokenCursor);
     if (!value) continue;  // a key with nothing after it keeps what it had

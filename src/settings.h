@@ -27,4 +27,3 @@ struct Settings {
 };
 
 extern Settings settings;
-

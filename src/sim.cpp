@@ -11,12 +11,12 @@
 
 bool debugCam;
 
-static const float mouseSensitivity = 0.04f;  // units per pixel of mouse motion
-static const float gravity = 8;               // units/s^2, +y is down
+static const float mouseSensitivity = 0.04f;                // units per pixel of mouse motion
+static const float gravity = 8;                             // units/s^2, +y is down
 static const float halfCanvasWidth = 640 * 0.5f * 0.125f;   // 40 units
 static const float halfCanvasHeight = 360 * 0.5f * 0.125f;  // 22.5 units
-static const float followFactor = 0.01f;      // share of the gap closed per tick
-static const float debugCamSpeed = 50;        // units/s
+static const float followFactor = 0.01f;                    // share of the gap closed per tick
+static const float debugCamSpeed = 50;                      // units/s
 
 void aim_step(World& world, const TickInput& input) {
   world.aim.x += float(input.mouseDx) * mouseSensitivity;

@@ -8,8 +8,8 @@
 
 // What one tick reads of the player's input (gathered since the last tick).
 struct TickInput {
-  int32_t mouseDx, mouseDy;  // relative mouse motion in pixels
-  bool toggleDebugCam;       // F went down and the debug UI does not want the keyboard
+  int32_t mouseDx, mouseDy;    // relative mouse motion in pixels
+  bool toggleDebugCam;         // F went down and the debug UI does not want the keyboard
   bool up, left, down, right;  // W, A, S, D held (the debug camera)
 };
 

@@ -5,10 +5,10 @@
 #include "sim_steps.h"
 #include "sound.h"
 
-static const float cruiseSpeed = 16;      // units/s the bullets relax toward
-static const float excessDecay = 0.4f;    // share of the excess speed left after one game second
-static const float reach = 160;           // units from the camera; twice the canvas width
-static const float nudgeFactor = 0.05f;   // share of the bullet's velocity a player hit passes on
+static const float cruiseSpeed = 16;     // units/s the bullets relax toward
+static const float excessDecay = 0.4f;   // share of the excess speed left after one game second
+static const float reach = 160;          // units from the camera; twice the canvas width
+static const float nudgeFactor = 0.05f;  // share of the bullet's velocity a player hit passes on
 static const float bulletMass = 5;
 static const float playerMass = 50;
 static const float inverseMassSum = 0.22f;  // 1/5 + 1/50
@@ -18,8 +18,7 @@ Quad shield_quad(const World& world) {
   Vec2 centre = world.pos + 2 * n;       // two units in front of the player
   Vec2 across = 2.5f * Vec2{n.y, -n.x};  // half of the 5-unit width
   Vec2 along = 0.25f * n;                // half of the 0.5-unit thickness
-  return {{centre + across - along, centre + across + along, centre - across + along,
-           centre - across - along}};
+  return {{centre + across - along, centre + across + along, centre - across + along, centre - across - along}};
 }
 
 // Whether every corner of the other shape lies strictly on the outer side of
@@ -34,8 +33,7 @@ static bool edge_separates(Vec2 a, Vec2 b, const Vec2 (&other)[4]) {
 // overlap.
 static bool bullet_hits_shield(Vec2 bulletPos, const Quad& quad) {
   float x = bulletPos.x, y = bulletPos.y;
-  const Vec2 square[4] = {{x + 0.5f, y + 0.5f}, {x + 0.5f, y - 0.5f}, {x - 0.5f, y - 0.5f},
-                          {x - 0.5f, y + 0.5f}};
+  const Vec2 square[4] = {{x + 0.5f, y + 0.5f}, {x + 0.5f, y - 0.5f}, {x - 0.5f, y - 0.5f}, {x - 0.5f, y + 0.5f}};
   const Vec2 shield[4] = {quad.corner[2], quad.corner[1], quad.corner[0], quad.corner[3]};
   for (int i = 0; i < 4; i++)
     if (edge_separates(shield[i], shield[(i + 1) % 4], square)) return false;

@@ -5,16 +5,16 @@
 #include "sim_steps.h"
 #include "sound.h"
 
-static const float ghostRange = 100;        // units; farther ghosts do nothing
-static const float bulletSpeed = 40;        // units/s at launch
-static const float muzzleOffset = 0.5f;     // units from the ghost's centre
-static const float strikeReach = 5;         // units, centre to centre
-static const float strikeSpeed = 20;        // units/s given against the aim
-static const float attackPose = 0.3f;       // seconds
-static const float noticeRange = 25;        // units
-static const float patrolLimit = 12;        // units either side of home.x
-static const float walkerSpeed = 10;        // units/s
-static const float deadZone = 0.1f;         // units; closer than this in x it stands
+static const float ghostRange = 100;     // units; farther ghosts do nothing
+static const float bulletSpeed = 40;     // units/s at launch
+static const float muzzleOffset = 0.5f;  // units from the ghost's centre
+static const float strikeReach = 5;      // units, centre to centre
+static const float strikeSpeed = 20;     // units/s given against the aim
+static const float attackPose = 0.3f;    // seconds
+static const float noticeRange = 25;     // units
+static const float patrolLimit = 12;     // units either side of home.x
+static const float walkerSpeed = 10;     // units/s
+static const float deadZone = 0.1f;      // units; closer than this in x it stands
 
 // Every tick visits every enemy of the 200000-unit level; the squared
 // distances below only skip the far ones early. Their thresholds lie above the

@@ -6,9 +6,9 @@
 
 struct GameWindow {
   SDL_Window* window;
-  bool vsync;              // the driver accepted a swap interval of 1
-  double framePeriod;      // seconds per display refresh, for pacing without vsync
-  double nextSwap;         // clock time before which a paced swap waits
+  bool vsync;          // the driver accepted a swap interval of 1
+  double framePeriod;  // seconds per display refresh, for pacing without vsync
+  double nextSwap;     // clock time before which a paced swap waits
 };
 
 // Sets the GL attributes, opens the 1280 x 720 "Ostrel" window, makes its

@@ -84,7 +84,8 @@ TEST(AssetImages, SpritesDecodeWithUsableSizes) {
   int minX = player.width, maxX = -1, minY = player.height, maxY = -1;
   for (int y = 0; y < player.height; y++)
     for (int x = 0; x < player.width; x++)
-      if (alpha_at(player, x, y)) minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+      if (alpha_at(player, x, y))
+        minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
   EXPECT_GE(maxX - minX + 1, 6);
   EXPECT_GE(maxY - minY + 1, 14);
   // The ghost is partly see-through: its alpha is blended, not tested.
@@ -118,7 +119,8 @@ TEST(AssetImages, WalkerSheetsHaveFramesStandingOnOneFloorLine) {
   for (int f = 1; f < walk.width / 16; f++) {
     bool same = true;
     for (int y = 0; y < 32 && same; y++)
-      for (int x = 0; x < 16 && same; x++) same = walk.pixels[y * walk.width + x] == walk.pixels[y * walk.width + f * 16 + x];
+      for (int x = 0; x < 16 && same; x++)
+        same = walk.pixels[y * walk.width + x] == walk.pixels[y * walk.width + f * 16 + x];
     EXPECT_FALSE(same) << "walk frame " << f << " repeats frame 0";
   }
   free(walk.pixels);
@@ -171,7 +173,8 @@ TEST(AssetFont, GlyphGridFitsTheScreenAndHasItsSpecialCells) {
   EXPECT_EQ(font.glyphHeight, 16) << "the intro and game-over layout is spaced in 16-pixel lines";
   for (int i = 0; i < font.width * font.height; i++)
     ASSERT_TRUE(font.alpha[i] == 0 || font.alpha[i] == 255) << "anti-aliased pixel at " << i;
-  for (int code = 33; code < 127; code++) EXPECT_TRUE(cell_has_ink(font, code, 0, font.glyphHeight)) << "glyph " << code;
+  for (int code = 33; code < 127; code++)
+    EXPECT_TRUE(cell_has_ink(font, code, 0, font.glyphHeight)) << "glyph " << code;
   EXPECT_FALSE(cell_has_ink(font, ' ', 0, font.glyphHeight));
   for (int code = 16; code <= 20; code++) EXPECT_TRUE(cell_has_ink(font, code, 0, font.glyphHeight)) << "cell " << code;
   // Each descender letter reaches its cell's bottom row and its tail starts in
@@ -237,7 +240,8 @@ TEST(AssetFont, BitmapFontDescribesItsPage) {
     ASSERT_TRUE(id >= 0 && id < 128) << id;
     seen[id] = true;
     EXPECT_GT(atoi(g["xadvance"].c_str()), 0) << id;
-    EXPECT_TRUE(x >= 0 && y >= 0 && x + w <= pageImage.width && y + h <= pageImage.height) << "glyph " << id << " off the page";
+    EXPECT_TRUE(x >= 0 && y >= 0 && x + w <= pageImage.width && y + h <= pageImage.height)
+        << "glyph " << id << " off the page";
     if (id > 32) {
       EXPECT_GT(measure(pageImage, x, y, w, h).opaque, 0) << "glyph " << id << " is blank on the page";
     }

@@ -25,9 +25,9 @@
 
 namespace {
 
-const int RATE = 44100;          // frames per second, test sounds and output alike
-const int16_t LEVEL = 16000;     // sample value of the constant test effects
-const int WINDOW = RATE / 100;   // 10 ms of frames
+const int RATE = 44100;         // frames per second, test sounds and output alike
+const int16_t LEVEL = 16000;    // sample value of the constant test effects
+const int WINDOW = RATE / 100;  // 10 ms of frames
 
 // A mono 16-bit WAV holding `frames` samples from `sample(i)`.
 template <typename F>
@@ -51,8 +51,7 @@ void write_constant_wav(const std::string& path) {
 
 // A sine at half scale, `seconds` long, as an MP3 made by lame.
 void write_sine_mp3(const std::string& path, double seconds) {
-  write_wav("sine.wav", int(seconds * RATE),
-            [](int i) { return int16_t(16384 * sin(2 * M_PI * 440.0 * i / RATE)); });
+  write_wav("sine.wav", int(seconds * RATE), [](int i) { return int16_t(16384 * sin(2 * M_PI * 440.0 * i / RATE)); });
   std::string command = "lame --quiet -b 128 sine.wav " + path;
   ASSERT_EQ(system(command.c_str()), 0);
 }
@@ -140,10 +139,9 @@ struct LevelCase {
 
 // The global volume halves every play; a product above 1 is capped.
 const LevelCase LEVEL_CASES[] = {
-    {Sound::WalkerHit1, 0.5f, 0.25f},    // a walker's hit
-    {Sound::HitShield, 0.51f, 0.255f},   // a shield rebound of impulse 100
-    {Sound::Lose, 1.0f, 0.5f},
-    {Sound::WalkerHit2, 2.0f, 1.0f},     // like the gunshot at a run's end
+    {Sound::WalkerHit1, 0.5f, 0.25f},                                    // a walker's hit
+    {Sound::HitShield, 0.51f, 0.255f},                                   // a shield rebound of impulse 100
+    {Sound::Lose, 1.0f, 0.5f},         {Sound::WalkerHit2, 2.0f, 1.0f},  // like the gunshot at a run's end
     {Sound::WalkerHit2, 4.0f, 1.0f},
 };
 
@@ -162,7 +160,10 @@ TEST_F(Audio, PlayedEffectReachesTheOutputAtItsGain) {
   std::vector<int> peaks;
   size_t i = 0;
   while (i < out.size()) {
-    if (out[i] == 0) { i++; continue; }
+    if (out[i] == 0) {
+      i++;
+      continue;
+    }
     size_t end = i;
     while (end < out.size() && out[end] != 0) end++;
     peaks.push_back(peak(out, i, end));
@@ -236,8 +237,8 @@ TEST_F(Audio, NoDeviceLogsAndPlaysSilently) {
                                                "\\[\\] soloud init: [0-9.]+ seconds\n"
                                                "\\[\\] audio init: [0-9.]+ seconds\n")))
       << log;
-  for (Sound sound : {Sound::WalkerHit1, Sound::WalkerHit2, Sound::HitShield, Sound::Gunshot, Sound::Lose,
-                      Sound::Music})
+  for (Sound sound :
+       {Sound::WalkerHit1, Sound::WalkerHit2, Sound::HitShield, Sound::Gunshot, Sound::Lose, Sound::Music})
     play_sound(sound, 2.0f);  // reaching the end is the check: the mixer was never opened
 }
 

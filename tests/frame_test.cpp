@@ -48,8 +48,10 @@ TEST(FrameClock, FirstFramePastTheIntroStartsTheSimulation) {
 }
 
 TEST(FrameClock, TimeScales) {
-  struct Case { bool slow, fast; float h; } cases[] = {
-      {false, false, 0.004f}, {false, true, 0.02f}, {true, true, 0.002f}, {true, false, 0.0004f}};
+  struct Case {
+    bool slow, fast;
+    float h;
+  } cases[] = {{false, false, 0.004f}, {false, true, 0.02f}, {true, true, 0.002f}, {true, false, 0.0004f}};
   for (const Case& c : cases)
     EXPECT_FLOAT_EQ(time_scale(c.slow, c.fast) * TICK_PERIOD, c.h) << "slow " << c.slow << " fast " << c.fast;
 }
@@ -192,7 +194,7 @@ TEST_F(Scene, GameOverScreenDarkensTheWorldAndShowsTheResult) {
   EXPECT_EQ(at(152, 276), 0xFEFEFEu);  // "Press R to try again."
   EXPECT_EQ(at(487, 291), 0xFEFEFEu);
   EXPECT_EQ(at(488, 291), 0x4A4A4Au);
-  EXPECT_EQ(at(544, 16), 0xFEFEFEu);   // the frame rate is not dimmed
+  EXPECT_EQ(at(544, 16), 0xFEFEFEu);  // the frame rate is not dimmed
 }
 
 TEST_F(Scene, PlayerCursorAndShieldVanishWhenTheRunEndsWhileEnemiesStay) {
@@ -220,12 +222,15 @@ TEST_F(Scene, PlayerCursorAndShieldVanishWhenTheRunEndsWhileEnemiesStay) {
 }
 
 TEST_F(Scene, WalkerFramesFollowTheAttackAndWalkClocks) {
-  struct Case { float attackTime, walkTime; uint32_t colour; } cases[] = {
-      {0.3f, 0, attackColours[0]},      // a strike starts at frame 0
-      {0.15f, 0, attackColours[2]},     // halfway: (int)(0.5 * 4)
-      {0.01f, 0, attackColours[3]},     // never past the last column
-      {0, 0.35f, walkColours[3]},       // 0.35 s of walking: frame 3
-      {0, 0.45f, walkColours[0]},       // frame 4 wraps to 0
+  struct Case {
+    float attackTime, walkTime;
+    uint32_t colour;
+  } cases[] = {
+      {0.3f, 0, attackColours[0]},   // a strike starts at frame 0
+      {0.15f, 0, attackColours[2]},  // halfway: (int)(0.5 * 4)
+      {0.01f, 0, attackColours[3]},  // never past the last column
+      {0, 0.35f, walkColours[3]},    // 0.35 s of walking: frame 3
+      {0, 0.45f, walkColours[0]},    // frame 4 wraps to 0
   };
   for (const Case& c : cases) {
     world.walkers.len = 0;

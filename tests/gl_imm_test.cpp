@@ -54,8 +54,8 @@ ImmVertex vertex(float x, float y, uint8_t r, uint8_t g, uint8_t b, float u, flo
 }
 
 // Two triangles covering [x0, x1) x [y0, y1) pixels (origin bottom-left), texels [0, tw) x [0, th).
-void queue_rect(Imm& imm, float x0, float y0, float x1, float y1, uint8_t r, uint8_t g, uint8_t b, float tw,
-                float th, float weight) {
+void queue_rect(Imm& imm, float x0, float y0, float x1, float y1, uint8_t r, uint8_t g, uint8_t b, float tw, float th,
+                float weight) {
   ImmVertex a = vertex(x0, y0, r, g, b, 0, th, weight), bq = vertex(x1, y0, r, g, b, tw, th, weight);
   ImmVertex cq = vertex(x1, y1, r, g, b, tw, 0, weight), d = vertex(x0, y1, r, g, b, 0, 0, weight);
   ImmVertex six[6] = {a, bq, cq, a, cq, d};

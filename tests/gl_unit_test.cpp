@@ -113,8 +113,8 @@ TEST(FontParse, PageNames) {
       {"page id=0 file=\"../secret.png\"", ""},                         // leaves the font's folder
       {"page id=0 file=\"pages/../../secret.png\"", ""},
       {"page id=0 file=\"pages/..\"", ""},
-      {"page id=0 file=\"pages/nova_0.png\"", "pages/nova_0.png"},      // a subfolder is fine
-      {"page id=0 file=\"a..b.png\"", "a..b.png"},                      // dots inside a name are fine
+      {"page id=0 file=\"pages/nova_0.png\"", "pages/nova_0.png"},  // a subfolder is fine
+      {"page id=0 file=\"a..b.png\"", "a..b.png"},                  // dots inside a name are fine
       {"common lineHeight=1", ""},
   };
   for (const Case& c : cases) {
@@ -134,10 +134,8 @@ TEST(BlitQuad, AspectFitAndTextureCoordinates) {
     int dw, dh;
     float ax, ay, scale;
   } cases[] = {
-      {1280, 720, 1.0f, 1.0f, 2.0f},
-      {1920, 1200, 1.0f, 0.9f, 3.0f},     // 16:10: bars above and below
-      {1000, 1000, 1.0f, 0.5625f, 1.5625f},
-      {2000, 720, 0.64f, 1.0f, 2.0f},     // wide: bars left and right
+      {1280, 720, 1.0f, 1.0f, 2.0f},        {1920, 1200, 1.0f, 0.9f, 3.0f},  // 16:10: bars above and below
+      {1000, 1000, 1.0f, 0.5625f, 1.5625f}, {2000, 720, 0.64f, 1.0f, 2.0f},  // wide: bars left and right
       {640, 360, 1.0f, 1.0f, 1.0f},
   };
   for (const Case& c : cases) {

@@ -145,8 +145,8 @@ TEST_F(Presentation, PictureFillsTheAspectFitAndBarsShowTheClearColour) {
         if (cx < e.left || cx > e.right || cy < e.top || cy > e.bottom) {
           wrongBar += p[0] != bar || p[1] != bar || p[2] != bar;
         } else if (cx > e.left + 1 && cx < e.right - 1 && cy > e.top + 1 && cy < e.bottom - 1) {
-          bool nearCorner = (cx < e.left + corner && cy < e.top + corner) ||
-                            (cx > e.right - corner && cy > e.bottom - corner);
+          bool nearCorner =
+              (cx < e.left + corner && cy < e.top + corner) || (cx > e.right - corner && cy > e.bottom - corner);
           if (nearCorner) continue;
           checkedPicture++;
           wrongPicture += p[0] != 200 || p[1] != 60 || p[2] != 128;
@@ -277,8 +277,10 @@ TEST_F(Presentation, CanvasPixelsStaySharpAtAnyScale) {
       // Edges sit where the scale puts them: nearest sampling would stray up to half a pixel.
       EXPECT_LT(fit.maxResidual, 0.2);
       EXPECT_NEAR(fit.origin, axis == 0 ? e.left : e.top, 0.6);
-      if (k.wholeScale) EXPECT_EQ(fit.blended, 0) << "a whole-number scale needs no blending";
-      else EXPECT_GT(fit.blended, 0) << "edges between window pixels should be antialiased";
+      if (k.wholeScale)
+        EXPECT_EQ(fit.blended, 0) << "a whole-number scale needs no blending";
+      else
+        EXPECT_GT(fit.blended, 0) << "edges between window pixels should be antialiased";
     }
   }
 }
@@ -394,15 +396,19 @@ TEST(StartupFailures, ShadersAndFonts) {
   } cases[] = {
       {"program res/blit.vert res/blit.frag", 0, {"program built"}, {"Error"}},
       // Stops at the vertex shader: the broken fragment shader is never compiled.
-      {"program " + fx + "/bad_syntax.vert " + fx + "/bad_syntax.frag", 1,
-       {"Error while compiling vertex shader: "}, {"fragment shader", "program built"}},
+      {"program " + fx + "/bad_syntax.vert " + fx + "/bad_syntax.frag",
+       1,
+       {"Error while compiling vertex shader: "},
+       {"fragment shader", "program built"}},
       {"program res/blit.vert " + fx + "/bad_syntax.frag", 1, {"Error while compiling fragment shader: "}, {}},
       {"program " + fx + "/link_out.vert " + fx + "/link_in.frag", 1, {"Error while compiling program: "}, {}},
       {"program " + fx + "/none.vert res/blit.frag", 3, {fx + "/none.vert"}, {}},
       {"font " + fx + "/font/tiny.fnt", 0, {"font loaded 32x16"}, {}},
       {"font " + fx + "/font/empty.fnt", 1, {"ERROR: Could not load file " + fx + "/font/empty.fnt\n"}, {}},
-      {"font " + fx + "/font/missing_page.fnt", 3,
-       {"ERROR: Could not load file " + fx + "/font/no_such_page.png\n", "font.tex.handle"}, {}},
+      {"font " + fx + "/font/missing_page.fnt",
+       3,
+       {"ERROR: Could not load file " + fx + "/font/no_such_page.png\n", "font.tex.handle"},
+       {}},
       // "../quad.png" exists, but a font may not reach out of its folder.
       {"font " + fx + "/font/escaping_page.fnt", 3, {"font.tex.handle"}, {"font loaded"}},
       {"font " + fx + "/font/none.fnt", 3, {fx + "/font/none.fnt"}, {}},

@@ -335,7 +335,11 @@ TEST_F(ControllerPump, X360NamesCurveTheSticksButNotTheTriggers) {
   pump();
   ASSERT_EQ(input.controllers.len, 2u);
   float half = 16384 / 32767.0f;
-  struct Case { SDL_JoystickID id; int axis; float want; } cases[] = {
+  struct Case {
+    SDL_JoystickID id;
+    int axis;
+    float want;
+  } cases[] = {
       {x360, SDL_CONTROLLER_AXIS_LEFTX, x360_curve(half)},
       {x360, SDL_CONTROLLER_AXIS_RIGHTY, x360_curve(half)},
       {x360, SDL_CONTROLLER_AXIS_TRIGGERLEFT, half},
@@ -383,22 +387,33 @@ TEST(ControllerResponse, AxisNormalisation) {
 }
 
 TEST(ControllerResponse, X360CurveKeepsEndPointsAndSteepensTheCentre) {
-  struct Case { float in, out; } cases[] = {{-1, -1}, {-0.5f, -0.75f}, {0, 0}, {0.5f, 0.75f}, {1, 1}};
+  struct Case {
+    float in, out;
+  } cases[] = {{-1, -1}, {-0.5f, -0.75f}, {0, 0}, {0.5f, 0.75f}, {1, 1}};
   for (const Case& c : cases) EXPECT_FLOAT_EQ(x360_curve(c.in), c.out) << "v = " << c.in;
 }
 
 TEST(ControllerResponse, X360Names) {
-  struct Case { const char* name; bool x360; } cases[] = {
-      {"X360 Controller", true}, {"Afterglow x360 pad", true}, {"Xbox 360 Controller", true},
-      {"PS4 Controller", false}, {"X-360", false}, {nullptr, false},
+  struct Case {
+    const char* name;
+    bool x360;
+  } cases[] = {
+      {"X360 Controller", true},
+      {"Afterglow x360 pad", true},
+      {"Xbox 360 Controller", true},
+      {"PS4 Controller", false},
+      {"X-360", false},
+      {nullptr, false},
   };
   for (const Case& c : cases) EXPECT_EQ(is_x360_name(c.name), c.x360) << (c.name ? c.name : "(no name)");
 }
 
 TEST(ControllerResponse, RadialDeadZone) {
-  struct Case { float x, y, wantX, wantY; } cases[] = {
+  struct Case {
+    float x, y, wantX, wantY;
+  } cases[] = {
       {0.2f, 0.2f, 0, 0}, {0.65f, 0, 0.5f, 0}, {1, 1, 0.70710678f, 0.70710678f},
-      {0, -0.3f, 0, 0}, {0, 0, 0, 0}, {-0.6f, 0.8f, -0.6f, 0.8f},
+      {0, -0.3f, 0, 0},   {0, 0, 0, 0},        {-0.6f, 0.8f, -0.6f, 0.8f},
   };
   for (const Case& c : cases) {
     Vec2 got = radial_dead_zone(c.x, c.y);

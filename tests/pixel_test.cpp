@@ -104,27 +104,36 @@ TEST(Canvas, BorderStaysZeroAfterDrawingAnywhere) {
     std::function<void(Canvas&, WorldView)> draw;
   };
   const Case cases[] = {
-      {"blit covering everything", true, [&](Canvas& c, WorldView) { blit_masked(c, big.pixels.data(), 64, 64, 64, -20, -20); }},
-      {"blit far right", false, [&](Canvas& c, WorldView) { blit_masked(c, big.pixels.data(), 64, 64, 64, INT_MAX - 5, 0); }},
-      {"blit far up-left", false, [&](Canvas& c, WorldView) { blit_masked(c, big.pixels.data(), 64, 64, 64, INT_MIN, INT_MIN); }},
+      {"blit covering everything", true,
+       [&](Canvas& c, WorldView) { blit_masked(c, big.pixels.data(), 64, 64, 64, -20, -20); }},
+      {"blit far right", false,
+       [&](Canvas& c, WorldView) { blit_masked(c, big.pixels.data(), 64, 64, 64, INT_MAX - 5, 0); }},
+      {"blit far up-left", false,
+       [&](Canvas& c, WorldView) { blit_masked(c, big.pixels.data(), 64, 64, 64, INT_MIN, INT_MIN); }},
       {"sprite covering everything", true, [&](Canvas&, WorldView v) { draw_sprite(v, big.image, 1.5f, 1.0f); }},
       {"sprite at 1e30", false, [&](Canvas&, WorldView v) { draw_sprite(v, big.image, 1e30f, 0.0f); }},
       {"sprite at -1e30", false, [&](Canvas&, WorldView v) { draw_sprite(v, big.image, 0.0f, -1e30f); }},
       {"sprite at NaN", false, [&](Canvas&, WorldView v) { draw_sprite(v, big.image, nan, nan); }},
-      {"mirrored frame over the edges", true, [&](Canvas&, WorldView v) { draw_sprite_frame(v, sheet, 1.5f, 1.0f, 5, true); }},
+      {"mirrored frame over the edges", true,
+       [&](Canvas&, WorldView v) { draw_sprite_frame(v, sheet, 1.5f, 1.0f, 5, true); }},
       {"frame far below", false, [&](Canvas&, WorldView v) { draw_sprite_frame(v, sheet, 0.0f, 1e9f, 1, false); }},
       {"tint over everything", true, [&](Canvas&, WorldView v) { tint_rect(v, -100.0f, -100.0f, 1000.0f, 1000.0f); }},
       {"tint of huge size", true, [&](Canvas&, WorldView v) { tint_rect(v, -1.0f, -1.0f, 1e20f, 1e20f); }},
-      {"triangle around the canvas", true, [&](Canvas& c, WorldView) { fill_triangle(c, -100000, -100000, 100000, -50000, 0, 100000); }},
+      {"triangle around the canvas", true,
+       [&](Canvas& c, WorldView) { fill_triangle(c, -100000, -100000, 100000, -50000, 0, 100000); }},
       {"triangle far off", false, [&](Canvas& c, WorldView) { fill_triangle(c, -900, 5, -800, 9, -850, 700); }},
-      {"circle bigger than the canvas", true, [&](Canvas& c, WorldView) { fill_circle(c, 12.0f, 8.0f, 1000.0f, 0x12345678u); }},
+      {"circle bigger than the canvas", true,
+       [&](Canvas& c, WorldView) { fill_circle(c, 12.0f, 8.0f, 1000.0f, 0x12345678u); }},
       {"circle of radius 1e30", true, [&](Canvas& c, WorldView) { fill_circle(c, 12.0f, 8.0f, 1e30f, 0x12345678u); }},
       {"circle at a corner", true, [&](Canvas& c, WorldView) { fill_circle(c, 0.0f, 0.0f, 5.0f, 0x12345678u); }},
       {"circle at NaN", false, [&](Canvas& c, WorldView) { fill_circle(c, nan, nan, 5.0f, 0x12345678u); }},
       {"darken beyond the canvas", true, [&](Canvas& c, WorldView) { darken(c, -100, -100, 1000, 1000, 95); }},
-      {"darken of the widest rectangle", true, [&](Canvas& c, WorldView) { darken(c, INT_MIN, INT_MIN, INT_MAX, INT_MAX, 95); }},
-      {"text over the corner", true, [&](Canvas& c, WorldView) { draw_text(c, font.font, -2, -2, 0xFFFFFFFFu, "gygy"); }},
-      {"text at the far right", false, [&](Canvas& c, WorldView) { draw_text(c, font.font, INT_MAX - 2, 0, 0xFFFFFFFFu, "gygy"); }},
+      {"darken of the widest rectangle", true,
+       [&](Canvas& c, WorldView) { darken(c, INT_MIN, INT_MIN, INT_MAX, INT_MAX, 95); }},
+      {"text over the corner", true,
+       [&](Canvas& c, WorldView) { draw_text(c, font.font, -2, -2, 0xFFFFFFFFu, "gygy"); }},
+      {"text at the far right", false,
+       [&](Canvas& c, WorldView) { draw_text(c, font.font, INT_MAX - 2, 0, 0xFFFFFFFFu, "gygy"); }},
   };
   for (const Case& test : cases) {
     OwnedCanvas owned(24, 16);
@@ -212,7 +221,8 @@ TEST(LoadImage, DecodesEveryPngKindAsRgba) {
     Image image = load_image(test.path.c_str());
     EXPECT_EQ(image.width, test.width) << test.path;
     EXPECT_EQ(image.height, test.height) << test.path;
-    for (size_t i = 0; i < test.pixels.size(); i++) EXPECT_EQ(image.pixels[i], test.pixels[i]) << test.path << " pixel " << i;
+    for (size_t i = 0; i < test.pixels.size(); i++)
+      EXPECT_EQ(image.pixels[i], test.pixels[i]) << test.path << " pixel " << i;
     // the 16 spare bytes after the last pixel belong to the block
     const uint8_t* spare = reinterpret_cast<const uint8_t*>(image.pixels + test.pixels.size());
     for (int i = 0; i < 16; i++) EXPECT_EQ(spare[i], 0) << test.path;
@@ -433,7 +443,8 @@ TEST(TintRect, RoundsEachProductToNearestAndTintsTowardMagenta) {
 
 // Inside the vertices' bounding box and on the same side of all three edges.
 bool reference_inside(int64_t x, int64_t y, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
-  if (x < std::min({x0, x1, x2}) || x > std::max({x0, x1, x2}) || y < std::min({y0, y1, y2}) || y > std::max({y0, y1, y2}))
+  if (x < std::min({x0, x1, x2}) || x > std::max({x0, x1, x2}) || y < std::min({y0, y1, y2}) ||
+      y > std::max({y0, y1, y2}))
     return false;
   int64_t e0 = (x - x0) * (y1 - y0) - (y - y0) * (x1 - x0);
   int64_t e1 = (x - x1) * (y2 - y1) - (y - y1) * (x2 - x1);
@@ -547,11 +558,8 @@ TEST(DrawText, InkColourOnInkPixelsOnlyAndAlphaKept) {
     uint32_t colour, ink;  // ink: expected canvas word over a canvas of 0x80402010
   };
   const Case cases[] = {
-      {0xFFFFFFFFu, 0x80FEFEFEu},
-      {0x00FFFFFFu, 0x80FEFEFEu},  // the colour's alpha is not used
-      {0xFF000000u, 0x80000000u},
-      {0xFF0000FFu, 0x800000FEu},
-      {0xFF804020u, 0x807F3F1Fu},
+      {0xFFFFFFFFu, 0x80FEFEFEu}, {0x00FFFFFFu, 0x80FEFEFEu},  // the colour's alpha is not used
+      {0xFF000000u, 0x80000000u}, {0xFF0000FFu, 0x800000FEu}, {0xFF804020u, 0x807F3F1Fu},
   };
   for (const Case& test : cases) {
     OwnedCanvas owned(12, 8);
@@ -583,7 +591,8 @@ TEST(DrawText, DescendersDrawTheCellBelow) {
     for (int32_t y = 4; y < 12; y++)
       for (int32_t x = 0; x < 12; x++) belowCount += pixel_at(owned.canvas, x, y) != 0;
     EXPECT_EQ(belowCount, int32_t(test.belowInk.size())) << test.text;
-    for (auto [x, y] : test.belowInk) EXPECT_EQ(pixel_at(owned.canvas, x, y), 0x00FEFEFEu) << test.text << " " << x << "," << y;
+    for (auto [x, y] : test.belowInk)
+      EXPECT_EQ(pixel_at(owned.canvas, x, y), 0x00FEFEFEu) << test.text << " " << x << "," << y;
   }
   // "gy": both letters fill their own cells too
   OwnedCanvas owned(12, 12);
@@ -616,7 +625,9 @@ TEST(DrawText, CutAtTheCanvasEdges) {
   }
   // a high byte still takes its place in the line
   OwnedCanvas owned(12, 8);
-  draw_text(owned.canvas, font.font, 0, 0, 0xFFFFFFFFu, "\xE9" "A");
+  draw_text(owned.canvas, font.font, 0, 0, 0xFFFFFFFFu,
+            "\xE9"
+            "A");
   EXPECT_EQ(pixel_at(owned.canvas, 4, 0), 0x00FEFEFEu);
   EXPECT_EQ(pixels_not(owned.canvas, 0), 4);
 }

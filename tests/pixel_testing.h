@@ -25,7 +25,8 @@ inline uint32_t pixel_at(const Canvas& canvas, int32_t x, int32_t y) {
 
 inline void fill_visible(Canvas& canvas, uint32_t colour) {
   for (int32_t y = 0; y < canvas.height; y++)
-    for (int32_t x = 0; x < canvas.width; x++) memcpy(canvas.pixels + (ptrdiff_t(y) * canvas.stride + x) * 4, &colour, 4);
+    for (int32_t x = 0; x < canvas.width; x++)
+      memcpy(canvas.pixels + (ptrdiff_t(y) * canvas.stride + x) * 4, &colour, 4);
 }
 
 // Number of non-zero bytes in the guard border ring.

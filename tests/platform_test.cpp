@@ -48,7 +48,10 @@ class PlatformFiles : public ::testing::Test {
 };
 
 TEST_F(PlatformFiles, ReadEntireFileKeepsEveryByteAndAddsATerminator) {
-  struct Case { const char* name; std::string bytes; } cases[] = {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
       {"empty", std::string()},
       {"zeros", std::string("ab\0\0cd\0", 7)},
       {"text", std::string("res/section3.json\n")},
@@ -100,8 +103,7 @@ TEST_F(PlatformFiles, AtomicWriteIntoAReadOnlyFolderLeavesTheOldFile) {
 }
 
 TEST(PlatformFilesDeathTest, ReadingAMissingFileStops) {
-  EXPECT_EXIT(read_entire_file("no-such-folder/no-such-file.txt"), testing::ExitedWithCode(3),
-              "no-such-file.txt");
+  EXPECT_EXIT(read_entire_file("no-such-folder/no-such-file.txt"), testing::ExitedWithCode(3), "no-such-file.txt");
 }
 
 }  // namespace

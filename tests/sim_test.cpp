@@ -129,10 +129,10 @@ TEST_F(SimTest, RunEndRaisesTheRecordPlaysTwoSoundsAndReportsOnce) {
   const struct {
     float originX, recordBefore, recordAfter;
   } cases[] = {
-      {90, 50, 50},           // distance -10 does not lower a positive record
-      {90, NAN, -10},         // a first run takes its distance, even a negative one
-      {60, 5, 20},            // a better run raises it
-      {60, 30, 30},           // a worse one keeps it
+      {90, 50, 50},    // distance -10 does not lower a positive record
+      {90, NAN, -10},  // a first run takes its distance, even a negative one
+      {60, 5, 20},     // a better run raises it
+      {60, 30, 30},    // a worse one keeps it
   };
   set_ground(40, 30);  // the cell holding the player at (80, 60)
   for (const auto& c : cases) {
@@ -283,7 +283,7 @@ TEST_F(SimTest, BulletsBeyondReachOfTheCameraAreRemovedInOnePass) {
 
 TEST_F(SimTest, BulletOnGroundIsRemoved) {
   world.dead = true;
-  set_ground(10, 10);  // x in [20, 22), y in [20, 22)
+  set_ground(10, 10);               // x in [20, 22), y in [20, 22)
   add_bullet({19.4f, 21}, {0, 0});  // box right edge 19.9: clear
   add_bullet({19.6f, 21}, {0, 0});  // reaches into the cell
   step();
@@ -325,8 +325,8 @@ TEST_F(SimTest, HeadOnShieldHitRebounds) {
 }
 
 TEST_F(SimTest, TiltedShieldPushesThePlayerAgainstTheAim) {
-  world.dead = true;  // still body, so the impulse is the whole change
-  world.aim = {3, 4};  // normal (0.6, 0.8), shield centre (81.2, 61.6)
+  world.dead = true;                     // still body, so the impulse is the whole change
+  world.aim = {3, 4};                    // normal (0.6, 0.8), shield centre (81.2, 61.6)
   add_bullet({81.2f, 61.6f}, {-6, -8});  // straight into the shield, speed 10
   step();
   ASSERT_EQ(world.bullets.len, 1u);
@@ -461,8 +461,8 @@ TEST_F(SimTest, WalkerStrikeLaunchesThePlayerAgainstItsAim) {
   const struct {
     Vec2 aim, velAfter;
   } cases[] = {
-      {{0, 1}, {7, -20}},                   // aiming down: straight up, x kept
-      {{0, -3}, {7, 20}},                   // aiming up: down
+      {{0, 1}, {7, -20}},  // aiming down: straight up, x kept
+      {{0, -3}, {7, 20}},  // aiming up: down
       {{-3, 3}, {7 + 20 / std::sqrt(2.0f), -20 / std::sqrt(2.0f)}},
   };
   for (const auto& c : cases) {

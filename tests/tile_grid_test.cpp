@@ -29,7 +29,9 @@ struct TestSheet {
       }
     sheet = make_tileset(Image{pixels.data(), 128, 32}, 16, 16);
   }
-  uint32_t tile_pixel(int32_t t, int32_t i, int32_t j) const { return pixels[size_t(t / 8 * 16 + j) * 128 + t % 8 * 16 + i]; }
+  uint32_t tile_pixel(int32_t t, int32_t i, int32_t j) const {
+    return pixels[size_t(t / 8 * 16 + j) * 128 + t % 8 * 16 + i];
+  }
 };
 
 struct TestGrid {
@@ -64,14 +66,10 @@ TEST(VisibleCellRange, FortyOrFortyOneColumnsTwentyThreeOrTwentyFourRows) {
   };
   const Case cases[] = {
       {0, 0, {0, 40, 0, 23}},  // a cell only touching the far edge is left out
-      {1, 0, {0, 41, 0, 23}},
-      {16, 8, {1, 41, 0, 23}},
-      {15, 9, {0, 41, 0, 24}},
-      {33, 24, {2, 43, 1, 24}},
-      {-20, -5, {0, 39, 0, 23}},
-      {-16, -16, {0, 39, 0, 22}},
-      {-17, 0, {0, 39, 0, 23}},
-      {100000 * 16 - 100, 50 * 16 - 100, {99993, 100000, 43, 50}},
+      {1, 0, {0, 41, 0, 23}},    {16, 8, {1, 41, 0, 23}},
+      {15, 9, {0, 41, 0, 24}},   {33, 24, {2, 43, 1, 24}},
+      {-20, -5, {0, 39, 0, 23}}, {-16, -16, {0, 39, 0, 22}},
+      {-17, 0, {0, 39, 0, 23}},  {100000 * 16 - 100, 50 * 16 - 100, {99993, 100000, 43, 50}},
   };
   for (const Case& test : cases) {
     CellRange range = visible_cell_range(owned.canvas, grid, test.offsetX, test.offsetY);
@@ -101,10 +99,14 @@ TEST(DrawTileGrid, EveryPixelMatchesTheLayersForManyOffsets) {
       grid.at(c, r, 1) = next(2) == 0 ? -1 : int32_t(8 + next(4));
       uint32_t pick = next(12);
       // indexes the sheet does not have (16 tiles) are skipped
-      grid.at(c, r, 2) = pick < 5 ? -1 : pick < 9 ? int32_t(12 + pick - 5) : pick == 9 ? 16 : pick == 10 ? 1000 : INT_MAX;
+      grid.at(c, r, 2) = pick < 5     ? -1
+                         : pick < 9   ? int32_t(12 + pick - 5)
+                         : pick == 9  ? 16
+                         : pick == 10 ? 1000
+                                      : INT_MAX;
     }
-  const std::pair<int, int> offsets[] = {{0, 0},     {1, 9},     {16, 8},        {-20, -5},  {-700, 0},
-                                         {7, -400},  {200, 120}, {50 * 16 - 600, 30 * 16 - 300},
+  const std::pair<int, int> offsets[] = {{0, 0},     {1, 9},    {16, 8},    {-20, -5},
+                                         {-700, 0},  {7, -400}, {200, 120}, {50 * 16 - 600, 30 * 16 - 300},
                                          {12345, 0}, {-3, 479}};
   OwnedCanvas owned(640, 360);
   Canvas& canvas = owned.canvas;
@@ -113,7 +115,8 @@ TEST(DrawTileGrid, EveryPixelMatchesTheLayersForManyOffsets) {
     draw_tile_grid(canvas, grid.grid, sheet.sheet, ox, oy);
     int32_t wrong = 0;
     for (int32_t y = 0; y < 360; y++)
-      for (int32_t x = 0; x < 640; x++) wrong += pixel_at(canvas, x, y) != expected_pixel(grid, sheet, int64_t(x) + ox, int64_t(y) + oy);
+      for (int32_t x = 0; x < 640; x++)
+        wrong += pixel_at(canvas, x, y) != expected_pixel(grid, sheet, int64_t(x) + ox, int64_t(y) + oy);
     EXPECT_EQ(wrong, 0) << "offset " << ox << "," << oy;
     EXPECT_EQ(dirty_border_pixels(canvas), 0) << "offset " << ox << "," << oy;
   }

@@ -62,9 +62,13 @@ TEST_F(TraceFile, MergesByTicksEndFirstOnTiesThenInstantsInRecordingOrder) {
 
   std::regex scope(R"re(\{"name":"(\w+)","ph":"([BE])","pid":0,"tid":0,"ts":(\d+\.\d{6})\},)re");
   std::regex instant(R"re(\{"name":"(\w+)","ph":"i","pid":0,"tid":0,"s":"g","ts":(\d+\.\d{6})\},)re");
-  struct Want { const char* name; const char* ph; uint64_t t; } want[] = {
-      {"a", "B", 10}, {"a", "E", 15}, {"b", "B", 20}, {"b", "E", 30}, {"c", "B", 30}, {"c", "E", 40},
-      {"late", "i", 50}, {"early", "i", 5},
+  struct Want {
+    const char* name;
+    const char* ph;
+    uint64_t t;
+  } want[] = {
+      {"a", "B", 10}, {"a", "E", 15}, {"b", "B", 20},    {"b", "E", 30},
+      {"c", "B", 30}, {"c", "E", 40}, {"late", "i", 50}, {"early", "i", 5},
   };
   // ts is ticks since the start over a rate measured at write time: check it
   // through the ratio to the first line's.
@@ -130,8 +134,8 @@ TEST_F(TraceFile, ParsesAsJsonOnceTheArrayIsClosed) {
       lastTs = e["ts"].get<double>();
     }
   }
-  std::vector<std::string> want = {"B main", "B void Settings::load()", "B event iter", "E event iter",
-                                   "E void Settings::load()", "i frame >4ms"};
+  std::vector<std::string> want = {"B main",       "B void Settings::load()", "B event iter",
+                                   "E event iter", "E void Settings::load()", "i frame >4ms"};
   EXPECT_EQ(got, want);
   EXPECT_EQ(events.back()["s"], "g");
 }

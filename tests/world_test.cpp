@@ -48,8 +48,7 @@ TEST(BoxHitsGround, CellBoundariesAndGridEdges) {
       {"far beyond the int range", 1e30f, 1e30f, 1.0f, 1.0f, false},
       {"not a number", NAN, 2.5f, 1.0f, 1.0f, false},
   };
-  for (const BoxCase& c : cases)
-    EXPECT_EQ(box_hits_ground(g.grid, c.minX, c.minY, c.sizeX, c.sizeY), c.hits) << c.name;
+  for (const BoxCase& c : cases) EXPECT_EQ(box_hits_ground(g.grid, c.minX, c.minY, c.sizeX, c.sizeY), c.hits) << c.name;
 }
 
 TEST(BoxHitsGround, OnlyLayerTwoIsGround) {

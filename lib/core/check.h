@@ -10,8 +10,8 @@
 #pragma once
 
 [[noreturn]] void fatal_assertion(const char* expression, const char* file, int line);
-[[noreturn]] void fatal_assertion_msg(const char* expression, const char* file, int line,
-                                      const char* format, ...) __attribute__((format(printf, 4, 5)));
+[[noreturn]] void fatal_assertion_msg(const char* expression, const char* file, int line, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
 
 #define CHECK(expr) ((expr) ? (void)0 : fatal_assertion(#expr, __FILE__, __LINE__))
 #define CHECK_MSG(expr, ...) ((expr) ? (void)0 : fatal_assertion_msg(#expr, __FILE__, __LINE__, __VA_ARGS__))

@@ -11,8 +11,10 @@
 // Prints a failed stage's or program's info log and ends the process: a game
 // without its shaders has nothing to show.
 [[noreturn]] static void exit_with_log(const char* format, const char* stage, char* log) {
-  if (stage) printf(format, stage, log);
-  else printf(format, log);
+  if (stage)
+    printf(format, stage, log);
+  else
+    printf(format, log);
   free(log);
   fflush(stdout);
   exit(1);

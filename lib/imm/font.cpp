@@ -77,9 +77,18 @@ ParsedFont parse_font(const char* text) {
     std::string token(p, length);
     p += length;
 
-    if (token == "common") { section = Section::common; continue; }
-    if (token == "page") { section = Section::page; continue; }
-    if (token == "char") { section = Section::glyph; continue; }
+    if (token == "common") {
+      section = Section::common;
+      continue;
+    }
+    if (token == "page") {
+      section = Section::page;
+      continue;
+    }
+    if (token == "char") {
+      section = Section::glyph;
+      continue;
+    }
     if (section == Section::none) continue;
     size_t equals = token.find('=');
     if (equals == std::string::npos) {

@@ -26,8 +26,7 @@ void Imm::init(int32_t vertexCapacity) {
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ImmVertex, u)));
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride,
-                        reinterpret_cast<void*>(offsetof(ImmVertex, textureWeight)));
+  glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ImmVertex, textureWeight)));
   glEnableVertexAttribArray(3);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glBindVertexArray(0);

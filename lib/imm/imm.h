@@ -15,10 +15,10 @@
 
 // One queued vertex, exactly as the vertex buffer holds it (28 bytes).
 struct ImmVertex {
-  float x, y, z;         // pixels from the bottom-left corner; z is the depth (-1..1, smaller is nearer)
-  uint8_t r, g, b, a;    // sRGB colour
-  float u, v;            // texels of `texture`
-  float textureWeight;   // 0 = colour only, 1 = colour times texture
+  float x, y, z;        // pixels from the bottom-left corner; z is the depth (-1..1, smaller is nearer)
+  uint8_t r, g, b, a;   // sRGB colour
+  float u, v;           // texels of `texture`
+  float textureWeight;  // 0 = colour only, 1 = colour times texture
 };
 static_assert(sizeof(ImmVertex) == 28, "the vertex buffer layout is 28 bytes per vertex");
 
@@ -34,7 +34,7 @@ struct Imm {
   int32_t width;        // size given to the last begin, screen coordinates
   int32_t height;
   Font font;
-  float depth;          // depth of the next primitive; 1.0 after init and begin
+  float depth;  // depth of the next primitive; 1.0 after init and begin
 
   void init(int32_t capacity);
   void begin(int32_t width, int32_t height);

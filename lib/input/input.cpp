@@ -91,8 +91,10 @@ static void apply_controller_button(InputState& input, const SDL_ControllerButto
   Controller* c = find_controller(input, e.which);
   if (!c || e.button >= CONTROLLER_BUTTON_COUNT) return;
   c->buttons[e.button] = e.state != 0;
-  if (e.type == SDL_CONTROLLERBUTTONDOWN) c->tick.down[e.button] = c->frame.down[e.button] = true;
-  else c->tick.up[e.button] = c->frame.up[e.button] = true;
+  if (e.type == SDL_CONTROLLERBUTTONDOWN)
+    c->tick.down[e.button] = c->frame.down[e.button] = true;
+  else
+    c->tick.up[e.button] = c->frame.up[e.button] = true;
 }
 
 static void add_controller(InputState& input, int deviceIndex) {

@@ -26,9 +26,9 @@
 #include "list.h"
 #include "vec2.h"
 
-const int INPUT_KEY_COUNT = 512;          // held/edge slots, indexed by SDL scancode
-const int CONTROLLER_AXIS_COUNT = 6;      // left x, left y, right x, right y, left trigger, right trigger
-const int CONTROLLER_BUTTON_COUNT = 21;   // SDL game-controller buttons
+const int INPUT_KEY_COUNT = 512;         // held/edge slots, indexed by SDL scancode
+const int CONTROLLER_AXIS_COUNT = 6;     // left x, left y, right x, right y, left trigger, right trigger
+const int CONTROLLER_BUTTON_COUNT = 21;  // SDL game-controller buttons
 static_assert(SDL_NUM_SCANCODES == INPUT_KEY_COUNT, "key arrays must cover every scancode");
 static_assert(SDL_CONTROLLER_AXIS_MAX == CONTROLLER_AXIS_COUNT, "one slot per controller axis");
 static_assert(SDL_CONTROLLER_BUTTON_MAX == CONTROLLER_BUTTON_COUNT, "one slot per controller button");
@@ -51,15 +51,15 @@ struct ControllerEdges {
 };
 
 struct Controller {
-  SDL_Joystick* joystick;              // owned from the added to the removed event
-  SDL_GameController* gameController;  // owned likewise
-  SDL_JoystickID instanceId;           // events find their controller by this
-  float axes[CONTROLLER_AXIS_COUNT];   // -1..1 sticks (X360 curve applied), triggers as sent
+  SDL_Joystick* joystick;                 // owned from the added to the removed event
+  SDL_GameController* gameController;     // owned likewise
+  SDL_JoystickID instanceId;              // events find their controller by this
+  float axes[CONTROLLER_AXIS_COUNT];      // -1..1 sticks (X360 curve applied), triggers as sent
   bool buttons[CONTROLLER_BUTTON_COUNT];  // held now
   ControllerEdges tick;
   ControllerEdges frame;
-  Vec2 leftStick;                      // axes 0, 1 after the radial dead zone
-  Vec2 rightStick;                     // axes 2, 3 after the radial dead zone
+  Vec2 leftStick;   // axes 0, 1 after the radial dead zone
+  Vec2 rightStick;  // axes 2, 3 after the radial dead zone
 };
 
 struct InputState {
@@ -69,9 +69,9 @@ struct InputState {
   bool mouseLeft;              // held now
   bool mouseRight;
   bool mouseMiddle;
-  int32_t mouseX;              // cursor, pixels from the window's left edge
-  int32_t mouseY;              // cursor, pixels from the window's top edge
-  Controller controller;       // copy of controllers[0] at the end of the last pump; zero when none
+  int32_t mouseX;                // cursor, pixels from the window's left edge
+  int32_t mouseY;                // cursor, pixels from the window's top edge
+  Controller controller;         // copy of controllers[0] at the end of the last pump; zero when none
   List<Controller> controllers;  // open controllers, in opening order except for swap-removals
 };
 

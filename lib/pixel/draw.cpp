@@ -52,8 +52,8 @@ inline uint32_t blend(uint32_t canvas, uint32_t source) {
 
 // Blends a w x h block (rows sourceStride pixels apart) with its top-left at
 // (left, top); mirrored reads each row right to left.
-void blend_block(Canvas& canvas, const uint32_t* source, int32_t w, int32_t h, int32_t sourceStride,
-                 int32_t left, int32_t top, bool mirrored) {
+void blend_block(Canvas& canvas, const uint32_t* source, int32_t w, int32_t h, int32_t sourceStride, int32_t left,
+                 int32_t top, bool mirrored) {
   PixelRect r;
   if (!clip(canvas, left, top, w, h, r)) return;
   int32_t n = r.x1 - r.x0;
@@ -73,8 +73,8 @@ void blend_block(Canvas& canvas, const uint32_t* source, int32_t w, int32_t h, i
 
 }  // namespace
 
-void blit_masked(Canvas& canvas, const uint32_t* source, int32_t w, int32_t h, int32_t sourceStride,
-                 int32_t dx, int32_t dy) {
+void blit_masked(Canvas& canvas, const uint32_t* source, int32_t w, int32_t h, int32_t sourceStride, int32_t dx,
+                 int32_t dy) {
   PixelRect r;
   if (!clip(canvas, dx, dy, w, h, r)) return;
   int32_t n = r.x1 - r.x0;

@@ -61,14 +61,14 @@ struct GlyphFont {
 
 // Canvas and images.
 Canvas make_canvas(int32_t width, int32_t height, int32_t border);  // zero-filled block
-uint8_t* canvas_block(const Canvas& canvas);  // start of the block, border included
-void clear_canvas(Canvas& canvas);            // visible pixels to opaque black
-Image load_image(const char* path);           // RGBA; fatal ("pixels") when unreadable
+uint8_t* canvas_block(const Canvas& canvas);                        // start of the block, border included
+void clear_canvas(Canvas& canvas);                                  // visible pixels to opaque black
+Image load_image(const char* path);                                 // RGBA; fatal ("pixels") when unreadable
 Tileset make_tileset(Image image, int32_t tileWidth, int32_t tileHeight);
 
 // Drawing.
-void blit_masked(Canvas& canvas, const uint32_t* source, int32_t w, int32_t h, int32_t sourceStride,
-                 int32_t dx, int32_t dy);
+void blit_masked(Canvas& canvas, const uint32_t* source, int32_t w, int32_t h, int32_t sourceStride, int32_t dx,
+                 int32_t dy);
 void draw_sprite(WorldView view, const Image& image, float x, float y);
 void draw_sprite_frame(WorldView view, const Tileset& sheet, float x, float y, int32_t frame, bool mirrored);
 void tint_rect(WorldView view, float x, float y, float width, float height);

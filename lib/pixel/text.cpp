@@ -29,10 +29,10 @@ GlyphFont load_glyph_font(const char* path) {
 
 // Paints the ink pixels of cell `code` with its top-left at (x, y); each pixel
 // is tested against the canvas on its own, texts are short.
-static void draw_cell(Canvas& canvas, const GlyphFont& font, int64_t x, int64_t y, uint32_t code,
-                      uint8_t r, uint8_t g, uint8_t b) {
-  const uint8_t* cell = font.alpha + size_t(code / 16) * font.glyphHeight * font.width +
-                        size_t(code % 16) * font.glyphWidth;
+static void draw_cell(Canvas& canvas, const GlyphFont& font, int64_t x, int64_t y, uint32_t code, uint8_t r, uint8_t g,
+                      uint8_t b) {
+  const uint8_t* cell =
+      font.alpha + size_t(code / 16) * font.glyphHeight * font.width + size_t(code % 16) * font.glyphWidth;
   for (int32_t j = 0; j < font.glyphHeight; j++) {
     int64_t py = y + j;
     const uint8_t* glyphRow = cell + size_t(j) * font.width;
@@ -51,11 +51,16 @@ static void draw_cell(Canvas& canvas, const GlyphFont& font, int64_t x, int64_t 
 static uint32_t descender_cell(uint8_t code) {
   switch (code) {
     case 'g':
-    case 'y': return 16;
-    case 'p': return 17;
-    case 'q': return 18;
-    case 'j': return 19;
-    default: return 0;
+    case 'y':
+      return 16;
+    case 'p':
+      return 17;
+    case 'q':
+      return 18;
+    case 'j':
+      return 19;
+    default:
+      return 0;
   }
 }
 
@@ -69,6 +74,7 @@ void draw_text(Canvas& canvas, const GlyphFont& font, int32_t x, int32_t y, uint
     uint8_t code = uint8_t(*c);
     if (code >= 128) continue;  // the grid has no cell for it: an empty advance
     draw_cell(canvas, font, penX, y, code, r, g, b);
-    if (uint32_t below = descender_cell(code)) draw_cell(canvas, font, penX, int64_t(y) + font.glyphHeight, below, r, g, b);
+    if (uint32_t below = descender_cell(code))
+      draw_cell(canvas, font, penX, int64_t(y) + font.glyphHeight, below, r, g, b);
   }
 }

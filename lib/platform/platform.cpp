@@ -9,9 +9,7 @@
 
 #include "check.h"
 
-void set_current_directory(const char* path) {
-  CHECK_MSG(chdir(path) == 0, "cannot enter the directory %s", path);
-}
+void set_current_directory(const char* path) { CHECK_MSG(chdir(path) == 0, "cannot enter the directory %s", path); }
 
 void make_dpi_aware() {}
 

@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#define FUZZ_EXPECT(expr, ...)                                                  \
-  do {                                                                          \
-    if (!(expr)) {                                                              \
+#define FUZZ_EXPECT(expr, ...)                                                       \
+  do {                                                                               \
+    if (!(expr)) {                                                                   \
       fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", #expr, __FILE__, __LINE__); \
-      fprintf(stderr, __VA_ARGS__);                                             \
-      fputc('\n', stderr);                                                      \
-      abort();                                                                  \
-    }                                                                           \
+      fprintf(stderr, __VA_ARGS__);                                                  \
+      fputc('\n', stderr);                                                           \
+      abort();                                                                       \
+    }                                                                                \
   } while (0)
 
 // A fresh folder under /tmp for a target's files, made once per process.

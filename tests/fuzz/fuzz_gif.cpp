@@ -96,8 +96,8 @@ int read_from_memory(GifFileType* gif, GifByteType* out, int n) {
 
 struct FramePlan {
   int32_t maxDepth, delay, rowBytes;
-  bool refused;     // row distance too small: add_gif_frame must say false
-  bool repeat;      // same pixels as the previous frame
+  bool refused;  // row distance too small: add_gif_frame must say false
+  bool repeat;   // same pixels as the previous frame
   ModelFrame model;
 };
 
@@ -122,8 +122,10 @@ void make_pixels(Bytes& in, uint8_t content, const std::vector<uint8_t>& previou
   }
   for (int32_t y = 0; y < h; y++)
     for (int32_t x = 0; x < w; x++) {
-      if ((content == 1 || content == 2) && havePrevious) memcpy(at(x, y), before(x, y), 4);
-      else for (int c = 0; c < 4; c++) at(x, y)[c] = in.next();
+      if ((content == 1 || content == 2) && havePrevious)
+        memcpy(at(x, y), before(x, y), 4);
+      else
+        for (int c = 0; c < 4; c++) at(x, y)[c] = in.next();
     }
   if (content == 2) {
     int changes = in.next() % 8;
@@ -179,10 +181,9 @@ void check_decoded(const GifBytes& bytes, int32_t w, int32_t h, const std::vecto
       uint8_t want[3];
       key_colour(model, model.keys[p], want);
       FUZZ_EXPECT(memcmp(&shown[p * 3], want, 3) == 0,
-                  "frame %zu (depth %d) pixel (%zu, %zu) shows %d,%d,%d, want %d,%d,%d", i, model.depth, p % w,
-                  p / w, shown[p * 3], shown[p * 3 + 1], shown[p * 3 + 2], want[0], want[1], want[2]);
-      if (plan.repeat && sameBits)
-        FUZZ_EXPECT(index == 0, "repeated frame %zu repaints pixel %zu", i, p);
+                  "frame %zu (depth %d) pixel (%zu, %zu) shows %d,%d,%d, want %d,%d,%d", i, model.depth, p % w, p / w,
+                  shown[p * 3], shown[p * 3 + 1], shown[p * 3 + 2], want[0], want[1], want[2]);
+      if (plan.repeat && sameBits) FUZZ_EXPECT(index == 0, "repeated frame %zu repaints pixel %zu", i, p);
     }
   }
   DGifCloseFile(gif, &error);

@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // The builder reads data[r * width + k] for every row and column.
       FUZZ_EXPECT(int64_t(width) * SECTION_HEIGHT <= int64_t(layer.data.len), "layer %u is short", l);
       for (int32_t i = 0; l < 3 && i < width * SECTION_HEIGHT; i++)
-        FUZZ_EXPECT(layer.data[uint32_t(i)] >= 0 && layer.data[uint32_t(i)] <= GROUND_TILE_COUNT,
-                    "layer %u tile %d", l, layer.data[uint32_t(i)]);
+        FUZZ_EXPECT(layer.data[uint32_t(i)] >= 0 && layer.data[uint32_t(i)] <= GROUND_TILE_COUNT, "layer %u tile %d", l,
+                    layer.data[uint32_t(i)]);
     }
   }
   for (const Tileset& tileset : section.tilesets)

@@ -56,9 +56,12 @@ Settings reference_parse(const uint8_t* data, size_t size) {
     }
     if (t < 2) continue;
     float value = float(atof(tokens[1].c_str()));
-    if (tokens[0] == "sfx") s.sfx = value;
-    else if (tokens[0] == "music") s.music = value;
-    else if (tokens[0] == "record") s.record = value;
+    if (tokens[0] == "sfx")
+      s.sfx = value;
+    else if (tokens[0] == "music")
+      s.music = value;
+    else if (tokens[0] == "record")
+      s.record = value;
   }
   return s;
 }
@@ -88,8 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   write_bytes("settings.txt", data, size);
   settings.load();
   Settings expected = reference_parse(data, size);
-  FUZZ_EXPECT(same(settings, expected), "read sfx %g music %g record %g, want %g %g %g", settings.sfx,
-              settings.music, settings.record, expected.sfx, expected.music, expected.record);
+  FUZZ_EXPECT(same(settings, expected), "read sfx %g music %g record %g, want %g %g %g", settings.sfx, settings.music,
+              settings.record, expected.sfx, expected.music, expected.record);
 
   FUZZ_EXPECT(settings.save(), "save failed");
   std::string first = read_bytes("settings.txt");

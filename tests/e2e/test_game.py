@@ -163,7 +163,9 @@ class Recording(GameTest):
         time.sleep(0.5)
         game.key("c")
         game.key("ctrl+g")
-        time.sleep(2.0)
+        time.sleep(1.0)
+        game.key("r")  # a restart leaves the recording running
+        time.sleep(1.0)
         game.key("ctrl+g")
         deadline = time.time() + 20
         while not os.path.exists(game.path("out.gif")) and time.time() < deadline:

@@ -234,7 +234,11 @@ TEST_F(Presentation, CanvasPixelsStaySharpAtAnyScale) {
     int stripe;  // canvas pixels per stripe
     bool wholeScale;
   } cases[] = {
-      {1280, 720, 1, true}, {1920, 1080, 1, true}, {1000, 563, 3, false}, {1100, 619, 3, false}, {1000, 1000, 2, false},
+      {1280, 720, 1, true},  {1920, 1080, 1, true}, {1000, 563, 3, false}, {1100, 619, 3, false},
+      {1000, 1000, 2, false},
+      // Whole-number scales with bars: the quad no longer fills the window, so
+      // half a window pixel is a different share of it than of the window.
+      {1920, 720, 1, true},  {2000, 720, 1, true},  {1280, 1024, 1, true}, {2560, 1080, 1, true},
   };
   for (Case k : cases) {
     SCOPED_TRACE(testing::Message() << k.w << "x" << k.h);
@@ -256,10 +260,16 @@ TEST_F(Presentation, CanvasPixelsStaySharpAtAnyScale) {
     int x0 = int(std::ceil(e.left + 1)), x1 = int(std::floor(e.right - 1));
     int y0 = int(std::ceil(e.top + 1)), y1 = int(std::floor(e.bottom - 1));
 
-    int notBlue = 0;
+    int notBlue = 0, mixed = 0;
     for (int y = y0; y < y1; y++)
-      for (int x = x0; x < x1; x++) notBlue += f.at(x, y)[2] != 128;
+      for (int x = x0; x < x1; x++) {
+        const uint8_t* p = f.at(x, y);
+        notBlue += p[2] != 128;
+        mixed += (p[0] != LO && p[0] != HI) || (p[1] != LO && p[1] != HI);
+      }
     EXPECT_EQ(notBlue, 0) << "pixels whose blue is not the canvas's 128";
+    // At a whole-number scale every canvas pixel is a block of window pixels of its own colour.
+    if (k.wholeScale) EXPECT_EQ(mixed, 0) << "window pixels mixing two canvas pixels";
 
     for (int axis = 0; axis < 2; axis++) {
       SCOPED_TRACE(axis == 0 ? "across" : "down");

@@ -31,6 +31,9 @@ DrawableSize prepare_window(SDL_Window* window) {
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_MULTISAMPLE);
+  // Imm::begin turns blending on for its own quads; left on, the blit would
+  // mix the canvas with the clear colour wherever its alpha is below 255.
+  glDisable(GL_BLEND);
   // Linear 0.01: the bars' dark grey once the framebuffer encodes it to sRGB.
   glClearColor(0.01f, 0.01f, 0.01f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -32,7 +32,9 @@ struct BlitQuad {
 // Aspect fit of a W x H canvas with border B into a dw x dh drawable.
 BlitQuad blit_quad(int dw, int dh, int W, int H, int B);
 
-// Viewport, GL state and the clear that open every frame; returns the drawable size.
+// Viewport, GL state and the clear that open every frame; returns the drawable
+// size. Blending, depth testing and culling end up off, so nothing the Imm
+// renderer or the debug UI left on in the last frame reaches the blit.
 DrawableSize prepare_window(SDL_Window* window);
 
 // Uploads the whole canvas block (border included) into a texture made for this

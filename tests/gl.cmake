@@ -22,8 +22,8 @@ add_custom_command(OUTPUT ${GL_FUNCTIONS_INC}
   COMMENT "Listing the GL entry points" VERBATIM)
 
 ostrel_test(gl_window_test SOURCES ${GL_TEST_DIR}/gl_window_test.cpp ${GL_TEST_DIR}/gl_imm_test.cpp
-  ${CMAKE_SOURCE_DIR}/src/present.cpp
-  LIBS ostrel_imm PkgConfig::SDL2 LABELS window)
+  ${CMAKE_SOURCE_DIR}/src/present.cpp ${CMAKE_SOURCE_DIR}/src/window.cpp
+  LIBS ostrel_imm ostrel_trace imgui_sdl LABELS window)
 if(NOT TARGET gl_window_test)
   return()
 endif()

@@ -6,8 +6,12 @@
 #include "imm.h"
 #include "present.h"
 #include "shader.h"
+#include "window.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
 
 #include <sys/wait.h>
 
@@ -42,9 +46,9 @@ struct TestCanvas {
   std::vector<uint8_t> block = std::vector<uint8_t>(672 * 392 * 4, 0);
   Canvas canvas{block.data() + (16 * 672 + 16) * 4, 640, 360, 672, 16};
 
-  void set(int x, int y, uint8_t r, uint8_t g, uint8_t b) {
+  void set(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
     uint8_t* p = canvas.pixels + (y * canvas.stride + x) * 4;
-    p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
+    p[0] = r, p[1] = g, p[2] = b, p[3] = a;
   }
   template <typename F>
   void fill(F colourAt) {  // colourAt(x, y, rgb[3])
@@ -269,7 +273,9 @@ TEST_F(Presentation, CanvasPixelsStaySharpAtAnyScale) {
       }
     EXPECT_EQ(notBlue, 0) << "pixels whose blue is not the canvas's 128";
     // At a whole-number scale every canvas pixel is a block of window pixels of its own colour.
-    if (k.wholeScale) EXPECT_EQ(mixed, 0) << "window pixels mixing two canvas pixels";
+    if (k.wholeScale) {
+      EXPECT_EQ(mixed, 0) << "window pixels mixing two canvas pixels";
+    }
 
     for (int axis = 0; axis < 2; axis++) {
       SCOPED_TRACE(axis == 0 ? "across" : "down");
@@ -314,6 +320,45 @@ TEST_F(Presentation, ColoursComeOutAsTheCanvasHoldsThem) {
   }
 }
 
+// The game's frame ends with Imm::begin (blending and depth testing on) and the
+// debug UI; none of that may reach the next frame's blit. A canvas pixel with
+// alpha below 255 shows at its own colour, as in a recording, not blended with
+// the clear colour.
+TEST_F(Presentation, RendererStateOfTheLastFrameDoesNotReachTheBlit) {
+  OPEN_OR_SKIP(1280, 720);
+  init_debug_ui(win.window);
+  ImGui::GetIO().IniFilename = nullptr;
+  Imm imm = {};
+  imm.init(500);
+  TestCanvas c;
+  c.fill([](int, int, uint8_t* rgb) { rgb[0] = 200, rgb[1] = 60, rgb[2] = 128; });
+  for (int y = 100; y < 200; y++)
+    for (int x = 100; x < 300; x++) c.set(x, y, 200, 60, 128, 128);
+
+  Frame frames[2];
+  for (Frame& f : frames) {  // two frames: the second follows a whole frame's renderer state
+    f = present(c);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    imm.begin(1280, 720);
+    imm.flush();
+    glEnable(GL_CULL_FACE);
+    run_debug_ui_frame();
+    SDL_GL_SwapWindow(win.window);
+  }
+  for (int i = 0; i < 2; i++) {
+    SCOPED_TRACE(i == 0 ? "first frame" : "second frame");
+    for (int alpha = 0; alpha < 2; alpha++) {
+      // Canvas (200, 150) has alpha 128, canvas (400, 300) alpha 255; scale 2.
+      const uint8_t* p = alpha == 0 ? frames[i].at(400, 300) : frames[i].at(800, 600);
+      EXPECT_EQ(p[0] * 65536 + p[1] * 256 + p[2], 0xC83C80) << (alpha == 0 ? "alpha 128" : "alpha 255");
+    }
+  }
+  free(imm.vertices);
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplSDL2_Shutdown();
+  ImGui::DestroyContext();
+}
+
 TEST_F(Presentation, DrawCanvasLeavesNoObjectBehindAndKeepsTheProgram) {
   OPEN_OR_SKIP(640, 360);
   TestCanvas c;
@@ -335,6 +380,7 @@ TEST_F(Presentation, DrawCanvasLeavesNoObjectBehindAndKeepsTheProgram) {
     EXPECT_FALSE(glIsVertexArray(name)) << name;
   }
   EXPECT_TRUE(glIsEnabled(GL_FRAMEBUFFER_SRGB));
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
   EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
   EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -238,6 +239,47 @@ TEST_F(Scene, WalkerFramesFollowTheAttackAndWalkClocks) {
     compose();
     EXPECT_EQ(at(320, 100), blend(c.colour)) << "attackTime " << c.attackTime << " walkTime " << c.walkTime;
   }
+}
+
+// With the game's own walker sheets: a walker heading right (drawn as the sheet
+// holds it) and one heading left (mirrored) each look where they go, walking
+// and striking alike. The face is found by the eye, the one pixel colour of
+// the walker art that nothing else in its frames uses.
+TEST_F(Scene, WalkersFaceTheWayTheyGo) {
+  Image walk = load_image("res/walker.png"), attack = load_image("res/walker-attack.png");
+  sprites.walkerWalk = make_tileset(walk, 16, 32);
+  sprites.walkerAttack = make_tileset(attack, 48, 48);
+  const uint32_t eye = blend(0xFF5AE0FF) & 0xFFFFFF;  // (255, 224, 90), as draw_sprite_frame leaves it
+  struct Case {
+    bool facingRight;
+    float walkTime, attackTime;
+  } cases[] = {
+      {true, 0, 0},     {false, 0, 0},       // standing
+      {true, 0.35f, 0}, {false, 0.35f, 0},   // mid-stride
+      {true, 0, 0.3f},  {false, 0, 0.3f},    // winding up a strike
+      {true, 0, 0.15f}, {false, 0, 0.15f},   // the blow
+      {true, 0, 0.09f}, {false, 0, 0.09f},   // follow-through, club overhead
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.facingRight ? "heading right" : "heading left") << ", walkTime "
+                                    << c.walkTime << ", attackTime " << c.attackTime);
+    world.walkers.len = 0;
+    list_add(world.walkers, Walker{{80, 50}, {80, 50}, c.walkTime, c.attackTime, c.facingRight});
+    compose();
+    // The walker's centre is canvas (320, 100); the biggest frame reaches 24 pixels around it.
+    int eyesLeft = 0, eyesRight = 0;
+    for (int y = 76; y < 124; y++)
+      for (int x = 296; x < 344; x++)
+        if (at(x, y) == eye) (x < 320 ? eyesLeft : eyesRight)++;
+    ASSERT_GT(eyesLeft + eyesRight, 0) << "no eye drawn";
+    if (c.facingRight) {
+      EXPECT_EQ(eyesLeft, 0) << "an eye on the back of the head";
+    } else {
+      EXPECT_EQ(eyesRight, 0) << "an eye on the back of the head";
+    }
+  }
+  free(walk.pixels);
+  free(attack.pixels);
 }
 
 TEST_F(Scene, HitBoxesToggleWithH) {

@@ -2,13 +2,15 @@
 #  res/player-placeholder.png  8 x 16, the falling figure (arms up, scarf)
 #  res/cursor.png              9 x 9 aiming reticle
 #  res/ghost.png               16 x 16, partly see-through (its alpha is blended)
-#  res/walker.png              walk cycle, 6 frames of 16 x 32 in one row, facing left
-#  res/walker-attack.png       uppercut with a club, 6 frames of 48 x 48, facing left;
+#  res/walker.png              walk cycle, 6 frames of 16 x 32 in one row, facing right
+#  res/walker-attack.png       uppercut with a club, 6 frames of 48 x 48, facing right;
 #                              the body sits where the walk frame's does (walk pixel
 #                              (x, y) = attack pixel (x + 16, y + 8)), feet on the
 #                              same floor line, so the pose does not jump.
 # The walker is drawn as a jointed puppet from a few parameters per frame, so
-# every frame shares the same proportions and palette.
+# every frame shares the same proportions and palette. It faces right because
+# the game draws a frame as it is for a walker heading right and mirrors it
+# for one heading left.
 import math
 
 import numpy as np
@@ -126,11 +128,14 @@ def finish(layer, tones):
 
 
 def walker_pose(leg_near, leg_far, lift_near, lift_far, bob, lean, arm_near, arm_far, club, club_len=10, smear=None):
-    """Draws one pose on a 48 x 48 canvas; the walk frame is its [8:40, 16:32] window.
+    """Draws one pose on a 48 x 48 canvas, facing right; the walk frame is its [8:40, 16:32] window.
 
     Feet x offsets and lifts in pixels, arm and club angles in degrees (0 = forward,
-    i.e. left; 90 = up; -90 = down), lean in pixels toward the front. Parts are drawn
-    as separate outlined layers, back to front, so limbs stay readable over the body."""
+    90 = up, -90 = down), lean in pixels toward the front. Parts are drawn as
+    separate outlined layers, back to front, so limbs stay readable over the body.
+    The coordinates below are laid out facing left and the finished pose is turned
+    round at the end: the lighting (from above) and the outlines look the same
+    either way, and the walk window, centred across, stays where it is."""
     ox, oy = 16, 8          # walk frame origin inside the attack canvas
     hipx, hipy = ox + 9, oy + 21 + bob
     sx, sy = ox + 8 - lean, oy + 13 + bob          # shoulder
@@ -201,7 +206,7 @@ def walker_pose(leg_near, leg_far, lift_near, lift_far, bob, lean, arm_near, arm
     near = blank(48, 48)
     arm(near, arm_near, SKIN[1])
     layer_over(img, finish(near, SKIN))
-    return img
+    return np.ascontiguousarray(img[:, ::-1])
 
 
 def make_walker():

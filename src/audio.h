@@ -18,6 +18,7 @@
 void init_audio();
 
 // Stops every voice, frees the sounds, closes the device and uninstalls the
-// player. The game never calls it (the process end reclaims all of it); tests
-// do, to open the device again with another driver.
+// player. The game calls it once, after its closing log line, so the mixer
+// thread has ended before the process exits; tests call it to open the device
+// again with another driver.
 void shutdown_audio();

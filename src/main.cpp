@@ -210,5 +210,7 @@ int main(int, char**) {
   finish_recording(recorder);
   printf("[] exiting game normally at %f seconds\n", trace_elapsed_seconds());
   fflush(stdout);
+  // Stop the mixer before the process tears down what it reads.
+  shutdown_audio();
   return 0;
 }

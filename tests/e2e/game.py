@@ -18,7 +18,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 
 
 class Game:
-    def __init__(self, exe, folder=None, env=None, cwd=None):
+    def __init__(self, exe, folder=None, env=None, cwd=None, wrapper=None):
+        """wrapper: a command line the game runs under (a tracer, say); its exit status must be the game's."""
         self.own_folder = folder is None
         self.folder = folder or tempfile.mkdtemp(prefix="ostrel-e2e-")
         if not os.path.exists(os.path.join(self.folder, "ostrel")):
@@ -31,7 +32,8 @@ class Game:
         full_env.setdefault("SDL_AUDIODRIVER", "dummy")
         full_env.update(env or {})
         self.log = open(self.log_path, "wb")
-        self.proc = subprocess.Popen([os.path.join(self.folder, "ostrel")], cwd=cwd or tempfile.gettempdir(),
+        self.proc = subprocess.Popen((wrapper or []) + [os.path.join(self.folder, "ostrel")],
+                                     cwd=cwd or tempfile.gettempdir(),
                                      stdout=self.log, stderr=subprocess.STDOUT, env=full_env)
         self.window = None
 

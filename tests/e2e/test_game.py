@@ -156,6 +156,64 @@ class Sound(GameTest):
         self.assertGreater(peak(len(data) - 44100 * 4, len(data)), 300, "no music after the intro")
 
 
+    def test_audio_is_closed_after_the_closing_line_before_the_process_ends(self):
+        # strace, a tool that is not ours, sees the disk driver's file and its
+        # mixing thread: both must be gone before the process ends, not taken
+        # down with it.
+        folder = tempfile.mkdtemp(prefix="ostrel-e2e-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        raw = os.path.join(folder, "mix.raw")
+        calls_path = os.path.join(folder, "syscalls.txt")
+        tracer = ["strace", "-f", "-qq", "--seccomp-bpf", "-s", "64", "-o", calls_path,
+                  "-e", "trace=openat,write,close,exit,exit_group"]
+        game = self.start(folder=folder, env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": raw}, wrapper=tracer)
+        game.key("c")  # the music plays from here to the end
+        time.sleep(1.5)
+        game.key("Escape")
+        self.assertEqual(game.wait_exit(), 0)
+        calls = system_calls(calls_path)
+
+        def first(predicate, after=-1):
+            return next((i for i, (_, call) in enumerate(calls) if i > after and predicate(call)), None)
+
+        opened = first(lambda c: c.startswith('openat(AT_FDCWD, "%s"' % raw))
+        self.assertIsNotNone(opened, "the disk driver never opened %s" % raw)
+        fd = re.search(r"= (\d+)$", calls[opened][1]).group(1)
+        mixers = {pid for pid, call in calls[opened:] if call.startswith("write(%s," % fd)}
+        self.assertEqual(len(mixers), 1, "one thread writes the mix")
+        mixer = mixers.pop()
+        closing = first(lambda c: c.startswith("write(1,") and "exiting game normally" in c)
+        end = first(lambda c: c.startswith("exit_group("), opened)
+        self.assertIsNotNone(closing, "no closing line")
+        self.assertIsNotNone(end)
+        mixer_ends = [i for i, (pid, call) in enumerate(calls) if pid == mixer and call.startswith("exit(")]
+        self.assertEqual(len(mixer_ends), 1, "the mixing thread still ran when the process ended")
+        self.assertTrue(closing < mixer_ends[0] < end, "the mixing thread ended before the closing line")
+        self.assertTrue(any(call.startswith("close(%s)" % fd) for _, call in calls[closing + 1:end]),
+                        "the sound device was not closed before the process ended")
+
+
+def system_calls(path):
+    """strace -f output as (thread id, whole call) pairs in the order the calls began;
+    a call another thread interrupted is joined with its resumed end."""
+    calls, pending = [], {}
+    for line in open(path, errors="replace"):
+        match = re.match(r"(\d+) +(.*)$", line.rstrip("\n"))
+        if not match:
+            continue
+        pid, text = match.groups()
+        resumed = re.match(r"<\.\.\. \w+ resumed>(.*)$", text)
+        if resumed and pid in pending:
+            index = pending.pop(pid)
+            calls[index] = (pid, calls[index][1] + resumed.group(1))
+        elif text.endswith(" <unfinished ...>"):
+            pending[pid] = len(calls)
+            calls.append((pid, text[:-len(" <unfinished ...>")]))
+        else:
+            calls.append((pid, text))
+    return [(pid, re.sub(r"\s+", " ", call)) for pid, call in calls]
+
+
 class Recording(GameTest):
     def test_ctrl_g_records_a_gif_that_decodes(self):
         game = self.start()

@@ -5,7 +5,7 @@
 // linear light because the texture is sRGB). Nearest sampling would make the
 // canvas pixels unequal in width at fractional scales; plain bilinear would
 // smear them.
-in vec2 uv;
+in vec2 uv;  // already free of the quad's half-pixel shift (blit.vert)
 
 out vec4 colour;
 
@@ -18,31 +18,8 @@ uniform float scale;       // window pixels per canvas pixel
 // little narrower than one pixel keeps them clear of it despite rounding.
 const float BAND = 0.8;
 
-// The quad's texture coordinates are shifted toward the top-left by half a
-// window pixel measured against the whole window: 0.5 / windowSize of the
-// texture, that is 0.5 * texSize / windowSize texels. The window size is not
-// passed in, but it follows from where this fragment is: the quad is centred
-// in the window, spans texSize texels at `scale` window pixels each and maps
-// its centre to texel texSize / 2 less that shift. Along x (window pixels
-// from the left) this gives
-//   texSize/2 + x/scale - texel = w/(2 scale) + texSize/(2 w),
-// and along y (gl_FragCoord counts from the bottom, texels from the top)
-//   texel + y/scale - texSize/2 = h/(2 scale) - texSize/(2 h);
-// each a quadratic in the window size whose larger root is the one wanted.
-vec2 quad_shift(vec2 texel) {
-  vec2 fromFragment = vec2(texSize.x * 0.5 + gl_FragCoord.x / scale - texel.x,
-                           texel.y + gl_FragCoord.y / scale - texSize.y * 0.5);
-  vec2 b = fromFragment * scale;                   // half the sum of the roots
-  vec2 product = vec2(scale, -scale) * texSize;    // their product
-  vec2 windowSize = b + sqrt(max(b * b - product, 0.0));
-  // Window sizes are whole pixels: rounding removes the float error, so the
-  // shift comes out as if computed from the true size.
-  return 0.5 * texSize / max(floor(windowSize + 0.5), 1.0);
-}
-
 void main() {
   vec2 texel = uv * texSize;
-  texel += quad_shift(texel);
   vec2 cell = floor(texel);
   vec2 fromCentre = texel - cell - 0.5;                // -0.5 .. 0.5 texels
   float halfBand = min(0.5 * BAND / scale, 0.5);       // texels

@@ -123,21 +123,18 @@ void tint_rect(WorldView view, float x, float y, float width, float height) {
   }
 }
 
-void fill_triangle(Canvas& canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  int32_t minX = std::max(0, std::min(x0, std::min(x1, x2)));
-  int32_t maxX = std::min(canvas.width - 1, std::max(x0, std::max(x1, x2)));
-  int32_t minY = std::max(0, std::min(y0, std::min(y1, y2)));
-  int32_t maxY = std::min(canvas.height - 1, std::max(y0, std::max(y1, y2)));
-  if (minY > maxY || minX > maxX) return;
-  // Edge values in 64 bits: vertices far off the canvas would overflow 32-bit products.
-  int64_t stepX0 = int64_t(y1) - y0, stepX1 = int64_t(y2) - y1, stepX2 = int64_t(y0) - y2;
-  int64_t stepY0 = -(int64_t(x1) - x0), stepY1 = -(int64_t(x2) - x1), stepY2 = -(int64_t(x0) - x2);
-  int64_t row0 = (int64_t(minX) - x0) * stepX0 + (int64_t(minY) - y0) * stepY0;
-  int64_t row1 = (int64_t(minX) - x1) * stepX1 + (int64_t(minY) - y1) * stepY1;
-  int64_t row2 = (int64_t(minX) - x2) * stepX2 + (int64_t(minY) - y2) * stepY2;
+// The edge-function fill over a clipped box, with edge values in `Wide`.
+template <typename Wide>
+static void fill_triangle_box(Canvas& canvas, int32_t minX, int32_t maxX, int32_t minY, int32_t maxY, int32_t x0,
+                              int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  Wide stepX0 = Wide(y1) - y0, stepX1 = Wide(y2) - y1, stepX2 = Wide(y0) - y2;
+  Wide stepY0 = -(Wide(x1) - x0), stepY1 = -(Wide(x2) - x1), stepY2 = -(Wide(x0) - x2);
+  Wide row0 = (Wide(minX) - x0) * stepX0 + (Wide(minY) - y0) * stepY0;
+  Wide row1 = (Wide(minX) - x1) * stepX1 + (Wide(minY) - y1) * stepY1;
+  Wide row2 = (Wide(minX) - x2) * stepX2 + (Wide(minY) - y2) * stepY2;
   for (int32_t y = minY; y <= maxY; y++) {
     uint32_t* dst = canvas_row(canvas, y);
-    int64_t e0 = row0, e1 = row1, e2 = row2;
+    Wide e0 = row0, e1 = row1, e2 = row2;
     for (int32_t x = minX; x <= maxX; x++) {
       // either winding; pixels on an edge count as inside
       if ((e0 >= 0 && e1 >= 0 && e2 >= 0) || (e0 <= 0 && e1 <= 0 && e2 <= 0)) dst[x] = 0xFF80FF80u;
@@ -149,6 +146,25 @@ void fill_triangle(Canvas& canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y
     row1 += stepY1;
     row2 += stepY2;
   }
+}
+
+void fill_triangle(Canvas& canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  int32_t minX = std::max(0, std::min(x0, std::min(x1, x2)));
+  int32_t maxX = std::min(canvas.width - 1, std::max(x0, std::max(x1, x2)));
+  int32_t minY = std::max(0, std::min(y0, std::min(y1, y2)));
+  int32_t maxY = std::min(canvas.height - 1, std::max(y0, std::max(y1, y2)));
+  if (minY > maxY || minX > maxX) return;
+  // An edge value is a sum of two products of coordinate differences. With
+  // every coordinate within 2^30 of the origin each product stays below 2^62
+  // and 64 bits hold it; vertices out near +-2^31 take 128 bits, exactly the
+  // same pixels, only slower.
+  const int32_t limit = 1 << 30;
+  bool near = true;
+  for (int32_t v : {x0, y0, x1, y1, x2, y2}) near = near && v > -limit && v < limit;
+  if (near)
+    fill_triangle_box<int64_t>(canvas, minX, maxX, minY, maxY, x0, y0, x1, y1, x2, y2);
+  else
+    fill_triangle_box<__int128>(canvas, minX, maxX, minY, maxY, x0, y0, x1, y1, x2, y2);
 }
 
 void fill_circle(Canvas& canvas, float cx, float cy, float r, uint32_t colour) {

@@ -85,9 +85,9 @@ bool Settings::save() {
   // takes no new files but holds a writable record (a shared folder the player
   // may only write that file in) still gets the record, rewritten in place.
   std::string target = save_target(SETTINGS_PATH);
-  bool saved = !target.empty() && (folder_takes_new_files(target.c_str())
-                                       ? write_file_atomically(target.c_str(), text.data(), text.size())
-                                       : write_file_in_place(target.c_str(), text.data(), text.size()));
+  bool saved = !target.empty() &&
+               (folder_takes_new_files(target.c_str()) ? write_file_atomically(target.c_str(), text.data(), text.size())
+                                                       : write_file_in_place(target.c_str(), text.data(), text.size()));
   if (!saved) {
     printf("could not save %s\n", SETTINGS_PATH);
     return false;

@@ -91,8 +91,8 @@ void blit_masked(Canvas& canvas, const uint32_t* source, int32_t w, int32_t h, i
 }
 
 void draw_sprite(WorldView view, const Image& image, float x, float y) {
-  int32_t left = truncate_to_int(x * 8.0f - float(view.offsetX) - float(image.width) * 0.5f);
-  int32_t top = truncate_to_int(y * 8.0f - float(view.offsetY) - float(image.height) * 0.5f);
+  int32_t left = truncate_to_int(x * PIXELS_PER_UNIT - float(view.offsetX) - float(image.width) * 0.5f);
+  int32_t top = truncate_to_int(y * PIXELS_PER_UNIT - float(view.offsetY) - float(image.height) * 0.5f);
   blend_block(view.canvas, image.pixels, image.width, image.height, image.width, left, top, false);
 }
 
@@ -102,16 +102,17 @@ void draw_sprite_frame(WorldView view, const Tileset& sheet, float x, float y, i
   CHECK(frame >= 0);
   int32_t f = frame % sheet.columns;
   const uint32_t* source = sheet.image.pixels + ptrdiff_t(f) * sheet.tileWidth;
-  int32_t left = truncate_to_int(x * 8.0f - float(view.offsetX) - float(sheet.tileWidth) * 0.5f);
-  int32_t top = truncate_to_int(y * 8.0f - float(view.offsetY) - float(sheet.tileHeight) * 0.5f);
+  int32_t left = truncate_to_int(x * PIXELS_PER_UNIT - float(view.offsetX) - float(sheet.tileWidth) * 0.5f);
+  int32_t top = truncate_to_int(y * PIXELS_PER_UNIT - float(view.offsetY) - float(sheet.tileHeight) * 0.5f);
   blend_block(view.canvas, source, sheet.tileWidth, sheet.tileHeight, sheet.image.width, left, top, mirrored);
 }
 
 void tint_rect(WorldView view, float x, float y, float width, float height) {
-  int64_t left = int64_t(nearest_int(x * 8.0f)) - view.offsetX;
-  int64_t top = int64_t(nearest_int(y * 8.0f)) - view.offsetY;
+  int64_t left = int64_t(nearest_int(x * PIXELS_PER_UNIT)) - view.offsetX;
+  int64_t top = int64_t(nearest_int(y * PIXELS_PER_UNIT)) - view.offsetY;
   PixelRect r;
-  if (!clip(view.canvas, left, top, nearest_int(width * 8.0f), nearest_int(height * 8.0f), r)) return;
+  if (!clip(view.canvas, left, top, nearest_int(width * PIXELS_PER_UNIT), nearest_int(height * PIXELS_PER_UNIT), r))
+    return;
   for (int32_t py = r.y0; py < r.y1; py++) {
     uint8_t* p = view.canvas.pixels + (ptrdiff_t(py) * view.canvas.stride + r.x0) * 4;
     for (int32_t px = r.x0; px < r.x1; px++, p += 4) {

@@ -40,8 +40,10 @@ void camera_offset(Vec2 camera, float shake, float u1, float u2, int32_t canvasW
   // jitters uniformly in [-shake, shake) on each axis. A shake that is not a
   // number (it decays to 0 later this frame) does not jitter.
   if (shake != shake) shake = 0;
-  offsetX = int32_t(float(int32_t(8 * camera.x - 0.5f * float(canvasWidth))) + (u1 * (shake + shake) - shake));
-  offsetY = int32_t(float(int32_t(8 * camera.y - 0.5f * float(canvasHeight))) + (u2 * (shake + shake) - shake));
+  offsetX =
+      int32_t(float(int32_t(PIXELS_PER_UNIT * camera.x - 0.5f * float(canvasWidth))) + (u1 * (shake + shake) - shake));
+  offsetY =
+      int32_t(float(int32_t(PIXELS_PER_UNIT * camera.y - 0.5f * float(canvasHeight))) + (u2 * (shake + shake) - shake));
 }
 
 static void draw_player(WorldView view, const World& world, const Sprites& sprites) {
@@ -50,8 +52,8 @@ static void draw_player(WorldView view, const World& world, const Sprites& sprit
   Quad quad = shield_quad(world);
   int32_t x[4], y[4];
   for (int k = 0; k < 4; k++) {
-    x[k] = nearest(quad.corner[k].x * 8) - view.offsetX;
-    y[k] = nearest(quad.corner[k].y * 8) - view.offsetY;
+    x[k] = nearest(quad.corner[k].x * PIXELS_PER_UNIT) - view.offsetX;
+    y[k] = nearest(quad.corner[k].y * PIXELS_PER_UNIT) - view.offsetY;
   }
   fill_triangle(view.canvas, x[0], y[0], x[1], y[1], x[2], y[2]);
   fill_triangle(view.canvas, x[0], y[0], x[2], y[2], x[3], y[3]);
@@ -69,15 +71,16 @@ static void draw_walkers(WorldView view, const World& world, const Sprites& spri
 
 static void draw_bullets(WorldView view, const World& world) {
   for (const Bullet& bullet : world.bullets) {
-    float cx = bullet.pos.x * 8 - float(view.offsetX);
-    float cy = bullet.pos.y * 8 - float(view.offsetY);
+    float cx = bullet.pos.x * PIXELS_PER_UNIT - float(view.offsetX);
+    float cy = bullet.pos.y * PIXELS_PER_UNIT - float(view.offsetY);
     fill_circle(view.canvas, cx, cy, 6, BULLET_RIM);
     fill_circle(view.canvas, cx, cy, 4.4f, BULLET_CORE);
   }
 }
 
 static void draw_hit_boxes(WorldView view, const World& world) {
-  tint_rect(view, world.pos.x - 0.4f, world.pos.y - 0.9f, 0.8f, 1.8f);
+  tint_rect(view, world.pos.x - PLAYER_HALF_SIZE.x, world.pos.y - PLAYER_HALF_SIZE.y, 2 * PLAYER_HALF_SIZE.x,
+            2 * PLAYER_HALF_SIZE.y);
   for (const Bullet& bullet : world.bullets) tint_rect(view, bullet.pos.x - 0.5f, bullet.pos.y - 0.5f, 1, 1);
 }
 

@@ -41,6 +41,12 @@ std::string format(const char* fmt, ...) {
   return buffer;
 }
 
+// The folder of a file, with its trailing slash ("res/" for "res/section3.json").
+std::string folder_of(const char* path) {
+  const char* slash = strrchr(path, '/');
+  return slash ? std::string(path, slash + 1) : std::string();
+}
+
 bool read_int32(const json& value, int32_t& out) {
   if (!value.is_number_integer()) return false;
   if (value.is_number_unsigned()) {
@@ -264,11 +270,7 @@ struct Reader {
     return true;
   }
 
-  // The folder of the map file, with its trailing slash ("res/" for "res/section3.json").
-  std::string folder() const {
-    const char* slash = strrchr(path, '/');
-    return slash ? std::string(path, slash + 1) : std::string();
-  }
+  std::string folder() const { return folder_of(path); }
 
   bool read_tileset(const json& tileset, const std::string& where, Section& section) {
     if (!tileset.is_object()) return fail(where + " is not an object");
@@ -290,7 +292,12 @@ struct Reader {
     std::string imagePath = folder() + name;
     if (!file_exists(imagePath.c_str()))
       return fail(format("%s.image \"%s\" cannot be opened", where.c_str(), imagePath.c_str()));
-    list_add(section.tilesets, make_tileset(load_image(imagePath.c_str()), 16, 16));
+    // A broken sheet is a fault of this section like any other, not a reason
+    // to stop inside the reader.
+    Image sheet = {};
+    if (!try_load_image(imagePath.c_str(), sheet))
+      return fail(format("%s.image \"%s\" is not a readable image", where.c_str(), imagePath.c_str()));
+    list_add(section.tilesets, make_tileset(sheet, 16, 16));
     return true;
   }
 
@@ -365,6 +372,15 @@ bool check_section(const Section& section, const char* path, std::string& reason
     reason = format("%s: layer 0 is %d columns wide, want 1 to %d", path, width, SECTION_MAX_WIDTH);
     return false;
   }
+  // Layers 0-2 are drawn with the ground sheet beside the map file, so they
+  // may use as many tiles as that sheet really holds.
+  std::string sheetPath = folder_of(path) + GROUND_SHEET_FILE;
+  int32_t sheetWidth = 0, sheetHeight = 0;
+  if (!read_image_size(sheetPath.c_str(), sheetWidth, sheetHeight)) {
+    reason = format("%s: the ground sheet %s is not a readable image", path, sheetPath.c_str());
+    return false;
+  }
+  const int32_t groundTiles = (sheetWidth / 16) * (sheetHeight / 16);
   for (uint32_t l = 0; l < 4; l++) {
     const MapLayer& layer = section.mapLayers[l];
     if (layer.width != width) {
@@ -379,9 +395,9 @@ bool check_section(const Section& section, const char* path, std::string& reason
     if (l == 3) continue;  // markers are compared, never drawn
     for (int32_t i = 0; i < width * SECTION_HEIGHT; i++) {
       int32_t number = layer.data.data[i];
-      if (number < 0 || number > GROUND_TILE_COUNT) {
+      if (number < 0 || number > groundTiles) {
         reason = format("%s: layer %u row %d column %d holds tile number %d, the ground sheet has 1 to %d", path, l,
-                        i / width, i % width, number, GROUND_TILE_COUNT);
+                        i / width, i % width, number, groundTiles);
         return false;
       }
     }

@@ -23,7 +23,7 @@ const int32_t SECTION_HEIGHT = 50;      // rows of every tile layer
 const int32_t SECTION_MAX_WIDTH = 501;  // the last section starts before column 99500 and must fit
 const int32_t LEVEL_WIDTH = 100000;     // columns of the grid
 const int32_t LEVEL_END = 99500;        // no section starts at or after this column
-const int32_t GROUND_TILE_COUNT = 64;   // tiles of res/groundilesheet.png (8 x 8 of 16 x 16 pixels)
+const char* const GROUND_SHEET_FILE = "groundilesheet.png";  // beside the section files; 16 x 16 tiles
 const int32_t MARKER_WALKER = 7;        // file tile numbers of the marker layer (layer 3)
 const int32_t MARKER_GHOST = 3;
 
@@ -55,7 +55,8 @@ bool load_section(Section& section, const char* path, std::string& reason);
 
 // The shape the builder relies on: four tile layers, each 50 rows high and as
 // wide as layer 0 (1 to 501 columns), holding at least width x 50 numbers;
-// layers 0-2 only use tiles of the ground sheet.
+// layers 0-2 only use tiles of the ground sheet (GROUND_SHEET_FILE beside the
+// map file, as many tiles as its real size holds).
 bool check_section(const Section& section, const char* path, std::string& reason);
 
 // Frees the layers, points, tilesets and their images; leaves the section empty.

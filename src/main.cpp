@@ -92,7 +92,7 @@ int main(int, char**) {
   }
   GLuint blitProgram = create_program("res/blit.vert", "res/blit.frag");
 
-  Canvas canvas = make_canvas(640, 360, 16);
+  Canvas canvas = make_canvas(CANVAS_WIDTH, CANVAS_HEIGHT, 16);
   Sprites sprites = load_sprites();
   log_time("graphics init");
 

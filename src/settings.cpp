@@ -1,5 +1,8 @@
 #include "settings.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +48,25 @@ void Settings::load() {
   free(text);
 }
 
+// Where a save really goes. A "settings.txt" that is a symbolic link (players
+// keep their record in a synced folder that way) is followed to the file it
+// names, so the new file replaces that file and the link stays a link. Empty
+// when the links cannot be followed to an end (a circle, a name too long).
+static std::string save_target(const char* path) {
+  std::string target = path;
+  for (int hops = 0; hops < 40; hops++) {
+    char link[PATH_MAX];
+    ssize_t length = readlink(target.c_str(), link, sizeof link);
+    if (length < 0) return target;  // no link, or nothing there yet: save right here
+    if (size_t(length) == sizeof link) return std::string();
+    link[length] = 0;
+    // A relative link is read from the link's own folder.
+    size_t slash = target.rfind('/');
+    target = link[0] == '/' || slash == std::string::npos ? std::string(link) : target.substr(0, slash + 1) + link;
+  }
+  return std::string();
+}
+
 static void append_line(std::string& out, const char* key, float value) {
   // The longest "%f" of a float is 47 characters (-FLT_MAX with six decimals).
   char line[64];
@@ -59,8 +81,14 @@ bool Settings::save() {
   append_line(text, "music", music);
   append_line(text, "record", record);
   // Written beside the old file and renamed over it, so a crash or a full disk
-  // halfway through never leaves the record truncated or empty.
-  if (!write_file_atomically(SETTINGS_PATH, text.data(), text.size())) {
+  // halfway through never leaves the record truncated or empty. A folder that
+  // takes no new files but holds a writable record (a shared folder the player
+  // may only write that file in) still gets the record, rewritten in place.
+  std::string target = save_target(SETTINGS_PATH);
+  bool saved = !target.empty() &&
+               (folder_takes_new_files(target.c_str()) ? write_file_atomically(target.c_str(), text.data(), text.size())
+                                                       : write_file_in_place(target.c_str(), text.data(), text.size()));
+  if (!saved) {
     printf("could not save %s\n", SETTINGS_PATH);
     return false;
   }

@@ -21,8 +21,10 @@ struct Settings {
   // that exists but cannot be read logs one line and leaves the defaults.
   void load();
 
-  // Replaces "settings.txt" with the three values. The old file stays whole
-  // if the write fails; then one line is logged and the result is false.
+  // Replaces "settings.txt" with the three values; when it is a symbolic link,
+  // the file it names is replaced and the link kept. The old file stays whole
+  // if the write fails; then one line is logged and the result is false. In a
+  // folder that takes no new files the file is rewritten in place instead.
   bool save();
 };
 

@@ -13,8 +13,9 @@ bool debugCam;
 
 static const float mouseSensitivity = 0.04f;                // units per pixel of mouse motion
 static const float gravity = 8;                             // units/s^2, +y is down
-static const float halfCanvasWidth = 640 * 0.5f * 0.125f;   // 40 units
-static const float halfCanvasHeight = 360 * 0.5f * 0.125f;  // 22.5 units
+// Half the canvas in units: 40 across, 22.5 down.
+static const float halfCanvasWidth = CANVAS_WIDTH * 0.5f / PIXELS_PER_UNIT;
+static const float halfCanvasHeight = CANVAS_HEIGHT * 0.5f / PIXELS_PER_UNIT;
 static const float followFactor = 0.01f;                    // share of the gap closed per tick
 static const float debugCamSpeed = 50;                      // units/s
 
@@ -33,7 +34,8 @@ bool player_step(World& world, float h) {
   world.vel.y += gravity * h;
   world.pos += h * world.vel;
   // No contact resolution: the first touch of ground is the end.
-  return box_hits_ground(world.grid, world.pos.x - 0.4f, world.pos.y - 0.9f, 0.8f, 1.8f);
+  return box_hits_ground(world.grid, world.pos.x - PLAYER_HALF_SIZE.x, world.pos.y - PLAYER_HALF_SIZE.y,
+                         2 * PLAYER_HALF_SIZE.x, 2 * PLAYER_HALF_SIZE.y);
 }
 
 void end_run(World& world, float& shake, float& record) {
@@ -60,7 +62,7 @@ void camera_step(World& world, const TickInput& input, float h) {
   camera.y += (world.pos.y + 10 - camera.y) * followFactor;
   camera.y = std::fmax(camera.y, halfCanvasHeight);
   // Half the canvas height in whole pixels, then units.
-  camera.y = std::fmin(camera.y, float(world.grid.height * 2) - float(360 / 2) * 0.125f);
+  camera.y = std::fmin(camera.y, float(world.grid.height * 2) - float(CANVAS_HEIGHT / 2) / PIXELS_PER_UNIT);
 }
 
 bool run_tick(World& world, const TickInput& input, float h, float& shake, float& record) {

@@ -43,8 +43,9 @@ static bool bullet_hits_shield(Vec2 bulletPos, const Quad& quad) {
 }
 
 static bool bullet_hits_player(Vec2 bulletPos, Vec2 playerPos) {
-  return bulletPos.y + 0.5f > playerPos.y - 0.9f && bulletPos.x + 0.5f > playerPos.x - 0.4f &&
-         playerPos.x + 0.4f > bulletPos.x - 0.5f && playerPos.y + 0.9f > bulletPos.y - 0.5f;
+  return bulletPos.y + 0.5f > playerPos.y - PLAYER_HALF_SIZE.y &&
+         bulletPos.x + 0.5f > playerPos.x - PLAYER_HALF_SIZE.x &&
+         playerPos.x + PLAYER_HALF_SIZE.x > bulletPos.x - 0.5f && playerPos.y + PLAYER_HALF_SIZE.y > bulletPos.y - 0.5f;
 }
 
 void bullet_step(World& world, float h, float& shake) {

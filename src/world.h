@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "list.h"
+#include "measures.h"
 #include "tile_grid.h"
 #include "vec2.h"
 

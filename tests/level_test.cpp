@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <stb/stb_image_write.h>
 
 #include "level.h"
 
@@ -26,13 +27,15 @@ void write_text(const std::string& path, const std::string& text) {
   fclose(f);
 }
 
-// A fresh folder with an empty res/ inside; removed with its contents at the end.
+// A fresh folder with a res/ inside that holds only the game's ground sheet;
+// removed with its contents at the end.
 struct TempRoot {
   std::string path;
   TempRoot() {
     char name[] = "/tmp/level_test_XXXXXX";
     path = mkdtemp(name);
     std::filesystem::create_directory(path + "/res");
+    std::filesystem::copy_file(std::string("res/") + GROUND_SHEET_FILE, res(GROUND_SHEET_FILE));
   }
   ~TempRoot() { std::filesystem::remove_all(path); }
   std::string res(const std::string& file) const { return path + "/res/" + file; }
@@ -155,6 +158,8 @@ TEST(LoadSection, AcceptsOrNamesTheFault) {
       {"image absolute", R"({"tilesets": [{"image": "/etc/hostname"}]})", "is not a file name inside"},
       {"image with a drive", R"({"tilesets": [{"image": "C:\\x.png"}]})", "is not a file name inside"},
       {"image missing", R"({"tilesets": [{"image": "nothere.png"}]})", "cannot be opened"},
+      {"image that is no picture", R"({"tilesets": [{"image": "case.json"}]})",
+       "/res/case.json\" is not a readable image"},
   };
   TempRoot root;
   std::string path = root.res("case.json");
@@ -395,6 +400,11 @@ TEST(BuildWorldDeathTest, BrokenSectionsStopWithTheFileAndTheFault) {
          d["tilesets"] = {{{"image", "/etc/hostname"}}};
        },
        "tilesets\\[0\\]\\.image \"/etc/hostname\" is not a file name"},
+      {"tile sheet that is no picture",
+       [](json& d) {
+         d["tilesets"] = {{{"image", "section3.json"}}};
+       },
+       "section3\\.json: tilesets\\[0\\]\\.image \".*/res/section3\\.json\" is not a readable image"},
   };
   std::vector<FixtureSection> sections(10, FixtureSection{10, {}});
   for (const BrokenCase& c : cases) {
@@ -410,6 +420,54 @@ TEST(BuildWorldDeathTest, BrokenSectionsStopWithTheFileAndTheFault) {
       remove(path.c_str());
     }
     EXPECT_EXIT(build_world_from(root.path.c_str()), testing::ExitedWithCode(3), c.message);
+  }
+}
+
+// ---- the ground sheet's size sets the highest tile number ----
+
+struct SheetCase {
+  const char* name;
+  int sheetWidth, sheetHeight;  // 0: no sheet at all
+  int tile;                     // written into layer 1
+  const char* reason;           // nullptr: accepted
+};
+
+TEST(CheckSection, TheGroundSheetsRealSizeLimitsTheTileNumbers) {
+  const SheetCase cases[] = {
+      {"the game's 8 x 8 tiles, last one", 128, 128, 64, nullptr},
+      {"the game's 8 x 8 tiles, one beyond", 128, 128, 65, "holds tile number 65, the ground sheet has 1 to 64"},
+      {"a larger sheet needs no code change", 256, 192, 192, nullptr},
+      {"a larger sheet, one beyond", 256, 192, 193, "the ground sheet has 1 to 192"},
+      {"partial tiles do not count", 40, 47, 4, nullptr},
+      {"partial tiles do not count, one beyond", 40, 47, 5, "the ground sheet has 1 to 4"},
+      {"no ground sheet", 0, 0, 1, "the ground sheet"},
+  };
+  for (const SheetCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempRoot root;
+    std::string sheet = root.res(GROUND_SHEET_FILE);
+    std::filesystem::remove(sheet);
+    if (c.sheetWidth > 0) {
+      std::vector<uint32_t> pixels(size_t(c.sheetWidth) * c.sheetHeight, 0xFF336699u);
+      ASSERT_TRUE(stbi_write_png(sheet.c_str(), c.sheetWidth, c.sheetHeight, 4, pixels.data(), c.sheetWidth * 4));
+    }
+    json doc = section_doc(1, FixtureSection{10, {}});
+    for (json& number : doc["layers"][1]["data"]) number = 1;  // only the one number under test goes high
+    doc["layers"][1]["data"][5] = c.tile;
+    std::string path = root.res("section1.json");
+    write_text(path, doc.dump());
+    Section section = {};
+    std::string reason;
+    ASSERT_TRUE(load_section(section, path.c_str(), reason)) << reason;
+    bool ok = check_section(section, path.c_str(), reason);
+    release_section(section);
+    if (!c.reason) {
+      EXPECT_TRUE(ok) << reason;
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(reason.rfind(path + ": ", 0), 0u) << reason;
+      EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    }
   }
 }
 

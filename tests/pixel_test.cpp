@@ -122,6 +122,12 @@ TEST(Canvas, BorderStaysZeroAfterDrawingAnywhere) {
       {"triangle around the canvas", true,
        [&](Canvas& c, WorldView) { fill_triangle(c, -100000, -100000, 100000, -50000, 0, 100000); }},
       {"triangle far off", false, [&](Canvas& c, WorldView) { fill_triangle(c, -900, 5, -800, 9, -850, 700); }},
+      {"triangle with corners at +-2^31", true,
+       [&](Canvas& c, WorldView) { fill_triangle(c, INT_MIN, INT_MIN, INT_MAX, INT_MIN, 0, INT_MAX); }},
+      {"triangle between -2^31 and the canvas", true,
+       [&](Canvas& c, WorldView) { fill_triangle(c, INT_MIN, 3, 20, INT_MIN, 20, INT_MAX); }},
+      {"triangle at +-2^31 missing the canvas", false,
+       [&](Canvas& c, WorldView) { fill_triangle(c, INT_MIN, INT_MIN, INT_MAX, INT_MIN, INT_MIN, -1); }},
       {"circle bigger than the canvas", true,
        [&](Canvas& c, WorldView) { fill_circle(c, 12.0f, 8.0f, 1000.0f, 0x12345678u); }},
       {"circle of radius 1e30", true, [&](Canvas& c, WorldView) { fill_circle(c, 12.0f, 8.0f, 1e30f, 0x12345678u); }},
@@ -446,9 +452,10 @@ bool reference_inside(int64_t x, int64_t y, int64_t x0, int64_t y0, int64_t x1, 
   if (x < std::min({x0, x1, x2}) || x > std::max({x0, x1, x2}) || y < std::min({y0, y1, y2}) ||
       y > std::max({y0, y1, y2}))
     return false;
-  int64_t e0 = (x - x0) * (y1 - y0) - (y - y0) * (x1 - x0);
-  int64_t e1 = (x - x1) * (y2 - y1) - (y - y1) * (x2 - x1);
-  int64_t e2 = (x - x2) * (y0 - y2) - (y - y2) * (x0 - x2);
+  // 128 bits: vertices near +-2^31 give products beyond 64 bits
+  __int128 e0 = __int128(x - x0) * (y1 - y0) - __int128(y - y0) * (x1 - x0);
+  __int128 e1 = __int128(x - x1) * (y2 - y1) - __int128(y - y1) * (x2 - x1);
+  __int128 e2 = __int128(x - x2) * (y0 - y2) - __int128(y - y2) * (x0 - x2);
   return (e0 >= 0 && e1 >= 0 && e2 >= 0) || (e0 <= 0 && e1 <= 0 && e2 <= 0);
 }
 
@@ -466,6 +473,9 @@ TEST(FillTriangle, MatchesTheEdgeFunctionsEverywhere) {
       {"collinear: only pixels on the line", 0, 0, 4, 2, 8, 4, 5},
       {"three equal vertices: one pixel", 5, 5, 5, 5, 5, 5, 1},
       {"horizontal segment", 3, 7, 9, 7, 6, 7, 7},
+      {"edge from -2^31 to 2^31 along the diagonal", INT_MIN, INT_MIN, INT_MAX, INT_MAX, INT_MIN, INT_MAX, 20 * 21 / 2},
+      {"steep edges from far corners", INT_MIN, INT_MAX, 12, 0, INT_MAX, INT_MAX - 100000, -1},
+      {"just inside and outside the 64-bit range", -(1 << 30) + 1, 3, (1 << 30), 9, 5, 19, -1},
   };
   for (const Case& test : cases) {
     OwnedCanvas owned(24, 20);

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -184,6 +186,112 @@ TEST_F(SettingsFile, FailedSaveKeepsTheOldFileAndSaysSo) {
   ASSERT_EQ(rmdir("settings.txt"), 0);
   EXPECT_TRUE(settings.save());
   EXPECT_EQ(read_file("settings.txt"), "sfx 1.000000\nmusic 0.500000\nrecord 80.000000\n");
+}
+
+// Players keep their record in a synced folder by making "settings.txt" a
+// symbolic link to it: a save must update the linked file and keep the link.
+struct LinkCase {
+  const char* name;
+  std::function<void()> makeLink;  // run in the working folder, which holds an empty "synced" folder
+  const char* record;              // where the record really is
+  const char* oldText;             // its contents before the save; nullptr: not there yet
+};
+
+TEST_F(SettingsFile, SaveThroughALinkUpdatesTheLinkedFile) {
+  const LinkCase cases[] = {
+      {"relative link", [] { ASSERT_EQ(symlink("synced/record.txt", "settings.txt"), 0); }, "synced/record.txt",
+       "record 50\n"},
+      {"absolute link",
+       [] {
+         char here[PATH_MAX];
+         ASSERT_NE(getcwd(here, sizeof here), nullptr);
+         std::string target = std::string(here) + "/synced/record.txt";
+         ASSERT_EQ(symlink(target.c_str(), "settings.txt"), 0);
+       },
+       "synced/record.txt", "record 50\n"},
+      {"link to a link, each relative to its own folder",
+       [] {
+         ASSERT_EQ(mkdir("synced/deeper", 0755), 0);
+         ASSERT_EQ(symlink("deeper/record.txt", "synced/alias.txt"), 0);
+         ASSERT_EQ(symlink("synced/alias.txt", "settings.txt"), 0);
+       },
+       "synced/deeper/record.txt", "record 50\n"},
+      {"link to a record not written yet", [] { ASSERT_EQ(symlink("synced/record.txt", "settings.txt"), 0); },
+       "synced/record.txt", nullptr},
+  };
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(system("rm -rf synced settings.txt && mkdir synced"), 0);
+    c.makeLink();
+    if (c.oldText) write_file(c.record, c.oldText);
+    settings.load();
+    EXPECT_EQ(settings.record, c.oldText ? 50.0f : 0.0f);
+    settings.record = 80.0f;
+    EXPECT_TRUE(settings.save());
+
+    struct stat link;
+    ASSERT_EQ(lstat("settings.txt", &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode)) << "the link was replaced by a plain file";
+    EXPECT_EQ(read_file(c.record), "sfx 1.000000\nmusic 0.500000\nrecord 80.000000\n");
+    EXPECT_EQ(system("test -z \"$(find . -name '*.tmp')\""), 0) << "temporary file left behind";
+  }
+}
+
+TEST_F(SettingsFile, LinksInACircleFailTheSaveAndSaySo) {
+  ASSERT_EQ(symlink("other.txt", "settings.txt"), 0);
+  ASSERT_EQ(symlink("settings.txt", "other.txt"), 0);
+  bool saved = true;
+  std::string log = printed_by([&] { saved = settings.save(); });
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(log, "could not save settings.txt\n");
+  struct stat link;
+  ASSERT_EQ(lstat("settings.txt", &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+}
+
+// The linked record sits in a folder where the player may change that file but
+// create nothing (a shared folder): no temporary file fits beside it, so the
+// record is rewritten where it is. Root ignores folder permissions, so as root
+// the save runs in a child that has become the unprivileged user "nobody".
+TEST_F(SettingsFile, LinkedRecordInAFolderThatTakesNoNewFilesIsRewrittenInPlace) {
+  const uid_t nobody = 65534;
+  const bool root = geteuid() == 0;
+  ASSERT_EQ(mkdir("synced", 0755), 0);
+  write_file("synced/record.txt", "sfx 0.250000\nmusic 0.500000\nrecord 123456.000000\n");
+  ASSERT_EQ(symlink("synced/record.txt", "settings.txt"), 0);
+  if (root) {
+    ASSERT_EQ(chmod(dir, 0755), 0);
+    ASSERT_EQ(chown("synced/record.txt", nobody, nobody), 0);
+  } else {
+    ASSERT_EQ(chmod("synced", 0555), 0);
+  }
+  settings.load();
+  settings.record = 2000.0f;
+
+  bool saved = false;
+  if (root) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(2);
+      if (mkdir("synced/probe", 0755) == 0) _exit(3);  // the folder must really refuse new files
+      _exit(settings.save() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 2) << "could not become nobody";
+    ASSERT_NE(WEXITSTATUS(status), 3) << "the folder still takes new files";
+    saved = WEXITSTATUS(status) == 0;
+  } else {
+    saved = settings.save();
+    ASSERT_EQ(chmod("synced", 0755), 0);
+  }
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(read_file("synced/record.txt"), "sfx 0.250000\nmusic 0.500000\nrecord 2000.000000\n");
+  struct stat link;
+  ASSERT_EQ(lstat("settings.txt", &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
 }
 
 }  // namespace

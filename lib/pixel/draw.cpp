@@ -91,8 +91,8 @@ void blit_masked(Canvas& canvas, const uint32_t* source, int32_t w, int32_t h, i
 }
 
 void draw_sprite(WorldView view, const Image& image, float x, float y) {
-  int32_t left = truncate_to_int(x * 8.0f - float(view.offsetX) - float(image.width) * 0.5f);
-  int32_t top = truncate_to_int(y * 8.0f - float(view.offsetY) - float(image.height) * 0.5f);
+  int32_t left = truncate_to_int(x * PIXELS_PER_UNIT - float(view.offsetX) - float(image.width) * 0.5f);
+  int32_t top = truncate_to_int(y * PIXELS_PER_UNIT - float(view.offsetY) - float(image.height) * 0.5f);
   blend_block(view.canvas, image.pixels, image.width, image.height, image.width, left, top, false);
 }
 
@@ -102,16 +102,17 @@ void draw_sprite_frame(WorldView view, const Tileset& sheet, float x, float y, i
   CHECK(frame >= 0);
   int32_t f = frame % sheet.columns;
   const uint32_t* source = sheet.image.pixels + ptrdiff_t(f) * sheet.tileWidth;
-  int32_t left = truncate_to_int(x * 8.0f - float(view.offsetX) - float(sheet.tileWidth) * 0.5f);
-  int32_t top = truncate_to_int(y * 8.0f - float(view.offsetY) - float(sheet.tileHeight) * 0.5f);
+  int32_t left = truncate_to_int(x * PIXELS_PER_UNIT - float(view.offsetX) - float(sheet.tileWidth) * 0.5f);
+  int32_t top = truncate_to_int(y * PIXELS_PER_UNIT - float(view.offsetY) - float(sheet.tileHeight) * 0.5f);
   blend_block(view.canvas, source, sheet.tileWidth, sheet.tileHeight, sheet.image.width, left, top, mirrored);
 }
 
 void tint_rect(WorldView view, float x, float y, float width, float height) {
-  int64_t left = int64_t(nearest_int(x * 8.0f)) - view.offsetX;
-  int64_t top = int64_t(nearest_int(y * 8.0f)) - view.offsetY;
+  int64_t left = int64_t(nearest_int(x * PIXELS_PER_UNIT)) - view.offsetX;
+  int64_t top = int64_t(nearest_int(y * PIXELS_PER_UNIT)) - view.offsetY;
   PixelRect r;
-  if (!clip(view.canvas, left, top, nearest_int(width * 8.0f), nearest_int(height * 8.0f), r)) return;
+  if (!clip(view.canvas, left, top, nearest_int(width * PIXELS_PER_UNIT), nearest_int(height * PIXELS_PER_UNIT), r))
+    return;
   for (int32_t py = r.y0; py < r.y1; py++) {
     uint8_t* p = view.canvas.pixels + (ptrdiff_t(py) * view.canvas.stride + r.x0) * 4;
     for (int32_t px = r.x0; px < r.x1; px++, p += 4) {
@@ -123,21 +124,18 @@ void tint_rect(WorldView view, float x, float y, float width, float height) {
   }
 }
 
-void fill_triangle(Canvas& canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  int32_t minX = std::max(0, std::min(x0, std::min(x1, x2)));
-  int32_t maxX = std::min(canvas.width - 1, std::max(x0, std::max(x1, x2)));
-  int32_t minY = std::max(0, std::min(y0, std::min(y1, y2)));
-  int32_t maxY = std::min(canvas.height - 1, std::max(y0, std::max(y1, y2)));
-  if (minY > maxY || minX > maxX) return;
-  // Edge values in 64 bits: vertices far off the canvas would overflow 32-bit products.
-  int64_t stepX0 = int64_t(y1) - y0, stepX1 = int64_t(y2) - y1, stepX2 = int64_t(y0) - y2;
-  int64_t stepY0 = -(int64_t(x1) - x0), stepY1 = -(int64_t(x2) - x1), stepY2 = -(int64_t(x0) - x2);
-  int64_t row0 = (int64_t(minX) - x0) * stepX0 + (int64_t(minY) - y0) * stepY0;
-  int64_t row1 = (int64_t(minX) - x1) * stepX1 + (int64_t(minY) - y1) * stepY1;
-  int64_t row2 = (int64_t(minX) - x2) * stepX2 + (int64_t(minY) - y2) * stepY2;
+// The edge-function fill over a clipped box, with edge values in `Wide`.
+template <typename Wide>
+static void fill_triangle_box(Canvas& canvas, int32_t minX, int32_t maxX, int32_t minY, int32_t maxY, int32_t x0,
+                              int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  Wide stepX0 = Wide(y1) - y0, stepX1 = Wide(y2) - y1, stepX2 = Wide(y0) - y2;
+  Wide stepY0 = -(Wide(x1) - x0), stepY1 = -(Wide(x2) - x1), stepY2 = -(Wide(x0) - x2);
+  Wide row0 = (Wide(minX) - x0) * stepX0 + (Wide(minY) - y0) * stepY0;
+  Wide row1 = (Wide(minX) - x1) * stepX1 + (Wide(minY) - y1) * stepY1;
+  Wide row2 = (Wide(minX) - x2) * stepX2 + (Wide(minY) - y2) * stepY2;
   for (int32_t y = minY; y <= maxY; y++) {
     uint32_t* dst = canvas_row(canvas, y);
-    int64_t e0 = row0, e1 = row1, e2 = row2;
+    Wide e0 = row0, e1 = row1, e2 = row2;
     for (int32_t x = minX; x <= maxX; x++) {
       // either winding; pixels on an edge count as inside
       if ((e0 >= 0 && e1 >= 0 && e2 >= 0) || (e0 <= 0 && e1 <= 0 && e2 <= 0)) dst[x] = 0xFF80FF80u;
@@ -149,6 +147,25 @@ void fill_triangle(Canvas& canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y
     row1 += stepY1;
     row2 += stepY2;
   }
+}
+
+void fill_triangle(Canvas& canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  int32_t minX = std::max(0, std::min(x0, std::min(x1, x2)));
+  int32_t maxX = std::min(canvas.width - 1, std::max(x0, std::max(x1, x2)));
+  int32_t minY = std::max(0, std::min(y0, std::min(y1, y2)));
+  int32_t maxY = std::min(canvas.height - 1, std::max(y0, std::max(y1, y2)));
+  if (minY > maxY || minX > maxX) return;
+  // An edge value is a sum of two products of coordinate differences. With
+  // every coordinate within 2^30 of the origin each product stays below 2^62
+  // and 64 bits hold it; vertices out near +-2^31 take 128 bits, exactly the
+  // same pixels, only slower.
+  const int32_t limit = 1 << 30;
+  bool near = true;
+  for (int32_t v : {x0, y0, x1, y1, x2, y2}) near = near && v > -limit && v < limit;
+  if (near)
+    fill_triangle_box<int64_t>(canvas, minX, maxX, minY, maxY, x0, y0, x1, y1, x2, y2);
+  else
+    fill_triangle_box<__int128>(canvas, minX, maxX, minY, maxY, x0, y0, x1, y1, x2, y2);
 }
 
 void fill_circle(Canvas& canvas, float cx, float cy, float r, uint32_t colour) {

@@ -18,10 +18,10 @@
 
 struct Canvas {
   uint8_t* pixels;  // visible pixel (0, 0); the block starts (border * stride + border) * 4 bytes earlier
-  int32_t width;    // visible columns (640 in the game)
-  int32_t height;   // visible rows (360)
-  int32_t stride;   // pixels from one row to the next: width + 2 * border (672)
-  int32_t border;   // guard pixels on each side (16)
+  int32_t width;    // visible columns
+  int32_t height;   // visible rows
+  int32_t stride;   // pixels from one row to the next: width + 2 * border
+  int32_t border;   // guard pixels on each side
 };
 
 struct Image {
@@ -39,9 +39,13 @@ struct Tileset {
   Image image;
 };
 
+// Canvas pixels per world unit: draw_sprite, draw_sprite_frame and tint_rect
+// take world positions and sizes and convert them with it.
+const int32_t PIXELS_PER_UNIT = 8;
+
 // What the world-placed operations draw through: world position p lands on
-// canvas pixel p * 8 - offset. The offsets are references so that every view
-// sees the offsets of the current frame.
+// canvas pixel p * PIXELS_PER_UNIT - offset. The offsets are references so
+// that every view sees the offsets of the current frame.
 struct WorldView {
   Canvas& canvas;
   int32_t& offsetX;  // level pixel shown at canvas x = 0
@@ -64,6 +68,9 @@ Canvas make_canvas(int32_t width, int32_t height, int32_t border);  // zero-fill
 uint8_t* canvas_block(const Canvas& canvas);                        // start of the block, border included
 void clear_canvas(Canvas& canvas);                                  // visible pixels to opaque black
 Image load_image(const char* path);                                 // RGBA; fatal ("pixels") when unreadable
+bool try_load_image(const char* path, Image& image);                // the same; false when unreadable
+// The size of an image file, read from its header alone; false when it is no readable image.
+bool read_image_size(const char* path, int32_t& width, int32_t& height);
 Tileset make_tileset(Image image, int32_t tileWidth, int32_t tileHeight);
 
 // Drawing.

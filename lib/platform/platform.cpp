@@ -1,10 +1,13 @@
 #include "platform.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "check.h"
@@ -62,4 +65,31 @@ bool write_file_atomically(const char* path, const void* bytes, uint64_t size) {
   if (ok) ok = rename(temp.c_str(), path) == 0;
   if (!ok) remove(temp.c_str());
   return ok;
+}
+
+bool write_file_in_place(const char* path, const void* bytes, uint64_t size) {
+  int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  const char* next = static_cast<const char*>(bytes);
+  uint64_t left = size;
+  bool ok = true;
+  while (ok && left > 0) {
+    ssize_t written = write(fd, next, left);
+    if (written < 0 && errno == EINTR) continue;
+    ok = written > 0;
+    if (ok) {
+      next += written;
+      left -= uint64_t(written);
+    }
+  }
+  ok = ok && ftruncate(fd, off_t(size)) == 0;
+  ok = ok && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  return ok;
+}
+
+bool folder_takes_new_files(const char* path) {
+  const char* slash = strrchr(path, '/');
+  std::string folder = slash ? std::string(path, size_t(slash - path) + 1) : std::string(".");
+  return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }

@@ -29,3 +29,12 @@ char* try_read_entire_file(const char* path, int32_t* outLength = nullptr);
 // leaves a truncated file behind. Returns false (and leaves the old file) on
 // any failure.
 bool write_file_atomically(const char* path, const void* bytes, uint64_t size);
+
+// Overwrites `path` itself, for a folder that takes no new files: the new bytes
+// go over the old ones and the file is then cut to `size`, so unlike the
+// atomic write an interrupted one can leave a mix. Returns false on any failure.
+bool write_file_in_place(const char* path, const void* bytes, uint64_t size);
+
+// True when the folder holding `path` lets this process create files in it
+// (the folder as written before the last '/', or the working directory).
+bool folder_takes_new_files(const char* path);

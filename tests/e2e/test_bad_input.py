@@ -208,6 +208,8 @@ class BrokenSectionMaps(BadInput):
              [f + r'tilesets\[0\]\.image "\.\./\.\./etc/passwd" is not a file name inside']),
             ("sheet missing", edit_section(5, sub(r'"image":\s*"[^"]*"', '"image": "nothing.png"')), 3,
              [f + r'tilesets\[0\]\.image "res/nothing\.png" cannot be opened']),
+            ("sheet is no image", edit_section(5, sub(r'"image":\s*"[^"]*"', '"image": "section1.json"')), 3,
+             [f + r'tilesets\[0\]\.image "res/section1\.json" is not a readable image']),
         ])
 
 
@@ -261,6 +263,35 @@ class SettingsAndSaves(BadInput):
                 expected_sfx = "0.300000" if name.startswith("cut") else ("0.000000" if "numbers" in name else "1.000000")
                 self.assertEqual(match.group(1), expected_sfx)
                 self.quit(game, folder)
+
+    def test_a_settings_link_into_another_folder_is_followed_and_kept(self):
+        # Players keep their record in a synced folder through a link: the run's
+        # save must land in the linked file and leave the link in place.
+        folder = self.folder_with()
+        synced = tempfile.mkdtemp(prefix="ostrel-synced-")
+        self.addCleanup(shutil.rmtree, synced, True)
+        record = os.path.join(synced, "record.txt")
+        with open(record, "w") as f:
+            f.write("sfx 0.250000\nmusic 0.500000\nrecord 0.000000\n")
+        link = os.path.join(folder, "settings.txt")
+        os.symlink(record, link)
+        before = os.stat(record).st_mtime_ns
+        game = Game(os.path.abspath(EXE), folder=folder)
+        self.addCleanup(game.stop)
+        game.wait_for_window()
+        game.key("c")
+        deadline = time.time() + 60
+        while os.stat(record).st_mtime_ns == before and os.path.islink(link) and time.time() < deadline:
+            time.sleep(0.2)
+        self.quit(game, folder)
+        self.assertTrue(os.path.islink(link), "the link was replaced by a plain file")
+        with open(record) as f:
+            text = f.read()
+        match = re.match(SETTINGS_FORMAT, text)
+        self.assertIsNotNone(match, "the linked record after a run: %r" % text)
+        self.assertEqual(match.group(1), "0.250000")
+        self.assertNotEqual(os.stat(record).st_mtime_ns, before, "the linked record was not saved")
+        self.assertEqual([n for n in os.listdir(synced) if n.endswith(".tmp")], [])
 
     def test_a_folder_named_settings_txt_is_no_file_and_cannot_be_replaced(self):
         folder = self.folder_with()

@@ -25,7 +25,7 @@ void copy_file(const std::string& from, const std::string& to) {
 
 std::string prepare_folder() {
   std::string folder = fuzz_scratch_folder("section");
-  copy_file(std::string(OSTREL_RES_DIR) + "/groundilesheet.png", folder + "/groundilesheet.png");
+  copy_file(std::string(OSTREL_RES_DIR) + "/" + GROUND_SHEET_FILE, folder + "/" + GROUND_SHEET_FILE);
   return folder + "/section.json";
 }
 
@@ -33,6 +33,12 @@ std::string prepare_folder() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = prepare_folder();
+  static const int32_t groundTiles = [] {
+    int32_t width = 0, height = 0;
+    FUZZ_EXPECT(read_image_size((std::string(OSTREL_RES_DIR) + "/" + GROUND_SHEET_FILE).c_str(), width, height),
+                "cannot read the ground sheet");
+    return (width / 16) * (height / 16);
+  }();
   FILE* f = fopen(path.c_str(), "wb");
   FUZZ_EXPECT(f != nullptr, "cannot write %s", path.c_str());
   fwrite(data, 1, size, f);
@@ -54,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // The builder reads data[r * width + k] for every row and column.
       FUZZ_EXPECT(int64_t(width) * SECTION_HEIGHT <= int64_t(layer.data.len), "layer %u is short", l);
       for (int32_t i = 0; l < 3 && i < width * SECTION_HEIGHT; i++)
-        FUZZ_EXPECT(layer.data[uint32_t(i)] >= 0 && layer.data[uint32_t(i)] <= GROUND_TILE_COUNT, "layer %u tile %d", l,
+        FUZZ_EXPECT(layer.data[uint32_t(i)] >= 0 && layer.data[uint32_t(i)] <= groundTiles, "layer %u tile %d", l,
                     layer.data[uint32_t(i)]);
     }
   }

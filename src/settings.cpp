@@ -6,21 +6,22 @@
 #include <string>
 
 #include "platform.h"
+#include "player_files.h"
 #include "trace.h"
 
 Settings settings;
 
-static const char* const SETTINGS_PATH = "settings.txt";
-
 void Settings::load() {
   TraceScope scope("void Settings::load()");
   *this = Settings{};
-  if (!file_exists(SETTINGS_PATH)) return;
+  std::string file = player_file_path("settings.txt");
+  const char* path = file.c_str();
+  if (!file_exists(path)) return;
   // The file exists, so not being able to read it is worth a line, but the
   // record is only a nicety: play on with the defaults.
-  char* text = try_read_entire_file(SETTINGS_PATH);
+  char* text = try_read_entire_file(path);
   if (!text) {
-    printf("could not read %s, using the default settings\n", SETTINGS_PATH);
+    printf("could not read %s, using the default settings\n", path);
     return;
   }
   // strtok_r keeps its position in our own variables, so lines and the tokens
@@ -58,10 +59,15 @@ bool Settings::save() {
   append_line(text, "sfx", sfx);
   append_line(text, "music", music);
   append_line(text, "record", record);
+  std::string file = player_file_path("settings.txt");
+  const char* path = file.c_str();
   // Written beside the old file and renamed over it, so a crash or a full disk
-  // halfway through never leaves the record truncated or empty.
-  if (!write_file_atomically(SETTINGS_PATH, text.data(), text.size())) {
-    printf("could not save %s\n", SETTINGS_PATH);
+  // halfway through never leaves the record truncated or empty; only a file
+  // kept in a read-only folder has to be overwritten where it is.
+  bool saved = settings_saved_in_place() ? write_file_in_place(path, text.data(), text.size())
+                                         : write_file_atomically(path, text.data(), text.size());
+  if (!saved) {
+    printf("could not save %s\n", path);
     return false;
   }
   return true;

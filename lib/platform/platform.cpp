@@ -1,5 +1,6 @@
 #include "platform.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,5 +62,27 @@ bool write_file_atomically(const char* path, const void* bytes, uint64_t size) {
   ok = fclose(f) == 0 && ok;
   if (ok) ok = rename(temp.c_str(), path) == 0;
   if (!ok) remove(temp.c_str());
+  return ok;
+}
+
+bool write_file_in_place(const char* path, const void* bytes, uint64_t size) {
+  int fd = open(path, O_WRONLY);
+  if (fd < 0) return false;
+  // Overwriting first and cutting after keeps a whole old file if the write
+  // cannot start, and the records are almost always the same length.
+  const char* cursor = static_cast<const char*>(bytes);
+  uint64_t left = size;
+  bool ok = true;
+  while (ok && left > 0) {
+    ssize_t wrote = write(fd, cursor, left);
+    ok = wrote > 0;
+    if (ok) {
+      cursor += wrote;
+      left -= uint64_t(wrote);
+    }
+  }
+  ok = ok && ftruncate(fd, off_t(size)) == 0;
+  ok = fsync(fd) == 0 && ok;
+  ok = close(fd) == 0 && ok;
   return ok;
 }

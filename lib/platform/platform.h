@@ -29,3 +29,9 @@ char* try_read_entire_file(const char* path, int32_t* outLength = nullptr);
 // leaves a truncated file behind. Returns false (and leaves the old file) on
 // any failure.
 bool write_file_atomically(const char* path, const void* bytes, uint64_t size);
+
+// Rewrites the existing file `path` with `size` bytes in place, for a file that
+// may be written but sits in a folder where no temporary file can be made. Not
+// atomic: the new bytes go over the old ones and the rest is cut off. Returns
+// false on any failure; never creates the file.
+bool write_file_in_place(const char* path, const void* bytes, uint64_t size);

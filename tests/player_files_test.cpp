@@ -24,22 +24,42 @@ std::string fake_user_folder() {
 struct ChoiceCase {
   const char* name;
   GameFolderFacts facts;
-  const char* userFolder;      // what the player's data folder lookup gives
-  bool asksForUserFolder;      // creating the data folder is only done when it is needed
-  const char* settingsPath;    // where "settings.txt" is read and saved
-  const char* gifPath;         // where "out.gif" is written
+  const char* userFolder;    // what the player's data folder lookup gives
+  bool asksForUserFolder;    // creating the data folder is only done when it is needed
+  const char* settingsPath;  // where "settings.txt" is read and saved
+  const char* gifPath;       // where "out.gif" is written
   bool inPlace;
 };
 
 const ChoiceCase CHOICE_CASES[] = {
-    {"writable game folder (build folder, portable copy)", {true, false}, "/home/p/.local/share/ostrel/", false,
-     "settings.txt", "out.gif", false},
-    {"writable game folder with its settings", {true, true}, "/home/p/.local/share/ostrel/", false, "settings.txt",
-     "out.gif", false},
-    {"installed for all users", {false, false}, "/home/p/.local/share/ostrel/", true,
-     "/home/p/.local/share/ostrel/settings.txt", "/home/p/.local/share/ostrel/out.gif", false},
-    {"read-only folder, writable settings.txt there", {false, true}, "/home/p/.local/share/ostrel/", true,
-     "settings.txt", "/home/p/.local/share/ostrel/out.gif", true},
+    {"writable game folder (build folder, portable copy)",
+     {true, false},
+     "/home/p/.local/share/ostrel/",
+     false,
+     "settings.txt",
+     "out.gif",
+     false},
+    {"writable game folder with its settings",
+     {true, true},
+     "/home/p/.local/share/ostrel/",
+     false,
+     "settings.txt",
+     "out.gif",
+     false},
+    {"installed for all users",
+     {false, false},
+     "/home/p/.local/share/ostrel/",
+     true,
+     "/home/p/.local/share/ostrel/settings.txt",
+     "/home/p/.local/share/ostrel/out.gif",
+     false},
+    {"read-only folder, writable settings.txt there",
+     {false, true},
+     "/home/p/.local/share/ostrel/",
+     true,
+     "settings.txt",
+     "/home/p/.local/share/ostrel/out.gif",
+     true},
     {"read-only folder and no data folder", {false, false}, "", true, "settings.txt", "out.gif", false},
 };
 

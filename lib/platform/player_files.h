@@ -22,8 +22,8 @@ struct GameFolderFacts {
 };
 
 struct PlayerFolder {
-  std::string folder;          // "" for the working directory, otherwise ends in '/'
-  bool settingsInGameFolder;   // "settings.txt" stays in the working directory, rewritten in place
+  std::string folder;         // "" for the working directory, otherwise ends in '/'
+  bool settingsInGameFolder;  // "settings.txt" stays in the working directory, rewritten in place
 };
 
 // Looks at the working directory (start-up has made it the executable's folder).

@@ -3,7 +3,7 @@
 // chosen once at start-up, before the settings are read; the data under "res/"
 // is always read from the executable's folder, the working directory.
 //
-//   playerFolder = choose_player_folder(probe_game_folder(), user_folder);
+//   playerFolder = choose_player_folder(probe_game_folder(), user_data_folder);
 //   FILE* f = fopen(player_file_path("out.gif").c_str(), "wb");
 //
 // The rule: the executable's folder when the game may create files there (a
@@ -22,8 +22,8 @@ struct GameFolderFacts {
 };
 
 struct PlayerFolder {
-  std::string folder;         // "" for the working directory, otherwise ends in '/'
-  bool settingsInGameFolder;  // "settings.txt" stays in the working directory, rewritten in place
+  std::string folder;                 // "" for the working directory, otherwise ends in '/'
+  bool settingsInGameFolder = false;  // "settings.txt" stays in the working directory, rewritten in place
 };
 
 // Looks at the working directory (start-up has made it the executable's folder).

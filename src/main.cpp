@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "audio.h"
 #include "check.h"
@@ -20,12 +21,14 @@
 #include "level.h"
 #include "pixel.h"
 #include "platform.h"
+#include "player_files.h"
 #include "present.h"
 #include "recording.h"
 #include "settings.h"
 #include "shader.h"
 #include "sim.h"
 #include "trace.h"
+#include "user_folder.h"
 #include "window.h"
 
 static void log_time(const char* label) { printf("[] %s: %f seconds\n", label, trace_elapsed_seconds()); }
@@ -96,6 +99,9 @@ int main(int, char**) {
   Sprites sprites = load_sprites();
   log_time("graphics init");
 
+  playerFolder = choose_player_folder(probe_game_folder(), user_data_folder);
+  printf("[] files in %s\n", describe_player_folder().c_str());
+  const std::string gifPath = player_file_path("out.gif"), tracePath = player_file_path("trace.json");
   settings.load();
   World world = build_world();
   log_time("level init");
@@ -156,9 +162,9 @@ int main(int, char**) {
       fullscreen = toggle_fullscreen(window, gameDisplay, fullscreen);
     bool ctrl = modifier(input, SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL);
     bool gui = modifier(input, SDL_SCANCODE_LGUI, SDL_SCANCODE_RGUI);
-    if (FRAME_DOWN(input, SDL_SCANCODE_G) && (ctrl || gui)) toggle_recording(recorder, canvas);
+    if (FRAME_DOWN(input, SDL_SCANCODE_G) && (ctrl || gui)) toggle_recording(recorder, canvas, gifPath.c_str());
     if (FRAME_DOWN(input, SDL_SCANCODE_BACKSLASH) && ctrl) {
-      if (trace_write("trace.json"))
+      if (trace_write(tracePath.c_str()))
         printf("printed profiling trace\n");
       else
         printf("could not write trace.json\n");
@@ -207,7 +213,7 @@ int main(int, char**) {
   }
 
   // ---- shutdown ----
-  finish_recording(recorder);
+  finish_recording(recorder, gifPath.c_str());
   printf("[] exiting game normally at %f seconds\n", trace_elapsed_seconds());
   fflush(stdout);
   // Stop the mixer before the process tears down what it reads.

@@ -9,21 +9,22 @@
 #include <string>
 
 #include "platform.h"
+#include "player_files.h"
 #include "trace.h"
 
 Settings settings;
 
-static const char* const SETTINGS_PATH = "settings.txt";
-
 void Settings::load() {
   TraceScope scope("void Settings::load()");
   *this = Settings{};
-  if (!file_exists(SETTINGS_PATH)) return;
+  std::string file = player_file_path("settings.txt");
+  const char* path = file.c_str();
+  if (!file_exists(path)) return;
   // The file exists, so not being able to read it is worth a line, but the
   // record is only a nicety: play on with the defaults.
-  char* text = try_read_entire_file(SETTINGS_PATH);
+  char* text = try_read_entire_file(path);
   if (!text) {
-    printf("could not read %s, using the default settings\n", SETTINGS_PATH);
+    printf("could not read %s, using the default settings\n", path);
     return;
   }
   // strtok_r keeps its position in our own variables, so lines and the tokens
@@ -80,16 +81,19 @@ bool Settings::save() {
   append_line(text, "sfx", sfx);
   append_line(text, "music", music);
   append_line(text, "record", record);
+  std::string file = player_file_path("settings.txt");
+  const char* path = file.c_str();
   // Written beside the old file and renamed over it, so a crash or a full disk
   // halfway through never leaves the record truncated or empty. A folder that
-  // takes no new files but holds a writable record (a shared folder the player
-  // may only write that file in) still gets the record, rewritten in place.
-  std::string target = save_target(SETTINGS_PATH);
-  bool saved = !target.empty() &&
-               (folder_takes_new_files(target.c_str()) ? write_file_atomically(target.c_str(), text.data(), text.size())
-                                                       : write_file_in_place(target.c_str(), text.data(), text.size()));
+  // takes no new files but holds a writable record (the game's read-only
+  // folder, or a shared folder the player may only write that file in) still
+  // gets the record, rewritten in place.
+  std::string target = save_target(path);
+  bool inPlace = settings_saved_in_place() || !folder_takes_new_files(target.c_str());
+  bool saved = !target.empty() && (inPlace ? write_file_in_place(target.c_str(), text.data(), text.size())
+                                           : write_file_atomically(target.c_str(), text.data(), text.size()));
   if (!saved) {
-    printf("could not save %s\n", SETTINGS_PATH);
+    printf("could not save %s\n", path);
     return false;
   }
   return true;

@@ -102,6 +102,39 @@ TEST_F(PlatformFiles, AtomicWriteIntoAReadOnlyFolderLeavesTheOldFile) {
   EXPECT_EQ(read_back(path), "record 10\n");
 }
 
+TEST_F(PlatformFiles, InPlaceWriteReplacesTheBytesOfAnExistingFileOnly) {
+  struct Case {
+    const char* name;
+    std::string before, after;
+  } cases[] = {
+      {"same length", "record 10.000000\n", "record 20.000000\n"},
+      {"shorter: the old tail is cut off", "record 12345.000000\nextra\n", "record 1.000000\n"},
+      {"longer", "record 1\n", "sfx 1.000000\nmusic 0.500000\nrecord 1.000000\n"},
+      {"emptied", "record 1\n", ""},
+  };
+  for (const Case& c : cases) {
+    std::string path = make_file(c.name, c.before);
+    EXPECT_TRUE(write_file_in_place(path.c_str(), c.after.data(), c.after.size())) << c.name;
+    EXPECT_EQ(read_back(path), c.after) << c.name;
+  }
+  // Only ever an existing file: a missing one is not created.
+  std::string missing = dir + "/missing.txt";
+  EXPECT_FALSE(write_file_in_place(missing.c_str(), "x", 1));
+  EXPECT_FALSE(file_exists(missing.c_str()));
+}
+
+TEST_F(PlatformFiles, InPlaceWriteKeepsTheFileItselfAndMakesNoTemporary) {
+  // The point of writing in place: the same file (same inode, so also a
+  // hard link or a file the folder does not let us replace) gets the bytes.
+  std::string path = make_file("settings.txt", "record 10\n");
+  struct stat before, after;
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  ASSERT_TRUE(write_file_in_place(path.c_str(), "record 99\n", 10));
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_FALSE(file_exists((path + ".tmp").c_str()));
+}
+
 TEST(PlatformFilesDeathTest, ReadingAMissingFileStops) {
   EXPECT_EXIT(read_entire_file("no-such-folder/no-such-file.txt"), testing::ExitedWithCode(3), "no-such-file.txt");
 }

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "player_files.h"
 #include "settings.h"
 #include "trace.h"
 
@@ -292,6 +293,35 @@ TEST_F(SettingsFile, LinkedRecordInAFolderThatTakesNoNewFilesIsRewrittenInPlace)
   struct stat link;
   ASSERT_EQ(lstat("settings.txt", &link), 0);
   EXPECT_TRUE(S_ISLNK(link.st_mode));
+}
+
+TEST_F(SettingsFile, FollowsThePlayerFolderAndRewritesInPlaceWhenKeptInTheGameFolder) {
+  ASSERT_EQ(mkdir("mine", 0755), 0);
+  write_file("mine/settings.txt", "record 5\n");
+  write_file("settings.txt", "record 7\n");
+
+  playerFolder = PlayerFolder{"mine/", false};
+  settings.load();
+  EXPECT_EQ(settings.record, 5.0f);
+  settings.record = 6.0f;
+  EXPECT_TRUE(settings.save());
+  EXPECT_EQ(read_file("mine/settings.txt"), "sfx 1.000000\nmusic 0.500000\nrecord 6.000000\n");
+  EXPECT_EQ(read_file("settings.txt"), "record 7\n") << "the game folder's file is not touched";
+
+  // A writable file in a folder where no temporary file can be made (a folder
+  // in the temporary's way stands in for the permissions, which root ignores).
+  playerFolder = PlayerFolder{"mine/", true};
+  ASSERT_EQ(mkdir("settings.txt.tmp", 0755), 0);
+  settings.load();
+  EXPECT_EQ(settings.record, 7.0f);
+  settings.record = 8.0f;
+  bool saved = false;
+  std::string log = printed_by([&] { saved = settings.save(); });
+  playerFolder = PlayerFolder{};
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(log, "");
+  EXPECT_EQ(read_file("settings.txt"), "sfx 1.000000\nmusic 0.500000\nrecord 8.000000\n");
+  EXPECT_EQ(read_file("mine/settings.txt"), "sfx 1.000000\nmusic 0.500000\nrecord 6.000000\n");
 }
 
 }  // namespace

@@ -68,22 +68,24 @@ bool write_file_atomically(const char* path, const void* bytes, uint64_t size) {
 }
 
 bool write_file_in_place(const char* path, const void* bytes, uint64_t size) {
-  int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  int fd = open(path, O_WRONLY);
   if (fd < 0) return false;
-  const char* next = static_cast<const char*>(bytes);
+  // Overwriting first and cutting after keeps a whole old file if the write
+  // cannot start, and the records are almost always the same length.
+  const char* cursor = static_cast<const char*>(bytes);
   uint64_t left = size;
   bool ok = true;
   while (ok && left > 0) {
-    ssize_t written = write(fd, next, left);
-    if (written < 0 && errno == EINTR) continue;
-    ok = written > 0;
+    ssize_t wrote = write(fd, cursor, left);
+    if (wrote < 0 && errno == EINTR) continue;
+    ok = wrote > 0;
     if (ok) {
-      next += written;
-      left -= uint64_t(written);
+      cursor += wrote;
+      left -= uint64_t(wrote);
     }
   }
   ok = ok && ftruncate(fd, off_t(size)) == 0;
-  ok = ok && fsync(fd) == 0;
+  ok = fsync(fd) == 0 && ok;
   ok = close(fd) == 0 && ok;
   return ok;
 }

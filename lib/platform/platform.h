@@ -30,9 +30,10 @@ char* try_read_entire_file(const char* path, int32_t* outLength = nullptr);
 // any failure.
 bool write_file_atomically(const char* path, const void* bytes, uint64_t size);
 
-// Overwrites `path` itself, for a folder that takes no new files: the new bytes
-// go over the old ones and the file is then cut to `size`, so unlike the
-// atomic write an interrupted one can leave a mix. Returns false on any failure.
+// Rewrites the existing file `path` with `size` bytes in place, for a file that
+// may be written but sits in a folder where no temporary file can be made. Not
+// atomic: the new bytes go over the old ones and the rest is cut off. Returns
+// false on any failure; never creates the file.
 bool write_file_in_place(const char* path, const void* bytes, uint64_t size);
 
 // True when the folder holding `path` lets this process create files in it

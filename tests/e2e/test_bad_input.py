@@ -216,8 +216,8 @@ class BrokenSectionMaps(BadInput):
 class SettingsAndSaves(BadInput):
     """Faults that must only cost the saves: the game plays on and ends normally."""
 
-    def play_until_run_ends(self, folder, wait_for):
-        game = Game(os.path.abspath(EXE), folder=folder)
+    def play_until_run_ends(self, folder, wait_for, env=None):
+        game = Game(os.path.abspath(EXE), folder=folder, env=env)
         self.addCleanup(game.stop)
         game.wait_for_window()
         game.key("c")  # skip the intro; the player falls until it meets ground
@@ -315,7 +315,11 @@ class SettingsAndSaves(BadInput):
         launcher = tempfile.mkdtemp(prefix="ostrel-bad-log-")
         self.addCleanup(shutil.rmtree, launcher, True)
         os.symlink(os.path.join(folder, "ostrel"), os.path.join(launcher, "ostrel"))
-        game = self.play_until_run_ends(launcher, r"could not save settings\.txt\n")
+        # A read-only folder sends the player's files to the player's data folder;
+        # here there is none either (its parent is a file), so the saves are lost.
+        no_data_folder = os.path.join(launcher, "stdout.txt", "data")
+        game = self.play_until_run_ends(launcher, r"could not save settings\.txt\n",
+                                        env={"XDG_DATA_HOME": no_data_folder})
         game.key("ctrl+g")
         time.sleep(1.5)
         game.key("ctrl+g")

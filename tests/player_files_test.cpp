@@ -1,0 +1,144 @@
+// The choice of the player's folder: the rule over every combination of what
+// start-up can find, the paths it gives, and the probe of a real folder.
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "player_files.h"
+
+namespace {
+
+int userFolderCalls = 0;
+std::string userFolderAnswer;
+
+std::string fake_user_folder() {
+  userFolderCalls++;
+  return userFolderAnswer;
+}
+
+struct ChoiceCase {
+  const char* name;
+  GameFolderFacts facts;
+  const char* userFolder;    // what the player's data folder lookup gives
+  bool asksForUserFolder;    // creating the data folder is only done when it is needed
+  const char* settingsPath;  // where "settings.txt" is read and saved
+  const char* gifPath;       // where "out.gif" is written
+  bool inPlace;
+};
+
+const ChoiceCase CHOICE_CASES[] = {
+    {"writable game folder (build folder, portable copy)",
+     {true, false},
+     "/home/p/.local/share/ostrel/",
+     false,
+     "settings.txt",
+     "out.gif",
+     false},
+    {"writable game folder with its settings",
+     {true, true},
+     "/home/p/.local/share/ostrel/",
+     false,
+     "settings.txt",
+     "out.gif",
+     false},
+    {"installed for all users",
+     {false, false},
+     "/home/p/.local/share/ostrel/",
+     true,
+     "/home/p/.local/share/ostrel/settings.txt",
+     "/home/p/.local/share/ostrel/out.gif",
+     false},
+    {"read-only folder, writable settings.txt there",
+     {false, true},
+     "/home/p/.local/share/ostrel/",
+     true,
+     "settings.txt",
+     "/home/p/.local/share/ostrel/out.gif",
+     true},
+    {"read-only folder and no data folder", {false, false}, "", true, "settings.txt", "out.gif", false},
+};
+
+class PlayerFolderChoice : public ::testing::Test {
+ protected:
+  void TearDown() override { playerFolder = PlayerFolder{}; }
+};
+
+TEST_F(PlayerFolderChoice, RuleOverEveryCase) {
+  for (const ChoiceCase& c : CHOICE_CASES) {
+    SCOPED_TRACE(c.name);
+    userFolderCalls = 0;
+    userFolderAnswer = c.userFolder;
+    playerFolder = choose_player_folder(c.facts, fake_user_folder);
+    EXPECT_EQ(userFolderCalls, c.asksForUserFolder ? 1 : 0);
+    EXPECT_EQ(player_file_path("settings.txt"), c.settingsPath);
+    EXPECT_EQ(player_file_path("out.gif"), c.gifPath);
+    EXPECT_EQ(settings_saved_in_place(), c.inPlace);
+  }
+}
+
+TEST_F(PlayerFolderChoice, LogLineNamesTheFolderAndTheSettingsException) {
+  char cwd[PATH_MAX];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  std::string here = std::string(cwd) + (std::string(cwd) == "/" ? "" : "/");
+
+  playerFolder = PlayerFolder{};
+  EXPECT_EQ(describe_player_folder(), here);
+  playerFolder = PlayerFolder{"/home/p/.local/share/ostrel/", false};
+  EXPECT_EQ(describe_player_folder(), "/home/p/.local/share/ostrel/");
+  playerFolder = PlayerFolder{"/home/p/.local/share/ostrel/", true};
+  EXPECT_EQ(describe_player_folder(), "/home/p/.local/share/ostrel/ (settings.txt in " + here + ")");
+}
+
+// The probe looks at the working directory, so each case runs in a fresh one.
+class GameFolderProbe : public ::testing::Test {
+ protected:
+  char oldDir[PATH_MAX];
+  char dir[64] = "/tmp/ostrel-folder-XXXXXX";
+  void SetUp() override {
+    ASSERT_NE(getcwd(oldDir, sizeof oldDir), nullptr);
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    ASSERT_EQ(chdir(dir), 0);
+  }
+  void TearDown() override {
+    ASSERT_EQ(chdir(oldDir), 0);
+    std::string cleanup = std::string("chmod -R u+w ") + dir + " && rm -rf " + dir;
+    ASSERT_EQ(system(cleanup.c_str()), 0);
+  }
+};
+
+TEST_F(GameFolderProbe, SettingsCountOnlyAsAWritableFile) {
+  GameFolderFacts facts = probe_game_folder();
+  EXPECT_TRUE(facts.writable);
+  EXPECT_FALSE(facts.settingsWritable) << "no settings.txt yet";
+
+  ASSERT_EQ(mkdir("settings.txt", 0755), 0);
+  EXPECT_FALSE(probe_game_folder().settingsWritable) << "a folder named settings.txt";
+  ASSERT_EQ(rmdir("settings.txt"), 0);
+
+  FILE* f = fopen("settings.txt", "wb");
+  ASSERT_NE(f, nullptr);
+  fclose(f);
+  EXPECT_TRUE(probe_game_folder().settingsWritable);
+}
+
+TEST_F(GameFolderProbe, ReadOnlyFolderAndFileAreSeenAsSuch) {
+  // Root may write anywhere; the installed-game window test covers this as an
+  // ordinary user when the suite runs as root.
+  if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+  FILE* f = fopen("settings.txt", "wb");
+  ASSERT_NE(f, nullptr);
+  fclose(f);
+  ASSERT_EQ(chmod(".", 0555), 0);
+  GameFolderFacts facts = probe_game_folder();
+  EXPECT_FALSE(facts.writable);
+  EXPECT_TRUE(facts.settingsWritable);
+  ASSERT_EQ(chmod("settings.txt", 0444), 0);
+  EXPECT_FALSE(probe_game_folder().settingsWritable);
+}
+
+}  // namespace

@@ -18,6 +18,7 @@
 #include "imm.h"
 #include "input.h"
 #include "level.h"
+#include "level_prep.h"
 #include "pixel.h"
 #include "platform.h"
 #include "present.h"
@@ -62,6 +63,9 @@ int main(int, char**) {
     set_current_directory(base);
     SDL_free(base);
   }
+  // The level's files and memory are made ready while the window comes up.
+  LevelPrep levelPrep;
+  start_level_prep(levelPrep);
 
   {
     TraceScope scope("SDL init");
@@ -97,7 +101,7 @@ int main(int, char**) {
   log_time("graphics init");
 
   settings.load();
-  World world = build_world();
+  World world = finish_level_prep(levelPrep);
   log_time("level init");
 
   init_audio();

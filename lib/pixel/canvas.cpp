@@ -34,16 +34,24 @@ void clear_canvas(Canvas& canvas) {
   }
 }
 
-Image load_image(const char* path) {
+bool try_load_image(const char* path, Image& image) {
   int width = 0, height = 0, channels = 0;
   stbi_uc* pixels = stbi_load(path, &width, &height, &channels, 4);
-  CHECK_MSG(pixels, "cannot load image %s", path);
+  if (!pixels) return false;
   // 16 spare bytes after the last pixel: the decoder's own block is grown in place.
   size_t bytes = size_t(width) * size_t(height) * 4 + 16;
   stbi_uc* grown = static_cast<stbi_uc*>(realloc(pixels, bytes));
   CHECK(grown != nullptr);
   memset(grown + bytes - 16, 0, 16);
-  return Image{reinterpret_cast<uint32_t*>(grown), width, height};
+  image = Image{reinterpret_cast<uint32_t*>(grown), width, height};
+  return true;
+}
+
+Image load_image(const char* path) {
+  Image image = {};
+  bool pixels = try_load_image(path, image);
+  CHECK_MSG(pixels, "cannot load image %s", path);
+  return image;
 }
 
 Tileset make_tileset(Image image, int32_t tileWidth, int32_t tileHeight) {

@@ -1,0 +1,32 @@
+// The first level, read ahead: the ten section files are read and the 60 MB
+// grid is faulted in on a worker thread while the window and the GL context
+// come up, so that the level is ready when the window is.
+//
+//   LevelPrep prep;
+//   start_level_prep(prep);                  // once the working directory is set
+//   ...                                      // window, graphics, settings
+//   World world = finish_level_prep(prep);   // the same World build_world would give
+//
+// The worker prints nothing and never touches the random generator or the
+// trace: the log lines, the random draws and any fatal stop for a broken
+// section all happen in finish_level_prep, on the calling thread.
+#pragma once
+
+#include <thread>
+
+#include "level.h"
+
+struct LevelPrep {
+  std::thread worker;
+  LevelParts parts;  // the worker's until it is joined
+  // A start-up that ends early still waits for the worker, which holds files and memory.
+  ~LevelPrep();
+};
+
+// Starts the worker on the files under `root` (the working directory when
+// null; a given root must stay valid until the prep is finished).
+void start_level_prep(LevelPrep& prep, const char* root = nullptr);
+
+// Waits for the worker and lays the level out with the shared generator, exactly
+// as build_world_from(root) would from this point. Once per start.
+World finish_level_prep(LevelPrep& prep);

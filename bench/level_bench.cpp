@@ -82,7 +82,7 @@ BENCHMARK(BM_FirstBuildPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_FirstBuildWorkerPart(benchmark::State& state) {
   for (auto _ : state) {
     LevelParts parts;
-    read_level_parts(parts, ROOT.c_str());
+    read_level_parts(parts, ROOT.c_str(), false);
     prepare_level_cells(parts);
     benchmark::DoNotOptimize(parts.cells);
     state.PauseTiming();

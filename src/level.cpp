@@ -516,22 +516,27 @@ struct RowWriter {
 
 }  // namespace
 
-void read_level_parts(LevelParts& parts, const char* root) {
-  auto read = [&](int32_t n) {
-    char* relative = section_path(n);
-    std::string path = root ? std::string(root) + "/" + relative : std::string(relative);
-    free(relative);
-    Section section = {};
-    if (read_section(section, path.c_str(), parts.reasons[n], parts.unopened[n]) &&
-        check_section(section, path.c_str(), parts.reasons[n]))
-      parts.stamps[n] = make_stamp(section);
-    release_section(section);
-  };
+void read_level_part(LevelParts& parts, const char* root, int32_t n) {
+  char* relative = section_path(n);
+  std::string path = root ? std::string(root) + "/" + relative : std::string(relative);
+  free(relative);
+  Section section = {};
+  if (read_section(section, path.c_str(), parts.reasons[n], parts.unopened[n]) &&
+      check_section(section, path.c_str(), parts.reasons[n]))
+    parts.stamps[n] = make_stamp(section);
+  release_section(section);
+}
+
+void read_level_parts(LevelParts& parts, const char* root, bool sideBySide) {
+  if (!sideBySide) {
+    for (int32_t n = 0; n < SECTION_COUNT; n++) read_level_part(parts, root, n);
+    return;
+  }
   // Parsing is most of this: the two halves of the files are read side by side.
   std::thread helper([&] {
-    for (int32_t n = 1; n < SECTION_COUNT; n += 2) read(n);
+    for (int32_t n = 1; n < SECTION_COUNT; n += 2) read_level_part(parts, root, n);
   });
-  for (int32_t n = 0; n < SECTION_COUNT; n += 2) read(n);
+  for (int32_t n = 0; n < SECTION_COUNT; n += 2) read_level_part(parts, root, n);
   helper.join();
 }
 
@@ -613,7 +618,7 @@ World assemble_world(LevelParts& parts) {
 World build_world_from(const char* root) {
   TraceScope scope("build_world");
   LevelParts parts;
-  read_level_parts(parts, root);
+  read_level_parts(parts, root, true);
   // A restart writes into the last world's block, already mapped.
   parts.cells = take_spare_cells(GRID_VALUES);
   return assemble_world(parts);

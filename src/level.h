@@ -84,8 +84,10 @@ struct LevelParts {
 };
 
 // Reads and checks the ten files section_path(0..9), under `root` when it is
-// not null. Broken sections are only noted: assemble_world reports them.
-void read_level_parts(LevelParts& parts, const char* root);
+// not null; `sideBySide` reads two at a time on a second thread. Broken
+// sections are only noted: assemble_world reports them.
+void read_level_parts(LevelParts& parts, const char* root, bool sideBySide);
+void read_level_part(LevelParts& parts, const char* root, int32_t n);  // file n alone
 
 // Allocates the grid block and writes every page of it once (60 MB), so that
 // the build itself does not wait for the system to fault the memory in.

@@ -9,16 +9,23 @@
 //
 // The worker prints nothing and never touches the random generator or the
 // trace: the log lines, the random draws and any fatal stop for a broken
-// section all happen in finish_level_prep, on the calling thread.
+// section all happen in finish_level_prep, on the calling thread. Each section
+// file is read by whichever thread claims it first, so a worker starved by a
+// busy machine makes the main thread wait at most for the one step it is
+// in (a file, or faulting the grid in).
 #pragma once
 
+#include <atomic>
 #include <thread>
 
 #include "level.h"
 
 struct LevelPrep {
   std::thread worker;
-  LevelParts parts;  // the worker's until it is joined
+  const char* root = nullptr;
+  LevelParts parts;                         // written by both threads until the worker is joined
+  std::atomic<int32_t> nextSection{0};      // the next section file nobody has claimed
+  std::atomic<bool> cellsClaimed{false};    // someone has taken on faulting the grid in
   // A start-up that ends early still waits for the worker, which holds files and memory.
   ~LevelPrep();
 };
@@ -28,5 +35,6 @@ struct LevelPrep {
 void start_level_prep(LevelPrep& prep, const char* root = nullptr);
 
 // Waits for the worker and lays the level out with the shared generator, exactly
-// as build_world_from(root) would from this point. Once per start.
+// as build_world_from(root) would from this point. Once per prep; a prep that
+// was never started is read here.
 World finish_level_prep(LevelPrep& prep);

@@ -1,6 +1,7 @@
 // Section map reader and world builder.
 #include "level.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdarg>
@@ -540,12 +541,17 @@ void read_level_parts(LevelParts& parts, const char* root, bool sideBySide) {
   helper.join();
 }
 
-void prepare_level_cells(LevelParts& parts) {
-  if (parts.cells) return;
-  parts.cells = try_allocate_cells();
-  // Writing every page now is what makes the later build cheap; -1 (empty) is
-  // as good a value as any, and the one the columns after the last section keep.
-  if (parts.cells) memset(parts.cells, 0xFF, sizeof(int32_t) * GRID_VALUES);
+void prepare_level_cells(LevelParts& parts, const std::atomic<bool>* stop) {
+  if (!parts.cells) parts.cells = try_allocate_cells();
+  if (!parts.cells) return;
+  // Writing every page now is what makes the later build cheap; the value is
+  // overwritten by the layout. One huge page at a time, so that a thread
+  // waiting for this one never waits for more than one page.
+  const size_t bytes = sizeof(int32_t) * GRID_VALUES;
+  const size_t chunk = 2u << 20;
+  char* block = reinterpret_cast<char*>(parts.cells);
+  for (size_t done = 0; done < bytes && !(stop && *stop); done += chunk)
+    memset(block + done, 0xFF, std::min(chunk, bytes - done));
 }
 
 void release_level_parts(LevelParts& parts) {

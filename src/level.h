@@ -10,6 +10,7 @@
 // want 50 ..."); build_world turns that into a fatal stop before anything is played.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -91,7 +92,8 @@ void read_level_part(LevelParts& parts, const char* root, int32_t n);  // file n
 
 // Allocates the grid block and writes every page of it once (60 MB), so that
 // the build itself does not wait for the system to fault the memory in.
-void prepare_level_cells(LevelParts& parts);
+// Gives up between two pages once `stop` is set: the layout faults the rest in.
+void prepare_level_cells(LevelParts& parts, const std::atomic<bool>* stop = nullptr);
 
 // Frees whatever the parts hold and leaves them empty.
 void release_level_parts(LevelParts& parts);

@@ -42,16 +42,17 @@ void start_level_prep(LevelPrep& prep, const char* root) {
   prep.worker = std::thread([&prep] {
     yield_to_main_thread();
     read_unclaimed_sections(prep);
-    if (!prep.cellsClaimed.exchange(true)) prepare_level_cells(prep.parts);
+    prepare_level_cells(prep.parts, &prep.finishing);
   });
 }
 
 World finish_level_prep(LevelPrep& prep) {
   TraceScope scope("build_world");
-  // When the worker has fallen behind (a busy machine), what it has not begun
-  // is done here at full priority, and the grid is faulted in by the layout.
+  // When the worker has fallen behind (a busy machine), the files it has not
+  // begun are read here at full priority, and the layout faults in the pages
+  // it has not reached.
+  prep.finishing = true;
   read_unclaimed_sections(prep);
-  prep.cellsClaimed = true;
   if (prep.worker.joinable()) prep.worker.join();
   return assemble_world(prep.parts);
 }

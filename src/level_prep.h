@@ -10,9 +10,9 @@
 // The worker prints nothing and never touches the random generator or the
 // trace: the log lines, the random draws and any fatal stop for a broken
 // section all happen in finish_level_prep, on the calling thread. Each section
-// file is read by whichever thread claims it first, so a worker starved by a
-// busy machine makes the main thread wait at most for the one step it is
-// in (a file, or faulting the grid in).
+// file is read by whichever thread claims it first, and faulting the grid in
+// stops when the level is wanted, so a worker starved by a busy machine makes
+// the main thread wait at most for one file or one page.
 #pragma once
 
 #include <atomic>
@@ -25,7 +25,7 @@ struct LevelPrep {
   const char* root = nullptr;
   LevelParts parts;                         // written by both threads until the worker is joined
   std::atomic<int32_t> nextSection{0};      // the next section file nobody has claimed
-  std::atomic<bool> cellsClaimed{false};    // someone has taken on faulting the grid in
+  std::atomic<bool> finishing{false};       // the main thread wants the level now
   // A start-up that ends early still waits for the worker, which holds files and memory.
   ~LevelPrep();
 };

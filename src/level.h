@@ -78,10 +78,10 @@ struct Stamp {
 // Everything a build needs before its first random draw. Reading it prints
 // nothing and draws nothing, so it may run ahead on any thread (see level_prep.h).
 struct LevelParts {
-  Stamp stamps[SECTION_COUNT] = {};     // null cells where the section is broken
-  std::string reasons[SECTION_COUNT];   // why, naming the file
-  bool unopened[SECTION_COUNT] = {};    // the file could not be opened at all
-  int32_t* cells = nullptr;             // the grid block, when one is ready to be written
+  Stamp stamps[SECTION_COUNT] = {};    // null cells where the section is broken
+  std::string reasons[SECTION_COUNT];  // why, naming the file
+  bool unopened[SECTION_COUNT] = {};   // the file could not be opened at all
+  int32_t* cells = nullptr;            // the grid block, when one is ready to be written
 };
 
 // Reads and checks the ten files section_path(0..9), under `root` when it is

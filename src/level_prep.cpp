@@ -26,8 +26,7 @@ void yield_to_main_thread() {
 
 // Reads sections not yet claimed by either thread.
 void read_unclaimed_sections(LevelPrep& prep) {
-  for (int32_t n; (n = prep.nextSection.fetch_add(1)) < SECTION_COUNT;)
-    read_level_part(prep.parts, prep.root, n);
+  for (int32_t n; (n = prep.nextSection.fetch_add(1)) < SECTION_COUNT;) read_level_part(prep.parts, prep.root, n);
 }
 
 }  // namespace

@@ -23,9 +23,9 @@
 struct LevelPrep {
   std::thread worker;
   const char* root = nullptr;
-  LevelParts parts;                         // written by both threads until the worker is joined
-  std::atomic<int32_t> nextSection{0};      // the next section file nobody has claimed
-  std::atomic<bool> finishing{false};       // the main thread wants the level now
+  LevelParts parts;                     // written by both threads until the worker is joined
+  std::atomic<int32_t> nextSection{0};  // the next section file nobody has claimed
+  std::atomic<bool> finishing{false};   // the main thread wants the level now
   // A start-up that ends early still waits for the worker, which holds files and memory.
   ~LevelPrep();
 };

@@ -64,7 +64,7 @@ Canvas make_canvas(int32_t width, int32_t height, int32_t border);  // zero-fill
 uint8_t* canvas_block(const Canvas& canvas);                        // start of the block, border included
 void clear_canvas(Canvas& canvas);                                  // visible pixels to opaque black
 Image load_image(const char* path);                                 // RGBA; fatal ("pixels") when unreadable
-bool try_load_image(const char* path, Image& image);               // the same; false when unreadable
+bool try_load_image(const char* path, Image& image);                // the same; false when unreadable
 Tileset make_tileset(Image image, int32_t tileWidth, int32_t tileHeight);
 
 // Drawing.

@@ -1,5 +1,6 @@
 // build_world on the shipped sections, and its two halves: reading the ten
-// files and laying out the 60 MB grid.
+// files and laying out the 60 MB grid; the first build of a process with and
+// without the parts read ahead (what start-up waits for after the window).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "level.h"
+#include "level_prep.h"
 
 namespace {
 
@@ -54,6 +56,63 @@ void BM_BuildWorld(benchmark::State& state) {
   state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1e3;
 }
 BENCHMARK(BM_BuildWorld)->Unit(benchmark::kMillisecond);
+
+// Frees the block a released world leaves aside, so the next build starts cold
+// as the first one of a process does.
+void drop_world(World& world) {
+  release_world(world);
+  free(take_spare_cells(size_t(LEVEL_WIDTH) * SECTION_HEIGHT * 3));
+}
+
+// The first build of a process on the main thread: read, fault the grid in, lay out.
+void BM_FirstBuildPlain(benchmark::State& state) {
+  random_seed(1);
+  QuietStdout quiet;
+  for (auto _ : state) {
+    World world = build_world_from(ROOT.c_str());
+    benchmark::DoNotOptimize(world.grid.cells);
+    state.PauseTiming();
+    drop_world(world);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FirstBuildPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the worker does while the window comes up (off the main thread).
+void BM_FirstBuildWorkerPart(benchmark::State& state) {
+  for (auto _ : state) {
+    LevelParts parts;
+    read_level_parts(parts, ROOT.c_str(), false);
+    prepare_level_cells(parts);
+    benchmark::DoNotOptimize(parts.cells);
+    state.PauseTiming();
+    release_level_parts(parts);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FirstBuildWorkerPart)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What is left for the main thread between "graphics init" and "level init"
+// once the worker is done: the random draws and the 60 MB layout into memory
+// that is already mapped.
+void BM_FirstBuildPreparedMainPart(benchmark::State& state) {
+  random_seed(1);
+  QuietStdout quiet;
+  for (auto _ : state) {
+    state.PauseTiming();
+    LevelPrep prep;
+    start_level_prep(prep, ROOT.c_str());
+    prep.worker.join();
+    // finish_level_prep without the join, which is done above.
+    state.ResumeTiming();
+    World world = assemble_world(prep.parts);
+    benchmark::DoNotOptimize(world.grid.cells);
+    state.PauseTiming();
+    drop_world(world);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FirstBuildPreparedMainPart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadTenSections(benchmark::State& state) {
   for (auto _ : state) {

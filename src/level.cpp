@@ -1,7 +1,9 @@
 // Section map reader and world builder.
 #include "level.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,9 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 using nlohmann::json;
@@ -327,13 +332,13 @@ struct Reader {
   }
 };
 
-}  // namespace
-
-bool load_section(Section& section, const char* path, std::string& reason) {
+// load_section without its one line of output: a level read ahead on a worker
+// must not print before the start-up lines that come earlier in the log.
+bool read_section(Section& section, const char* path, std::string& reason, bool& unopened) {
   int32_t length = 0;
   char* text = try_read_entire_file(path, &length);
+  unopened = !text;
   if (!text) {
-    printf("Could not read mapfile\n");
     reason = format("%s: cannot be opened", path);
     return false;
   }
@@ -353,6 +358,15 @@ bool load_section(Section& section, const char* path, std::string& reason) {
   }
   Reader reader{path, reason, parser};
   return reader.read(root, section);
+}
+
+}  // namespace
+
+bool load_section(Section& section, const char* path, std::string& reason) {
+  bool unopened = false;
+  bool ok = read_section(section, path, reason, unopened);
+  if (unopened) printf("Could not read mapfile\n");
+  return ok;
 }
 
 bool check_section(const Section& section, const char* path, std::string& reason) {
@@ -415,20 +429,6 @@ void release_section(Section& section) {
 
 namespace {
 
-struct Marker {
-  int32_t column;  // within the section
-  int32_t row;
-  int32_t kind;  // MARKER_WALKER or MARKER_GHOST
-};
-
-// A section made ready for stamping: its three stored layers as grid cells
-// (row by row, three values per cell, file number - 1) and its markers in scan order.
-struct Stamp {
-  int32_t width;
-  int32_t* cells;  // SECTION_HEIGHT * width * 3
-  List<Marker> markers;
-};
-
 Stamp make_stamp(const Section& section) {
   Stamp stamp = {};
   stamp.width = section.mapLayers[0].width;
@@ -449,9 +449,12 @@ Stamp make_stamp(const Section& section) {
   return stamp;
 }
 
+const size_t GRID_VALUES = size_t(LEVEL_WIDTH) * SECTION_HEIGHT * 3;
+
 // The grid block, asked for in huge pages where the system offers them: most
-// of a build is spent faulting in these 60 MB.
-int32_t* allocate_cells(size_t bytes) {
+// of a first build is spent faulting in these 60 MB. Null when there is no memory.
+int32_t* try_allocate_cells() {
+  const size_t bytes = sizeof(int32_t) * GRID_VALUES;
   void* block = nullptr;
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   const size_t hugePage = 2u << 20;
@@ -462,50 +465,138 @@ int32_t* allocate_cells(size_t bytes) {
   }
 #endif
   if (!block) block = malloc(bytes);
-  CHECK_MSG(block != nullptr, "cannot allocate the level grid (%zu bytes)", bytes);
   return static_cast<int32_t*>(block);
 }
 
+// Writes one grid row front to back. The grid is far larger than any cache
+// and is not read again while the level is laid out, so the values go
+// straight to memory in whole aligned 16-byte stores: that saves reading each
+// line in before it is overwritten, and makes the layout several times faster.
+// Values that do not fill a store wait in `pending` for the next piece.
+struct RowWriter {
+  int32_t* out;  // next store goes here; 16-byte aligned when streaming
+  int32_t pending[4];
+  int32_t pendingCount;
+
+  explicit RowWriter(int32_t* row) : out(row), pending(), pendingCount(0) {}
+
+  void put_one(int32_t value) {
+#if defined(__SSE2__)
+    if ((uintptr_t(out) & 15) == 0) {
+      pending[pendingCount++] = value;
+      if (pendingCount == 4) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<__m128i*>(pending)));
+        out += 4;
+        pendingCount = 0;
+      }
+      return;
+    }
+#endif
+    *out++ = value;
+  }
+
+  void put(const int32_t* values, size_t count) {
+#if defined(__SSE2__)
+    for (; count > 0 && pendingCount > 0; count--) put_one(*values++);
+    if ((uintptr_t(out) & 15) == 0)
+      for (; count >= 4; count -= 4, values += 4, out += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(values)));
+#endif
+    for (; count > 0; count--) put_one(*values++);
+  }
+
+  void fill(int32_t value, size_t count) {
+#if defined(__SSE2__)
+    for (; count > 0 && pendingCount > 0; count--) put_one(value);
+    const __m128i four = _mm_set1_epi32(value);
+    if ((uintptr_t(out) & 15) == 0)
+      for (; count >= 4; count -= 4, out += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(out), four);
+#endif
+    for (; count > 0; count--) put_one(value);
+  }
+
+  // Writes what still waits; then orders the streamed stores before anything
+  // that follows, other threads included.
+  void finish() {
+    for (int32_t i = 0; i < pendingCount; i++) *out++ = pending[i];
+    pendingCount = 0;
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+  }
+};
+
 }  // namespace
 
-World build_world_from(const char* root) {
-  TraceScope scope("build_world");
-  World world = {};
-  Stamp stamps[SECTION_COUNT] = {};
-  std::string reasons[SECTION_COUNT];
-  auto read = [&](int32_t n) {
-    char* relative = section_path(n);
-    std::string path = root ? std::string(root) + "/" + relative : std::string(relative);
-    free(relative);
-    Section section = {};
-    if (load_section(section, path.c_str(), reasons[n]) && check_section(section, path.c_str(), reasons[n]))
-      stamps[n] = make_stamp(section);
-    release_section(section);
-  };
-  // Parsing is half of a build: the two halves of the files are read side by
-  // side. Nothing here touches the random generator, so levels stay the same.
-  std::thread helper([&] {
-    for (int32_t n = 1; n < SECTION_COUNT; n += 2) read(n);
-  });
-  for (int32_t n = 0; n < SECTION_COUNT; n += 2) read(n);
-  helper.join();
-  for (int32_t n = 0; n < SECTION_COUNT; n++) CHECK_MSG(stamps[n].cells, "%s", reasons[n].c_str());
+void read_level_part(LevelParts& parts, const char* root, int32_t n) {
+  char* relative = section_path(n);
+  std::string path = root ? std::string(root) + "/" + relative : std::string(relative);
+  free(relative);
+  Section section = {};
+  if (read_section(section, path.c_str(), parts.reasons[n], parts.unopened[n]) &&
+      check_section(section, path.c_str(), parts.reasons[n]))
+    parts.stamps[n] = make_stamp(section);
+  release_section(section);
+}
 
+void read_level_parts(LevelParts& parts, const char* root, bool sideBySide) {
+  if (!sideBySide) {
+    for (int32_t n = 0; n < SECTION_COUNT; n++) read_level_part(parts, root, n);
+    return;
+  }
+  // Parsing is most of this: the two halves of the files are read side by side.
+  std::thread helper([&] {
+    for (int32_t n = 1; n < SECTION_COUNT; n += 2) read_level_part(parts, root, n);
+  });
+  for (int32_t n = 0; n < SECTION_COUNT; n += 2) read_level_part(parts, root, n);
+  helper.join();
+}
+
+void prepare_level_cells(LevelParts& parts, const std::atomic<bool>* stop) {
+  if (!parts.cells) parts.cells = try_allocate_cells();
+  if (!parts.cells) return;
+  // Writing every page now is what makes the later build cheap; the value is
+  // overwritten by the layout. One huge page at a time, so that a thread
+  // waiting for this one never waits for more than one page.
+  const size_t bytes = sizeof(int32_t) * GRID_VALUES;
+  const size_t chunk = 2u << 20;
+  char* block = reinterpret_cast<char*>(parts.cells);
+  for (size_t done = 0; done < bytes && !(stop && *stop); done += chunk)
+    memset(block + done, 0xFF, std::min(chunk, bytes - done));
+}
+
+void release_level_parts(LevelParts& parts) {
+  for (Stamp& stamp : parts.stamps) {
+    free(stamp.cells);
+    list_free(stamp.markers);
+  }
+  free(parts.cells);
+  parts = LevelParts();
+}
+
+World assemble_world(LevelParts& parts) {
+  for (int32_t n = 0; n < SECTION_COUNT; n++)
+    if (parts.unopened[n]) printf("Could not read mapfile\n");
+  for (int32_t n = 0; n < SECTION_COUNT; n++) CHECK_MSG(parts.stamps[n].cells, "%s", parts.reasons[n].c_str());
+
+  World world = {};
   TileGrid& grid = world.grid;
   grid.width = LEVEL_WIDTH;
   grid.height = SECTION_HEIGHT;
-  const size_t rowValues = size_t(LEVEL_WIDTH) * 3;
-  grid.cells = take_spare_cells(rowValues * SECTION_HEIGHT);
-  if (!grid.cells) grid.cells = allocate_cells(sizeof(int32_t) * rowValues * SECTION_HEIGHT);
+  grid.cells = parts.cells;
+  parts.cells = nullptr;
+  if (!grid.cells) grid.cells = try_allocate_cells();
+  CHECK_MSG(grid.cells != nullptr, "cannot allocate the level grid (%zu bytes)", sizeof(int32_t) * GRID_VALUES);
 
+  // The random draws first, in the order the level is scanned: section by
+  // section, and within one its markers row by row, left to right.
+  List<int32_t> placed = {};  // stamp index of each section, left to right
   int32_t column = 0;
-  int32_t count = 0;
   while (column < LEVEL_END) {
     uint32_t v = uint32_t(random_unit() * 16777216.0f);
-    const Stamp& stamp = stamps[column == 0 ? 0 : 1 + v % 9];
-    for (int32_t r = 0; r < SECTION_HEIGHT; r++)
-      memcpy(grid.cells + r * rowValues + size_t(column) * 3, stamp.cells + size_t(r) * stamp.width * 3,
-             sizeof(int32_t) * 3 * stamp.width);
+    int32_t index = column == 0 ? 0 : int32_t(1 + v % 9);
+    const Stamp& stamp = parts.stamps[index];
+    list_add(placed, index);
     for (const Marker& marker : stamp.markers) {
       float x = float(column + marker.column);
       if (marker.kind == MARKER_WALKER) {
@@ -518,19 +609,36 @@ World build_world_from(const char* root) {
       }
     }
     column += stamp.width;
-    count++;
   }
-  // Columns after the last section stay empty (-1 in all three values).
-  for (int32_t r = 0; r < SECTION_HEIGHT; r++)
-    memset(grid.cells + r * rowValues + size_t(column) * 3, 0xFF, sizeof(int32_t) * 3 * (LEVEL_WIDTH - column));
+  int32_t count = int32_t(placed.len);
+
+  // Then the grid, each row written once from front to back.
+  const size_t rowValues = size_t(LEVEL_WIDTH) * 3;
+  for (int32_t r = 0; r < SECTION_HEIGHT; r++) {
+    RowWriter row(grid.cells + r * rowValues);
+    for (int32_t index : placed) {
+      const Stamp& stamp = parts.stamps[index];
+      row.put(stamp.cells + size_t(r) * stamp.width * 3, size_t(stamp.width) * 3);
+    }
+    // Columns after the last section stay empty (-1 in all three values).
+    row.fill(-1, size_t(LEVEL_WIDTH - column) * 3);
+    row.finish();
+  }
+  list_free(placed);
   printf("sectionCount: %d\n", count);
 
   world.pos = world.camera = world.origin = Vec2{80, 60};
-  for (Stamp& stamp : stamps) {
-    free(stamp.cells);
-    list_free(stamp.markers);
-  }
+  release_level_parts(parts);
   return world;
+}
+
+World build_world_from(const char* root) {
+  TraceScope scope("build_world");
+  LevelParts parts;
+  read_level_parts(parts, root, true);
+  // A restart writes into the last world's block, already mapped.
+  parts.cells = take_spare_cells(GRID_VALUES);
+  return assemble_world(parts);
 }
 
 World build_world() { return build_world_from(nullptr); }

@@ -10,6 +10,7 @@
 // want 50 ..."); build_world turns that into a fatal stop before anything is played.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -61,6 +62,48 @@ bool check_section(const Section& section, const char* path, std::string& reason
 
 // Frees the layers, points, tilesets and their images; leaves the section empty.
 void release_section(Section& section);
+
+// A section made ready for laying out: its three stored layers as grid cells
+// (row by row, three values per cell, file number - 1) and its markers in scan order.
+struct Marker {
+  int32_t column;  // within the section
+  int32_t row;
+  int32_t kind;  // MARKER_WALKER or MARKER_GHOST
+};
+struct Stamp {
+  int32_t width;   // columns
+  int32_t* cells;  // SECTION_HEIGHT * width * 3 values, malloc'd
+  List<Marker> markers;
+};
+
+// Everything a build needs before its first random draw. Reading it prints
+// nothing and draws nothing, so it may run ahead on any thread (see level_prep.h).
+struct LevelParts {
+  Stamp stamps[SECTION_COUNT] = {};    // null cells where the section is broken
+  std::string reasons[SECTION_COUNT];  // why, naming the file
+  bool unopened[SECTION_COUNT] = {};   // the file could not be opened at all
+  int32_t* cells = nullptr;            // the grid block, when one is ready to be written
+};
+
+// Reads and checks the ten files section_path(0..9), under `root` when it is
+// not null; `sideBySide` reads two at a time on a second thread. Broken
+// sections are only noted: assemble_world reports them.
+void read_level_parts(LevelParts& parts, const char* root, bool sideBySide);
+void read_level_part(LevelParts& parts, const char* root, int32_t n);  // file n alone
+
+// Allocates the grid block and writes every page of it once (60 MB), so that
+// the build itself does not wait for the system to fault the memory in.
+// Gives up between two pages once `stop` is set: the layout faults the rest in.
+void prepare_level_cells(LevelParts& parts, const std::atomic<bool>* stop = nullptr);
+
+// Frees whatever the parts hold and leaves them empty.
+void release_level_parts(LevelParts& parts);
+
+// Lays the level out from the parts with the shared random generator, exactly
+// as build_world does, and releases the parts. Prints "Could not read mapfile"
+// for each file that could not be opened, then stops the game on the first
+// broken section; prints "sectionCount: %d\n".
+World assemble_world(LevelParts& parts);
 
 // A new World for one run from the files section_path(0..9): section 0 at
 // column 0, then random sections 1-9 until column 99500 is reached. Prints

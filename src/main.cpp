@@ -19,6 +19,7 @@
 #include "imm.h"
 #include "input.h"
 #include "level.h"
+#include "level_prep.h"
 #include "pixel.h"
 #include "platform.h"
 #include "player_files.h"
@@ -65,6 +66,9 @@ int main(int, char**) {
     set_current_directory(base);
     SDL_free(base);
   }
+  // The level's files and memory are made ready while the window comes up.
+  LevelPrep levelPrep;
+  start_level_prep(levelPrep);
 
   {
     TraceScope scope("SDL init");
@@ -103,7 +107,7 @@ int main(int, char**) {
   printf("[] files in %s\n", describe_player_folder().c_str());
   const std::string gifPath = player_file_path("out.gif"), tracePath = player_file_path("trace.json");
   settings.load();
-  World world = build_world();
+  World world = finish_level_prep(levelPrep);
   log_time("level init");
 
   init_audio();

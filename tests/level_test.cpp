@@ -11,8 +11,10 @@
 
 #include <nlohmann/json.hpp>
 #include <stb/stb_image_write.h>
+#include <unistd.h>
 
 #include "level.h"
+#include "level_prep.h"
 
 namespace {
 
@@ -468,6 +470,192 @@ TEST(CheckSection, TheGroundSheetsRealSizeLimitsTheTileNumbers) {
       EXPECT_EQ(reason.rfind(path + ": ", 0), 0u) << reason;
       EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
     }
+  }
+}
+
+// ---- the level read ahead on a worker (start-up) ----
+
+// The ways a world gets built: on the calling thread, or read ahead on the
+// worker, the generator seeded only after the worker has started, and the
+// worker either racing the finish or done before it. The draws must come from
+// the state at the finish, whatever the worker did meanwhile.
+struct BuildPath {
+  const char* name;
+  World (*build)(const char* root, uint32_t seed);
+};
+
+const BuildPath BUILD_PATHS[] = {
+    {"plain",
+     [](const char* root, uint32_t seed) {
+       random_seed(seed);
+       return build_world_from(root);
+     }},
+    {"read ahead, finished at once",
+     [](const char* root, uint32_t seed) {
+       LevelPrep prep;
+       start_level_prep(prep, root);
+       random_seed(seed);
+       return finish_level_prep(prep);
+     }},
+    {"read ahead, worker done first",
+     [](const char* root, uint32_t seed) {
+       LevelPrep prep;
+       start_level_prep(prep, root);
+       prep.worker.join();
+       random_seed(seed);
+       return finish_level_prep(prep);
+     }},
+    {"never started",
+     [](const char* root, uint32_t seed) {
+       LevelPrep prep;
+       prep.root = root;
+       random_seed(seed);
+       return finish_level_prep(prep);
+     }},
+};
+
+// Every value of the grid, against the fixture sections laid side by side by
+// hand in the order a reference generator chooses them. Widths that are no
+// multiple of four put section joints at every offset within a memory word.
+TEST(LevelLayout, WholeGridIsTheChosenSectionsSideBySide) {
+  TempRoot root;
+  std::vector<FixtureSection> sections = varied_sections();
+  sections[4] = {1, {{0, 30, 3}}};
+  sections[7] = {2, {{1, 12, 7}}};
+  write_sections(root, sections);
+  const uint32_t seed = 77;
+
+  Reference rng{seed};
+  std::vector<int32_t> expected(size_t(100000) * 50 * 3, -1);
+  int column = 0;
+  size_t count = 0;
+  while (column < 99500) {
+    uint32_t v = uint32_t(rng.unit() * 16777216.0f);
+    int n = column == 0 ? 0 : 1 + int(v % 9);
+    for (const FixtureMarker& m : sections[n].markers)
+      for (int draws = m.number == 7 ? 1 : m.number == 3 ? 2 : 0; draws > 0; draws--) rng.unit();
+    for (int r = 0; r < 50; r++)
+      for (int k = 0; k < sections[n].width; k++) {
+        int32_t* cell = &expected[(size_t(r) * 100000 + column + k) * 3];
+        cell[0] = n;
+        cell[1] = k % 64;
+        cell[2] = (r == 0 || r == 49) ? 1 : -1;
+      }
+    column += sections[n].width;
+    count++;
+  }
+
+  for (const BuildPath& path : BUILD_PATHS) {
+    SCOPED_TRACE(path.name);
+    testing::internal::CaptureStdout();
+    World world = path.build(root.path.c_str(), seed);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "sectionCount: " + std::to_string(count) + "\n");
+    EXPECT_EQ(randomState, uint32_t(rng.state));
+    ASSERT_EQ(world.grid.width, 100000);
+    ASSERT_EQ(world.grid.height, 50);
+    auto first = std::mismatch(expected.begin(), expected.end(), world.grid.cells);
+    if (first.first != expected.end()) {
+      size_t i = size_t(first.first - expected.begin());
+      ADD_FAILURE() << "row " << i / 300000 << " column " << i % 300000 / 3 << " layer " << i % 3 << ": "
+                    << *first.second << ", want " << *first.first;
+    }
+    release_world(world);
+  }
+}
+
+TEST(LevelLayout, ReadAheadGivesTheSameWorldsAsThePlainBuild) {
+  for (uint32_t seed : {1u, 4242u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    testing::internal::CaptureStdout();
+    World plain = BUILD_PATHS[0].build(nullptr, seed);
+    std::string plainOut = testing::internal::GetCapturedStdout();
+    uint32_t plainState = randomState;
+    for (const BuildPath& path : BUILD_PATHS) {
+      SCOPED_TRACE(path.name);
+      testing::internal::CaptureStdout();
+      World world = path.build(nullptr, seed);
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), plainOut);
+      EXPECT_EQ(randomState, plainState);
+      EXPECT_EQ(memcmp(world.grid.cells, plain.grid.cells, size_t(100000) * 50 * 12), 0);
+      ASSERT_EQ(world.walkers.len, plain.walkers.len);
+      for (uint32_t i = 0; i < plain.walkers.len; i++) {
+        EXPECT_EQ(world.walkers[i].home.x, plain.walkers[i].home.x) << "walker " << i;
+        EXPECT_EQ(world.walkers[i].home.y, plain.walkers[i].home.y) << "walker " << i;
+      }
+      ASSERT_EQ(world.ghosts.len, plain.ghosts.len);
+      for (uint32_t i = 0; i < plain.ghosts.len; i++) {
+        EXPECT_EQ(world.ghosts[i].pos.x, plain.ghosts[i].pos.x) << "ghost " << i;
+        EXPECT_EQ(world.ghosts[i].pos.y, plain.ghosts[i].pos.y) << "ghost " << i;
+        EXPECT_EQ(world.ghosts[i].fireTimer, plain.ghosts[i].fireTimer) << "ghost " << i;
+      }
+      release_world(world);
+    }
+    release_world(plain);
+  }
+}
+
+// The worker runs while the window comes up: what it does must not show
+// before the start-up lines that come earlier, nor move the generator.
+TEST(LevelLayout, WorkerPrintsNothingAndDrawsNothing) {
+  TempRoot root;
+  write_sections(root, std::vector<FixtureSection>(10, FixtureSection{10, {}}));
+  remove(root.res("section4.json").c_str());
+  random_seed(99);
+  testing::internal::CaptureStdout();
+  {
+    LevelPrep prep;
+    start_level_prep(prep, root.path.c_str());
+    prep.worker.join();
+    EXPECT_NE(prep.parts.cells, nullptr) << "the grid was not made ready";
+    EXPECT_TRUE(prep.parts.unopened[4]);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(randomState, 99u);
+}
+
+// A broken section stops the game only when the level is finished, with the
+// plain build's message; an unopened file still says so on standard output.
+TEST(LevelLayoutDeathTest, BrokenSectionStopsAtTheFinishWithThePlainMessage) {
+  struct Case {
+    const char* name;
+    void (*breakIt)(const TempRoot& root);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"missing file", [](const TempRoot& root) { remove(root.res("section6.json").c_str()); },
+       "Could not read mapfile\n(.|\n)*section6\\.json: cannot be opened"},
+      {"layer short",
+       [](const TempRoot& root) {
+         json doc = section_doc(2, FixtureSection{10, {}});
+         doc["layers"][1]["height"] = 49;
+         write_text(root.res("section2.json"), doc.dump());
+       },
+       "section2\\.json: layer 1 is 49 rows high, want 50"},
+      {"sheet is no picture",
+       [](const TempRoot& root) {
+         json doc = section_doc(8, FixtureSection{10, {}});
+         doc["tilesets"] = {{{"image", "section0.json"}}};
+         write_text(root.res("section8.json"), doc.dump());
+       },
+       "section8\\.json: tilesets\\[0\\]\\.image \".*\" is not a readable image"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempRoot root;
+    write_sections(root, std::vector<FixtureSection>(10, FixtureSection{10, {}}));
+    c.breakIt(root);
+    EXPECT_EXIT(
+        {
+          LevelPrep prep;
+          start_level_prep(prep, root.path.c_str());
+          prep.worker.join();
+          fprintf(stderr, "worker done\n");
+          // Standard output joins the checked stream, in the order written.
+          dup2(2, 1);
+          setvbuf(stdout, nullptr, _IONBF, 0);
+          finish_level_prep(prep);
+        },
+        testing::ExitedWithCode(3), std::string("worker done\n(.|\n)*") + c.message);
   }
 }
 

@@ -93,7 +93,8 @@ class BadInput(unittest.TestCase):
             self.assertNotIn(sign, out)
         self.assertEqual([f for f in os.listdir(folder) if f.startswith("core")], [])
 
-    def check_table(self, cases):
+    def check_table(self, cases, after=None):
+        """`after`: a start-up line that must come before the fault is reported."""
         for name, breaker, status, patterns in cases:
             with self.subTest(name):
                 folder = self.folder_with(breaker)
@@ -102,8 +103,13 @@ class BadInput(unittest.TestCase):
                     line for line in out.splitlines() if not line.startswith("[] "))), flush=True)
                 self.assert_no_crash(code, out, folder)
                 self.assertEqual(code, status, out)
+                start = 0
+                if after is not None:
+                    start = out.find(after)
+                    self.assertGreaterEqual(start, 0, "no %r line before the fault:\n%s" % (after, out))
+                    self.assertNotIn("[] level init", out)
                 for pattern in patterns:
-                    self.assertRegex(out, pattern)
+                    self.assertRegex(out[start:], pattern)
                 self.assertNotIn("done initializing", out, "the game went on to play")
 
 
@@ -178,7 +184,9 @@ def edit_section_free(name, change):
 
 
 class BrokenSectionMaps(BadInput):
-    """One case per kind of fault the section reader and the level checks reject."""
+    """One case per kind of fault the section reader and the level checks reject.
+    The level is read while the window comes up, but a fault is reported where
+    the level is built: after "graphics init", never "level init"."""
 
     def test_each_rejection_names_the_file_and_the_fault(self):
         f = "res/section5\\.json: "
@@ -210,7 +218,7 @@ class BrokenSectionMaps(BadInput):
              [f + r'tilesets\[0\]\.image "res/nothing\.png" cannot be opened']),
             ("sheet is no image", edit_section(5, sub(r'"image":\s*"[^"]*"', '"image": "section1.json"')), 3,
              [f + r'tilesets\[0\]\.image "res/section1\.json" is not a readable image']),
-        ])
+        ], after="[] graphics init")
 
 
 class SettingsAndSaves(BadInput):

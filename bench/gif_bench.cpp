@@ -170,6 +170,48 @@ void BM_giflib_rich_scrolling(benchmark::State& state) {
   describe(state, rich_scrolling());
 }
 
+// giflib's LZW stage alone: the frames are quantized before the timing starts. Any GIF
+// encoder must run an LZW pass over every changed pixel; this shows what that costs
+// giflib on these frames, beside its whole encoder above.
+void BM_giflib_rich_scrolling_lzw_only(benchmark::State& state) {
+  const std::vector<uint8_t>& frames = rich_scrolling();
+  int32_t count = frames_in(frames);
+  size_t pixelCount = size_t(frameWidth) * frameHeight;
+  std::vector<GifByteType> red(pixelCount), green(pixelCount), blue(pixelCount);
+  std::vector<std::vector<GifByteType>> indexes(static_cast<size_t>(count));
+  std::vector<std::vector<GifColorType>> colours(static_cast<size_t>(count));
+  for (int32_t f = 0; f < count; ++f) {
+    const uint8_t* pixels = frames.data() + frameBytes * f;
+    for (size_t i = 0; i < pixelCount; ++i) {
+      red[i] = pixels[i * 4];
+      green[i] = pixels[i * 4 + 1];
+      blue[i] = pixels[i * 4 + 2];
+    }
+    indexes[f].resize(pixelCount);
+    colours[f].resize(256);
+    int mapSize = 256;
+    GifQuantizeBuffer(frameWidth, frameHeight, &mapSize, red.data(), green.data(), blue.data(), indexes[f].data(),
+                      colours[f].data());
+  }
+  std::vector<uint8_t> file;
+  for (auto _ : state) {
+    file.clear();
+    int error = 0;
+    GifFileType* gif = EGifOpen(&file, append_bytes, &error);
+    EGifSetGifVersion(gif, true);
+    EGifPutScreenDesc(gif, frameWidth, frameHeight, 8, 0, nullptr);
+    for (int32_t f = 0; f < count; ++f) {
+      ColorMapObject* map = GifMakeMapObject(256, colours[f].data());
+      EGifPutImageDesc(gif, 0, 0, frameWidth, frameHeight, false, map);
+      for (int32_t y = 0; y < frameHeight; ++y)
+        EGifPutLine(gif, indexes[f].data() + size_t(y) * frameWidth, frameWidth);
+      GifFreeMapObject(map);
+    }
+    EGifCloseFile(gif, &error);
+  }
+  report(state, int64_t(file.size()), count);
+}
+
 // Reading a frame's bytes once: the floor under any encoder.
 void BM_read_frame(benchmark::State& state) {
   const std::vector<uint8_t>& frames = gameplay();
@@ -239,6 +281,7 @@ BENCHMARK(BM_giflib_gameplay)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_giflib_still_camera)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ours_rich_scrolling)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_giflib_rich_scrolling)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_giflib_rich_scrolling_lzw_only)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ffmpeg_plain)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_ffmpeg_bayer_palette_per_frame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 

@@ -26,7 +26,6 @@ struct GifScratch {
   uint32_t enteredSlots[maxCodes];           // dictionary slots filled since the last reset
   uint16_t zeroRunCodes[maxCodes + 1];       // code of the string of n zeros, n = 1 … longest
   uint8_t* codeBytes;                        // packed LZW codes of one frame
-  uint8_t* indexes;                          // one frame's palette indexes, row by row
 };
 
 // 4 × 4 ordered dither, scaled by 4096 into the 16-bit range of a widened channel.
@@ -83,7 +82,6 @@ static void release_encoder(GifEncoder& encoder) {
   free(encoder.current.keys);
   free(encoder.codeTable);
   if (encoder.scratch) free(encoder.scratch->codeBytes);
-  if (encoder.scratch) free(encoder.scratch->indexes);
   free(encoder.scratch);
   encoder = GifEncoder{};
 }
@@ -122,10 +120,9 @@ bool start_gif(GifEncoder& encoder, int32_t width, int32_t height) {
   encoder.current.keys = static_cast<uint32_t*>(malloc(pixelCount * sizeof(uint32_t)));
   encoder.scratch = static_cast<GifScratch*>(calloc(1, sizeof(GifScratch)));
   if (encoder.scratch) encoder.scratch->codeBytes = static_cast<uint8_t*>(malloc(codeCapacity));
-  if (encoder.scratch) encoder.scratch->indexes = static_cast<uint8_t*>(malloc(pixelCount));
   GifPiece* header = allocate_piece(32);
   if (!encoder.codeTable || !encoder.previous.keys || !encoder.current.keys || !encoder.scratch ||
-      !encoder.scratch->codeBytes || !encoder.scratch->indexes || !header) {
+      !encoder.scratch->codeBytes || !header) {
     free(header);
     release_encoder(encoder);
     return false;
@@ -221,48 +218,40 @@ static inline void put_code(CodePacker& packer, uint32_t code, int32_t width) {
   }
 }
 
-// Number of zero bytes at the start of an array, at most limit; eight at a time.
-static size_t count_zero_bytes(const uint8_t* bytes, size_t limit) {
+// Number of equal keys at the start of two arrays, at most limit.
+static size_t count_equal_keys(const uint32_t* a, const uint32_t* b, size_t limit) {
   size_t n = 0;
   for (; n + 8 <= limit; n += 8) {
-    uint64_t word;
-    memcpy(&word, bytes + n, 8);
-    if (word) return n + size_t(__builtin_ctzll(word) >> 3);  // bytes are little-endian here
+    uint32_t difference = 0;
+    for (size_t k = n; k < n + 8; ++k) difference |= a[k] ^ b[k];
+    if (difference) break;
   }
-  while (n < limit && bytes[n] == 0) ++n;
+  while (n < limit && a[n] == b[n]) ++n;
   return n;
 }
 
-// The frame's palette indexes, in a pass of their own: it has no dependencies from pixel
-// to pixel, so it runs at full speed and leaves the compressor one byte to read per pixel.
+// LZW-compresses the frame's palette indexes into scratch.codeBytes; returns the byte count.
 // With differencing, a pixel whose key matches the previous frame's becomes index 0.
-template <bool differencing>
-static void index_frame(GifEncoder& encoder) {
-  const uint32_t* keys = encoder.current.keys;
-  const uint32_t* previousKeys = encoder.previous.keys;
-  const uint8_t* paletteIndex = encoder.scratch->paletteIndex;
-  uint8_t* indexes = encoder.scratch->indexes;
-  size_t pixelCount = size_t(encoder.width) * size_t(encoder.height);
-  for (size_t i = 0; i < pixelCount; ++i) {
-    uint32_t key = keys[i];
-    uint8_t index = paletteIndex[key];
-    if (differencing) index = key == previousKeys[i] ? 0 : index;
-    indexes[i] = index;
-  }
-}
-
-// LZW-compresses scratch.indexes into scratch.codeBytes; returns the byte count.
 //
 // Unchanged areas are long runs of index 0. The strings of n zeros in the dictionary are
 // exactly those for n = 1 … longest, so a run that continues a string of zeros jumps to
 // the code of the longer string at once instead of following the dictionary pixel by pixel;
 // the codes that come out are the same.
+template <bool differencing>
 static size_t compress_frame(GifEncoder& encoder, int32_t tableBits) {
   GifScratch& scratch = *encoder.scratch;
-  const uint8_t* indexes = scratch.indexes;
+  const uint32_t* keys = encoder.current.keys;
+  const uint32_t* previousKeys = encoder.previous.keys;
+  const uint8_t* paletteIndex = scratch.paletteIndex;
   uint16_t* table = encoder.codeTable;
   uint32_t* entered = scratch.enteredSlots;
   uint16_t* zeroRunCodes = scratch.zeroRunCodes;
+  auto index_at = [&](size_t i) -> uint32_t {
+    uint32_t key = keys[i];
+    uint32_t index = paletteIndex[key];
+    if (differencing) index = key == previousKeys[i] ? 0 : index;
+    return index;
+  };
 
   // The dictionary slot of (prefix, index) is index × 4096 + prefix: codes made close
   // together in time share cache lines, which makes this loop about a tenth faster than
@@ -276,14 +265,14 @@ static size_t compress_frame(GifEncoder& encoder, int32_t tableBits) {
   put_code(packer, clearCode, width);
 
   size_t pixelCount = size_t(encoder.width) * size_t(encoder.height);
-  uint32_t prefix = indexes[0];
+  uint32_t prefix = index_at(0);
   uint32_t longestZeroRun = 1;  // strings of zeros in the dictionary: 1 … this many
   zeroRunCodes[1] = 0;
   uint32_t zeroRun = prefix == 0 ? 1 : 0;  // length of prefix when it is all zeros, else 0
   for (size_t i = 1; i < pixelCount;) {
-    if (zeroRun > 0) {
+    if (differencing && zeroRun > 0) {
       size_t room = std::min<size_t>(longestZeroRun - zeroRun, pixelCount - i);
-      size_t run = count_zero_bytes(indexes + i, room);
+      size_t run = count_equal_keys(keys + i, previousKeys + i, room);
       if (run > 0) {
         zeroRun += uint32_t(run);
         prefix = zeroRunCodes[zeroRun];
@@ -291,7 +280,7 @@ static size_t compress_frame(GifEncoder& encoder, int32_t tableBits) {
         continue;
       }
     }
-    uint32_t c = indexes[i++];
+    uint32_t c = index_at(i++);
     uint32_t slot = c << 12 | prefix;
     uint16_t entry = table[slot];
     if (!(entry & 0x8000)) {
@@ -364,11 +353,8 @@ bool add_gif_frame(GifEncoder& encoder, const uint8_t* pixels, int32_t delay, in
 
   bool differencing = current.redBits == previous.redBits && current.greenBits == previous.greenBits &&
                       current.blueBits == previous.blueBits;
-  if (differencing)
-    index_frame<true>(encoder);
-  else
-    index_frame<false>(encoder);
-  size_t codeCount = compress_frame(encoder, tableBits);
+  size_t codeCount =
+      differencing ? compress_frame<true>(encoder, tableBits) : compress_frame<false>(encoder, tableBits);
 
   size_t tableBytes = size_t(3) << tableBits;
   size_t blockCount = (codeCount + 254) / 255;

@@ -23,8 +23,7 @@
 // - Encoding makes bytes in memory only: frames are kept as encoded pieces until
 //   finish_gif joins them. The bytes of finish_gif belong to the caller.
 // Limits: width and height 1 … 65535. Memory held while recording: a 2 MiB code table,
-// two key arrays, an index array and a code buffer (10.5 bytes per pixel in all), and
-// every encoded frame.
+// two key arrays and a code buffer (9.5 bytes per pixel in all), and every encoded frame.
 // Failures: any failed call leaves the encoder holding nothing; later frames are refused
 // and finish_gif returns empty bytes.
 #pragma once

@@ -3,15 +3,22 @@
 // walkers and 60 bullets), composed into the 640 x 360 canvas. A second case
 // replays a game second the way the frame loop does at 60 frames per second:
 // 250 ticks of the simulation and 60 composed frames; its time per iteration,
-// read in milliseconds, is tenths of a percent of one core.
+// read in milliseconds, is tenths of a percent of one core. The capture cases
+// time what a GIF capture costs the frame loop while recording that scene as the
+// camera scrolls: handing the canvas to the encoder's worker, against encoding it
+// on the spot.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 #include "compose.h"
 #include "frame_clock.h"
 #include "level.h"
+#include "recording.h"
 #include "sim.h"
 
 namespace {
@@ -66,5 +73,65 @@ void BM_GameSecondAt60Fps(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GameSecondAt60Fps)->Unit(benchmark::kMillisecond);
+
+// Between captures, untimed: a capture period of real time passes, as in the
+// game, so the worker keeps up the way it does there; then the camera scrolls and
+// the frame is composed, which leaves the canvas warm in the cache as the game's
+// capture finds it.
+void next_captured_frame(benchmark::State& state, Game& game, FrameInfo& frame) {
+  state.PauseTiming();
+  std::this_thread::sleep_for(std::chrono::duration<float>(CAPTURE_PERIOD));
+  game.world.camera.x += 0.4f;
+  game.world.pos.x += 0.4f;
+  compose_frame(game.canvas, game.world, game.sprites, frame, game.shake);
+  state.ResumeTiming();
+}
+
+void BM_CaptureWhileRecording(benchmark::State& state) {
+  Game game;
+  FrameInfo frame = {20, 1.0f / 60, 60, 123, true, false};
+  Recorder recorder = {};
+  toggle_recording(recorder, game.canvas, "/dev/null");
+  for (auto _ : state) {
+    next_captured_frame(state, game, frame);
+    advance_recording_timer(recorder, CAPTURE_PERIOD * 1.25f);
+    capture_frame(recorder, game.canvas);
+  }
+  GifBytes bytes = finish_gif_worker(recorder.worker);
+  state.counters["bytes"] = double(bytes.count);
+  free_gif_bytes(bytes);
+}
+BENCHMARK(BM_CaptureWhileRecording)->Unit(benchmark::kMicrosecond)->Iterations(100);
+
+// The floor under a capture: copying the canvas's visible rows once, plainly.
+void BM_CanvasCopyAlone(benchmark::State& state) {
+  Game game;
+  FrameInfo frame = {20, 1.0f / 60, 60, 123, true, false};
+  std::vector<uint8_t> copy(size_t(game.canvas.width) * game.canvas.height * 4);
+  size_t rowBytes = size_t(game.canvas.width) * 4;
+  for (auto _ : state) {
+    next_captured_frame(state, game, frame);
+    for (int32_t y = 0; y < game.canvas.height; y++)
+      memcpy(copy.data() + rowBytes * y, game.canvas.pixels + size_t(game.canvas.stride) * 4 * y, rowBytes);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_CanvasCopyAlone)->Unit(benchmark::kMicrosecond)->Iterations(100);
+
+// What a capture cost before the worker: the whole encoding inside the frame.
+void BM_CaptureEncodingInTheFrame(benchmark::State& state) {
+  Game game;
+  FrameInfo frame = {20, 1.0f / 60, 60, 123, true, false};
+  GifEncoder encoder = {};
+  start_gif(encoder, game.canvas.width, game.canvas.height);
+  for (auto _ : state) {
+    next_captured_frame(state, game, frame);
+    add_gif_frame(encoder, game.canvas.pixels, CAPTURE_DELAY, CAPTURE_MAX_DEPTH, game.canvas.stride * 4);
+  }
+  GifBytes bytes = finish_gif(encoder);
+  state.counters["bytes"] = double(bytes.count);
+  free_gif_bytes(bytes);
+}
+BENCHMARK(BM_CaptureEncodingInTheFrame)->Unit(benchmark::kMicrosecond)->Iterations(100);
 
 }  // namespace

@@ -6,7 +6,8 @@
 
 static void write_recording(Recorder& recorder, const char* path) {
   recorder.gifRecording = false;
-  GifBytes bytes = finish_gif(recorder.encoder);
+  GifBytes bytes = finish_gif_worker(recorder.worker);
+  recorder.worker = nullptr;
   // Through a temporary file, so a failed write never replaces a good recording.
   if (!write_file_atomically(path, bytes.data, uint64_t(bytes.count))) printf("could not write %s\n", path);
   free_gif_bytes(bytes);
@@ -18,7 +19,7 @@ void toggle_recording(Recorder& recorder, const Canvas& canvas, const char* path
     return;
   }
   // A start that fails still counts as a recording: its stop writes an empty file.
-  start_gif(recorder.encoder, canvas.width, canvas.height);
+  recorder.worker = start_gif_worker(canvas.width, canvas.height, GIF_WORKER_QUEUE);
   recorder.gifRecording = true;
   recorder.gifTimer = 0;
 }
@@ -27,7 +28,8 @@ void advance_recording_timer(Recorder& recorder, float dt) { recorder.gifTimer +
 
 void capture_frame(Recorder& recorder, const Canvas& canvas) {
   if (recorder.gifTimer > CAPTURE_PERIOD && recorder.gifRecording) {
-    add_gif_frame(recorder.encoder, canvas.pixels, CAPTURE_DELAY, CAPTURE_MAX_DEPTH, canvas.stride * 4);
+    if (recorder.worker)
+      submit_gif_frame(*recorder.worker, canvas.pixels, canvas.stride * 4, CAPTURE_DELAY, CAPTURE_MAX_DEPTH);
     recorder.gifTimer -= CAPTURE_PERIOD;
   }
 }

@@ -2,9 +2,10 @@
 // canvas into an animated GIF, about 25 frames per second of real time; the
 // stop writes "out.gif". Runs on the frame loop's real time, so slow motion,
 // restarts and the game-over screen all leave a recording running.
+// The frame loop only copies the canvas; a worker thread encodes (src/gif_worker).
 #pragma once
 
-#include "gif.h"
+#include "gif_worker.h"
 #include "pixel.h"
 
 const float CAPTURE_PERIOD = 0.04f;  // real seconds between captures
@@ -12,7 +13,7 @@ const int32_t CAPTURE_DELAY = 4;     // hundredths of a second per frame in the 
 const int32_t CAPTURE_MAX_DEPTH = 15;
 
 struct Recorder {
-  GifEncoder encoder;  // zero-filled: holds nothing
+  GifWorker* worker;  // null when idle, or when the recording could not start
   bool gifRecording;
   float gifTimer;  // real seconds owed to the capture
 };

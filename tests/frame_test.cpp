@@ -346,8 +346,8 @@ struct RecordingFixture : ::testing::Test {
   Canvas canvas = {block.data() + (16 * 672 + 16) * 4, 640, 360, 672, 16};
   Recorder recorder = {};
   void TearDown() override {
-    // A test that leaves a recording running still owns the encoder's memory.
-    GifBytes left = finish_gif(recorder.encoder);
+    // A test that leaves a recording running still owns the worker and its memory.
+    GifBytes left = finish_gif_worker(recorder.worker);
     free_gif_bytes(left);
     remove(path.c_str());
   }
@@ -403,6 +403,37 @@ TEST_F(RecordingFixture, QuittingWhileRecordingStillWritesTheFile) {
   finish_recording(recorder, path.c_str());
   EXPECT_EQ(frames_in_file(), 1);
   EXPECT_EQ(file().back(), 0x3B);
+}
+
+// The frame loop hands frames to a worker thread; the file must be what encoding each
+// captured canvas on the spot gives, in order, with none lost at the stop.
+TEST_F(RecordingFixture, WorkerWritesTheSameFileAsEncodingEachCaptureDirectly) {
+  GifEncoder direct = {};
+  ASSERT_TRUE(start_gif(direct, canvas.width, canvas.height));
+  toggle_recording(recorder, canvas, path.c_str());
+  for (int frame = 0; frame < 40; frame++) {
+    // A picture that scrolls and changes colour count from frame to frame.
+    for (int y = 0; y < canvas.height; y++)
+      for (int x = 0; x < canvas.width; x++) {
+        uint8_t* p = canvas.pixels + (size_t(y) * canvas.stride + x) * 4;
+        int wx = x + 3 * frame;
+        p[0] = uint8_t(wx / 16 * 37 + y / 8 * 11);
+        p[1] = uint8_t((wx ^ y) * (frame % 5 + 1));
+        p[2] = uint8_t(y * 2 + frame);
+        p[3] = 255;
+      }
+    advance_recording_timer(recorder, 0.05f);
+    capture_frame(recorder, canvas);
+    add_gif_frame(direct, canvas.pixels, CAPTURE_DELAY, CAPTURE_MAX_DEPTH, canvas.stride * 4);
+  }
+  toggle_recording(recorder, canvas, path.c_str());
+  GifBytes expected = finish_gif(direct);
+  ASSERT_GT(expected.count, 33);
+  std::vector<uint8_t> expectedFile(expected.data, expected.data + expected.count);
+  free_gif_bytes(expected);
+  EXPECT_EQ(frames_in_file(), 40);
+  EXPECT_TRUE(file() == expectedFile);
+  EXPECT_EQ(recorder.worker, nullptr);
 }
 
 TEST_F(RecordingFixture, SecondRecordingReplacesTheFirstAndAFailedWriteKeepsIt) {

@@ -3,6 +3,7 @@
 // ffprobe checks the animation).
 #include "gif.h"
 #include "gif_scene.h"
+#include "rich_scene.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -59,6 +60,12 @@ Picture noise_picture(int32_t width, int32_t height, uint32_t seed, int32_t padd
 Picture scene_picture(int32_t width, int32_t height, int32_t frame, int32_t cameraX, bool dark = false) {
   Picture picture = make_picture(width, height);
   draw_game_scene(picture.scene(), frame, cameraX, 0, dark);
+  return picture;
+}
+
+Picture rich_picture(int32_t width, int32_t height, int32_t frame) {
+  Picture picture = make_picture(width, height);
+  draw_rich_scene(picture.scene(), frame);
   return picture;
 }
 
@@ -360,6 +367,8 @@ std::vector<RoundTripCase> round_trip_cases() {
   cases.push_back({"3 x 5", {noise_picture(3, 5, 5), noise_picture(3, 5, 6), scene_picture(3, 5, 0, 0)}, 15});
   cases.push_back({"rows longer than the frame", {noise_picture(37, 11, 7, 20), noise_picture(37, 11, 8, 4)}, 15});
   cases.push_back({"maximum depth 1", {scene_picture(50, 40, 0, 0), scene_picture(50, 40, 1, 0)}, 1});
+  cases.push_back(
+      {"many-colour pixel art", {rich_picture(160, 120, 0), rich_picture(160, 120, 1), rich_picture(160, 120, 2)}, 15});
   cases.push_back({"maximum depth 6", {scene_picture(50, 40, 0, 0), scene_picture(50, 40, 1, 0)}, 6});
   return cases;
 }
@@ -433,6 +442,45 @@ TEST(GifRoundTrip, UnchangedPixelsUseTheTransparentIndex) {
       EXPECT_GT(pixels - transparent, 0);
       EXPECT_LE(pixels - transparent, 5 * 4);
     }
+  }
+}
+
+// The encoder may get faster but never change its output: these files were made by the
+// first, plain encoder, and their hashes are kept here. Frame sets that cover the depth
+// search (many colours walking the depth down, few colours letting it climb back),
+// differencing switching off and on, and the dictionary filling up.
+uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
+  uint64_t hash = 0xCBF29CE484222325ull;
+  for (uint8_t byte : bytes) hash = (hash ^ byte) * 0x100000001B3ull;
+  return hash;
+}
+
+TEST(GifReference, SameBytesAsTheFirstEncoder) {
+  struct Case {
+    const char* name;
+    std::vector<Picture> frames;
+    int32_t maxDepth;
+    size_t size;
+    uint64_t hash;
+  };
+  std::vector<Case> cases;
+  std::vector<Picture> rich, game, mixed, noise;
+  for (int32_t f = 0; f < 12; ++f) rich.push_back(rich_picture(640, 360, f));
+  for (int32_t f = 0; f < 12; ++f) game.push_back(scene_picture(640, 360, f, 4000 + 3 * f, f == 9));
+  for (int32_t f = 0; f < 10; ++f)
+    mixed.push_back(f % 4 < 2 ? rich_picture(200, 120, f) : scene_picture(200, 120, f, 7 * f));
+  for (int32_t f = 0; f < 3; ++f) noise.push_back(noise_picture(300, 200, 20 + f, 8));
+  cases.push_back({"many-colour scrolling pixel art", rich, 15, 626948, 0x47C82CA331AEEE2Eull});
+  cases.push_back({"game frames, scrolling, one darkened", game, 15, 295131, 0x8046E05B68452AD1ull});
+  cases.push_back({"rich and game frames alternating", mixed, 15, 87116, 0xD0C419A43F888707ull});
+  cases.push_back(
+      {"rich frames at maximum depth 16", {rich[0], rich[1], rich[1], rich[2]}, 16, 162770, 0x78043E7BF7AC94D0ull});
+  cases.push_back({"noise, padded rows", noise, 15, 221926, 0xB54E42C556C6BC5Eull});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> file = encode(c.frames, c.maxDepth);
+    EXPECT_EQ(file.size(), c.size);
+    EXPECT_EQ(fnv1a(file), c.hash);
   }
 }
 

@@ -232,14 +232,21 @@ class Recording(GameTest):
             self.assertEqual(gif.size, (640, 360))
             self.assertGreaterEqual(gif.n_frames, 5)
             gif.seek(gif.n_frames - 1)
-        # Quitting while a recording runs still writes it.
+        # Quitting while a recording runs still writes all of it, whether by Escape or by
+        # closing the window: the frames still waiting for the encoder's thread included.
         os.remove(game.path("out.gif"))
-        game.key("ctrl+g")
-        time.sleep(1.0)
-        game.key("Escape")
-        self.assertEqual(game.wait_exit(), 0)
-        with Image.open(game.path("out.gif")) as last:
-            self.assertGreaterEqual(last.n_frames, 1)
+        for way, quit_game in (("Escape", lambda g: g.key("Escape")), ("window closed", Game.close_request)):
+            with self.subTest(way):
+                if way != "Escape":
+                    game = self.start()
+                    game.key("c")
+                game.key("ctrl+g")
+                time.sleep(1.0)
+                quit_game(game)
+                self.assertEqual(game.wait_exit(), 0)
+                with Image.open(game.path("out.gif")) as last:
+                    self.assertGreaterEqual(last.n_frames, 5)
+                    last.seek(last.n_frames - 1)
 
 
 if __name__ == "__main__":

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Quality gates, run at the end of scripts/test.sh (or alone, from any folder):
 #   1. the whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan);
-#   2. every fuzz target, built with clang and libFuzzer (build-fuzz), for FUZZ_SECONDS each;
-#   3. a soak of the real game in a window for SOAK_SECONDS of random play.
+#   2. the tests labelled "threads" built with ThreadSanitizer (build-tsan);
+#   3. every fuzz target, built with clang and libFuzzer (build-fuzz), for FUZZ_SECONDS each;
+#   4. a soak of the real game in a window for SOAK_SECONDS of random play.
 # Fails on any test failure, sanitizer report, fuzzer finding or soak fault.
 # Environment: FUZZ_SECONDS (default 60), SOAK_SECONDS (default 120), OSTREL_EXE
 # (the game for the soak; default build/ostrel when it exists, else one built in build-qa).

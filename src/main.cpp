@@ -15,6 +15,7 @@
 #include "check.h"
 #include "compose.h"
 #include "frame_clock.h"
+#include "frame_step.h"
 #include "imm.h"
 #include "input.h"
 #include "level.h"
@@ -112,6 +113,8 @@ int main(int, char**) {
   FrameClock clock = {};
   float shake = 0;
   int32_t frameCounter = 0;
+  TickEvents tickEvents = {};
+  int64_t runTicks = 0;  // ticks of the current run, from its world's build
   bool fullscreen = false;
 
   // ---- frame loop ----
@@ -131,16 +134,26 @@ int main(int, char**) {
     advance_frame_clock(clock, dt);
 
     bool uiWantsKeyboard = ImGui::GetIO().WantCaptureKeyboard;
-    int ticks = take_ticks(clock);
-    if (ticks > 0) {
+    FrameTicks ticks = {};
+    ticks.count = take_ticks(clock);
+    if (ticks.count > 0) {
       const bool* held = input.held;
-      bool slow = held[SDL_SCANCODE_LCTRL] || held[SDL_SCANCODE_LGUI] || held[SDL_SCANCODE_RSHIFT];
-      float h = time_scale(slow, held[SDL_SCANCODE_LSHIFT]) * TICK_PERIOD;
-      for (int i = 0; i < ticks; i++) {
-        TraceScope scope("tick loop");
-        if (run_tick(world, tick_input(input, uiWantsKeyboard), h, shake, settings.record)) settings.save();
+      ticks.slow = held[SDL_SCANCODE_LCTRL] || held[SDL_SCANCODE_LGUI] || held[SDL_SCANCODE_RSHIFT];
+      ticks.fast = held[SDL_SCANCODE_LSHIFT];
+      // Only the tick-edge input changes from one tick to the next, and only
+      // by being reset, so the whole frame's inputs can be taken up front.
+      for (int i = 0; i < ticks.count; i++) {
+        ticks.inputs[i] = tick_input(input, uiWantsKeyboard);
         reset_tick_edges(input);
       }
+    }
+    tickEvents.len = 0;
+    FrameStep step = run_frame_ticks(world, debugCam, ticks, runTicks, tickEvents);
+    runTicks += step.ticksRun;
+    play_tick_events(tickEvents, shake);
+    if (step.ended) {
+      raise_record(settings.record, step.endDistance);
+      settings.save();
     }
 
     advance_recording_timer(recorder, dt);
@@ -178,6 +191,7 @@ int main(int, char**) {
       // lets the new level reuse its grid block and halves the peak memory.
       release_world(world);
       world = build_world();
+      runTicks = 0;
     }
 
     draw_canvas(canvas, blitProgram, drawable.w, drawable.h);

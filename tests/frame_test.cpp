@@ -10,6 +10,7 @@
 
 #include "compose.h"
 #include "frame_clock.h"
+#include "frame_step.h"
 #include "recording.h"
 #include "sound.h"
 
@@ -155,6 +156,21 @@ TEST_F(Scene, DrawsTwoRandomValuesPerFrame) {
   for (int i = 0; i < 2; i++) expected = expected * 3678575133u + 1u;
   compose();
   EXPECT_EQ(randomState, expected);
+}
+
+TEST_F(Scene, AHeadlessFrameDrawsFromTheGeneratorWhatComposingItDoes) {
+  // Replays and look-ahead runs skip the drawing but must keep the draws.
+  bool debugCam = false;
+  TickEvents events = {};
+  FrameTicks noTicks = {};
+  world.dead = true;  // no ticks run anyway; nothing else may draw
+  random_seed(77);
+  step_frame_headless(world, debugCam, noTicks, 0, events);
+  uint32_t headless = randomState;
+  random_seed(77);
+  compose();
+  EXPECT_EQ(randomState, headless);
+  list_free(events);
 }
 
 TEST_F(Scene, HudTextsSitWhereThePlayerExpectsThem) {

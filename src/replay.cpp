@@ -231,8 +231,12 @@ bool decode_replay(const uint8_t* bytes, size_t size, Replay& replay, std::strin
   uint32_t checkpointCount = in.u32();
   uint32_t bodyBytes = in.u32();
   const char* version16 = reinterpret_cast<const char*>(in.at);
-  replay.gameVersion.assign(version16, strnlen(version16, 16));
+  size_t versionLength = strnlen(version16, 16);
+  replay.gameVersion.assign(version16, versionLength);
   in.at += 16;
+  // Zero-padded, with room for the terminating zero.
+  bool versionPadded = versionLength < 16;
+  for (size_t i = versionLength; i < 16; i++) versionPadded = versionPadded && version16[i] == 0;
   uint64_t want = uint64_t(REPLAY_HEADER_BYTES) + 8ull * checkpointCount + bodyBytes + 4;
   if (size < want) return fail(reason, "truncated: %zu bytes, the header announces %llu", size, (unsigned long long)want);
   if (size > want) return fail(reason, "corrupt: %zu bytes, the header announces %llu", size, (unsigned long long)want);
@@ -242,6 +246,7 @@ bool decode_replay(const uint8_t* bytes, size_t size, Replay& replay, std::strin
   if (stored != crc) return fail(reason, "corrupt: checksum %08x, the contents give %08x", stored, crc);
   // From here on the bytes are as written; what fails now was written wrong.
   if (flags & ~1u) return fail(reason, "corrupt: unknown flags %04x", unsigned(flags));
+  if (!versionPadded) return fail(reason, "corrupt: the game version is not a zero-padded text");
   replay.debugCam = flags & 1;
   if (replay.tickPeriod != TICK_PERIOD)
     return fail(reason, "corrupt: recorded with ticks of %g s, this game ticks every %g s", double(replay.tickPeriod),

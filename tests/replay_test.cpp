@@ -130,6 +130,8 @@ TEST(ReplayFormat, EachKindOfBadFileIsRefusedWithItsReason) {
       {"another format version", [](std::string& b) { b[8] = 2; }, false, "format version 2, this game reads version 1"},
       {"a flipped bit", [&](std::string& b) { b[body + 1] ^= 4; }, false, "corrupt: checksum"},
       {"unknown flags", [](std::string& b) { b[10] = 6; }, true, "unknown flags"},
+      {"text after the game version", [](std::string& b) { b[48 + 7] = 'i'; }, true, "zero-padded"},
+      {"a game version without its end", [](std::string& b) { b.replace(48, 16, 16, 'v'); }, true, "zero-padded"},
       {"another tick period", [](std::string& b) { b[12] ^= 1; }, true, "ticks of"},
       {"too many ticks in a frame", [&](std::string& b) { b[body] = 51; }, true, "runs 51 ticks, at most 50"},
       {"unknown input bits", [&](std::string& b) { b[body + 2] = char(0x80); }, true, "unknown input bits"},

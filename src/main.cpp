@@ -25,6 +25,7 @@
 #include "present.h"
 #include "recording.h"
 #include "replay_modes.h"
+#include "replay_save.h"
 #include "settings.h"
 #include "shader.h"
 #include "sim.h"
@@ -120,6 +121,7 @@ int main(int argc, char** argv) {
   if (commandLine.mode != GameMode::Play) begin_playback(playback, timedemo, debugCam);
   // A run's replay starts from the generator as the level builder found it.
   Replay runReplay = {};
+  ReplaySaver replaySaver = {};
   start_replay(runReplay, randomState, debugCam);
   World world = build_world();
   bool liveRun = !playback.on;  // the world is the player's (not a replay's): its end is saved
@@ -198,7 +200,7 @@ int main(int argc, char** argv) {
       raise_record(settings.record, step.endDistance);
       settings.save();
       bool raised = std::isnan(before) || settings.record > before;
-      save_run_replays(runReplay, raised, "");
+      save_run_replays(replaySaver, runReplay, raised, "");
     }
 
     advance_recording_timer(recorder, dt);
@@ -282,6 +284,7 @@ int main(int argc, char** argv) {
 
   // ---- shutdown ----
   finish_recording(recorder);
+  finish_replay_saves(replaySaver);
   printf("[] exiting game normally at %f seconds\n", trace_elapsed_seconds());
   fflush(stdout);
   return 0;

@@ -28,18 +28,6 @@ bool parse_command_line(int argc, char** argv, CommandLine& line) {
   return true;
 }
 
-std::string player_file_path(const char* folder, const char* name) {
-  if (!folder || !*folder) return name;
-  std::string path = folder;
-  if (path.back() != '/') path += '/';
-  return path + name;
-}
-
-void save_run_replays(const Replay& replay, bool raisedRecord, const char* folder) {
-  write_replay_file(replay, player_file_path(folder, "last-run.replay").c_str());
-  if (raisedRecord) write_replay_file(replay, player_file_path(folder, "best-run.replay").c_str());
-}
-
 int verify_replay_mode(const Replay& replay) {
   ReplayCheck check = simulate_replay(replay);
   printf("%s\n", describe_check(replay, check).c_str());

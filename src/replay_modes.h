@@ -22,13 +22,6 @@ struct CommandLine {
 // prints a line and returns false.
 bool parse_command_line(int argc, char** argv, CommandLine& line);
 
-// Where the game keeps its files: every replay the game writes goes through here.
-std::string player_file_path(const char* folder, const char* name);
-
-// After a run's end: "last-run.replay" always, "best-run.replay" too when the
-// run raised the record. A failed write is logged and the game goes on.
-void save_run_replays(const Replay& replay, bool raisedRecord, const char* folder);
-
 // --verify-replay on a replay already read: runs it headless, prints its one
 // line and returns the exit status (0 reproduced, 1 diverged).
 int verify_replay_mode(const Replay& replay);

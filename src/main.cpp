@@ -166,6 +166,7 @@ int main(int argc, char** argv) {
     bool uiWantsKeyboard = ImGui::GetIO().WantCaptureKeyboard;
     FrameTicks ticks = {};
     ticks.count = take_ticks(clock);
+    bool playbackFrame = playback.on;
     if (playback.on) {
       // The recorded frame replaces both the clock's ticks and the player's input.
       if (playback.framesPlayed == 0) playback.start = frameStart;
@@ -193,6 +194,7 @@ int main(int argc, char** argv) {
     FrameStep step = run_frame_ticks(world, debugCam, ticks, runTicks, tickEvents);
     playback.simulation += clock_seconds() - simulationStart;
     runTicks += step.ticksRun;
+    if (playbackFrame && !playback.on) report_playback_end(playback, step);
     play_tick_events(tickEvents, shake);
     if (liveRun) record_frame(runReplay, ticks, step);
     if (step.ended && liveRun) {

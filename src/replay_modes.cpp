@@ -59,6 +59,14 @@ FrameTicks next_playback_frame(Playback& playback) {
   return ticks;
 }
 
+void report_playback_end(const Playback& playback, const FrameStep& lastStep) {
+  const Replay& replay = playback.replay;
+  if (lastStep.ended && lastStep.endHash == replay.endHash) return;
+  printf("replay diverged: the watched run %s, recorded: end at tick %d, distance %.1f meters, hash %016llx\n",
+         lastStep.ended ? "ended in another state" : "did not end with its last frame", int(replay.inputs.size()),
+         double(replay.endDistance), (unsigned long long)replay.endHash);
+}
+
 std::string timedemo_line(const Playback& playback, double end) {
   double seconds = end - playback.start;
   double frames = playback.framesPlayed > 0 ? double(playback.framesPlayed) : 1;

@@ -51,5 +51,9 @@ void skip_still_frames(Playback& playback);
 // The next recorded frame's ticks; the last one turns playback off.
 FrameTicks next_playback_frame(Playback& playback);
 
+// After the last recorded frame: a watched run that did not end as recorded
+// (another game version, other section maps) says so in one line.
+void report_playback_end(const Playback& playback, const FrameStep& lastStep);
+
 // "timedemo: %d frames, %d ticks in %.3f s: %.1f fps; per frame: ..."
 std::string timedemo_line(const Playback& playback, double end);

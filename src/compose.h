@@ -36,8 +36,8 @@ struct FrameInfo {
 extern bool debugDraw;  // draw the player's and the bullets' hit boxes
 
 // Composes the frame into the canvas. Draws two values from the shared
-// generator for the camera jitter (step_frame_headless draws the same two), decays the shake and may set it (intro cues,
-// music start).
+// generator for the camera jitter (step_frame_headless draws the same two), decays the shake and may set it (intro
+// cues, music start).
 void compose_frame(Canvas& canvas, World& world, Sprites& sprites, const FrameInfo& frame, float& shake);
 
 // The camera offset (level pixel at canvas (0, 0)) for a camera point, a shake

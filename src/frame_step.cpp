@@ -5,8 +5,7 @@
 
 float tick_length(const FrameTicks& ticks) { return time_scale(ticks.slow, ticks.fast) * TICK_PERIOD; }
 
-FrameStep run_frame_ticks(World& world, bool& debugCam, const FrameTicks& ticks, int64_t runTicks,
-                          TickEvents& events) {
+FrameStep run_frame_ticks(World& world, bool& debugCam, const FrameTicks& ticks, int64_t runTicks, TickEvents& events) {
   FrameStep step = {};
   float h = tick_length(ticks);
   for (int32_t i = 0; i < ticks.count; i++) {

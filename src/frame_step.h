@@ -32,11 +32,11 @@ struct FrameTicks {
 float tick_length(const FrameTicks& ticks);
 
 struct FrameStep {
-  int32_t ticksRun;       // ticks of this frame that ran while the run was on (up to its end)
-  bool ended;             // the run ended in one of this frame's ticks
-  uint64_t endHash;       // run_state_hash right after that tick
-  float endDistance;      // the run's distance at its end
-  bool checkpoint;        // a tick of this frame was a multiple of CHECKPOINT_TICKS
+  int32_t ticksRun;   // ticks of this frame that ran while the run was on (up to its end)
+  bool ended;         // the run ended in one of this frame's ticks
+  uint64_t endHash;   // run_state_hash right after that tick
+  float endDistance;  // the run's distance at its end
+  bool checkpoint;    // a tick of this frame was a multiple of CHECKPOINT_TICKS
   uint64_t checkpointHash;
 };
 
@@ -44,8 +44,7 @@ struct FrameStep {
 // as the window does) and appends their events. `runTicks` is how many ticks
 // of the run went before this frame, for the checkpoints; ticks after the end
 // count for nothing.
-FrameStep run_frame_ticks(World& world, bool& debugCam, const FrameTicks& ticks, int64_t runTicks,
-                          TickEvents& events);
+FrameStep run_frame_ticks(World& world, bool& debugCam, const FrameTicks& ticks, int64_t runTicks, TickEvents& events);
 
 // run_frame_ticks, then the composition's two jitter draws: the whole effect
 // of one frame on the run, without drawing anything.

@@ -238,7 +238,8 @@ bool decode_replay(const uint8_t* bytes, size_t size, Replay& replay, std::strin
   bool versionPadded = versionLength < 16;
   for (size_t i = versionLength; i < 16; i++) versionPadded = versionPadded && version16[i] == 0;
   uint64_t want = uint64_t(REPLAY_HEADER_BYTES) + 8ull * checkpointCount + bodyBytes + 4;
-  if (size < want) return fail(reason, "truncated: %zu bytes, the header announces %llu", size, (unsigned long long)want);
+  if (size < want)
+    return fail(reason, "truncated: %zu bytes, the header announces %llu", size, (unsigned long long)want);
   if (size > want) return fail(reason, "corrupt: %zu bytes, the header announces %llu", size, (unsigned long long)want);
   uint32_t stored = uint32_t(bytes[size - 4]) | uint32_t(bytes[size - 3]) << 8 | uint32_t(bytes[size - 2]) << 16 |
                     uint32_t(bytes[size - 1]) << 24;
@@ -294,8 +295,7 @@ bool decode_replay(const uint8_t* bytes, size_t size, Replay& replay, std::strin
     replay.frames.push_back(frame);
   }
   if (replay.inputs.size() != tickCount)
-    return fail(reason, "corrupt: the frames hold %zu ticks, the header announces %u", replay.inputs.size(),
-                tickCount);
+    return fail(reason, "corrupt: the frames hold %zu ticks, the header announces %u", replay.inputs.size(), tickCount);
   if (replay.frames.back().tickCount == 0) return fail(reason, "corrupt: the last frame runs no tick");
   if (in.at != in.end) return fail(reason, "corrupt: %zu bytes after the last frame", size_t(in.end - in.at));
   replay.ended = true;

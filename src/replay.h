@@ -37,16 +37,16 @@ struct ReplayFrame {
 };
 
 struct Replay {
-  uint32_t seed;                     // generator state right before the world's build
-  bool debugCam;                     // the debug-camera flag at the build
-  std::string gameVersion;           // of the game that recorded it
-  float tickPeriod;                  // real seconds per tick when recorded
-  std::vector<ReplayFrame> frames;   // every composed frame from the build to the end
-  std::vector<TickInput> inputs;     // every tick's input, frame after frame
-  std::vector<uint64_t> checkpoints; // run_state_hash after tick 250, 500, ... before the end
-  bool ended;                        // the run's end is recorded: the replay is complete
-  uint64_t endHash;                  // run_state_hash right after the last tick
-  float endDistance;                 // meters
+  uint32_t seed;                      // generator state right before the world's build
+  bool debugCam;                      // the debug-camera flag at the build
+  std::string gameVersion;            // of the game that recorded it
+  float tickPeriod;                   // real seconds per tick when recorded
+  std::vector<ReplayFrame> frames;    // every composed frame from the build to the end
+  std::vector<TickInput> inputs;      // every tick's input, frame after frame
+  std::vector<uint64_t> checkpoints;  // run_state_hash after tick 250, 500, ... before the end
+  bool ended;                         // the run's end is recorded: the replay is complete
+  uint64_t endHash;                   // run_state_hash right after the last tick
+  float endDistance;                  // meters
 };
 
 // Starts recording a run whose world is about to be built from `seed`.

@@ -11,9 +11,8 @@ bool parse_command_line(int argc, char** argv, CommandLine& line) {
   static const struct {
     const char* option;
     GameMode mode;
-  } options[] = {{"--replay", GameMode::Replay},
-                 {"--verify-replay", GameMode::VerifyReplay},
-                 {"--timedemo", GameMode::Timedemo}};
+  } options[] = {
+      {"--replay", GameMode::Replay}, {"--verify-replay", GameMode::VerifyReplay}, {"--timedemo", GameMode::Timedemo}};
   for (int i = 1; i < argc; i++) {
     for (const auto& option : options) {
       if (strcmp(argv[i], option.option) != 0) continue;

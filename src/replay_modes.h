@@ -29,8 +29,8 @@ int verify_replay_mode(const Replay& replay);
 // A replay being watched in the window (--replay, --timedemo). The frame loop
 // takes its ticks from here instead of the clock and the mouse.
 struct Playback {
-  bool on;           // frames still come from the replay
-  bool timedemo;     // unpaced, every frame drawn, timings printed at the end
+  bool on;        // frames still come from the replay
+  bool timedemo;  // unpaced, every frame drawn, timings printed at the end
   Replay replay;
   size_t nextFrame;  // index of the next recorded frame to play
   // timedemo sums, seconds of the process clock

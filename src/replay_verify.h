@@ -9,13 +9,13 @@
 #include "replay.h"
 
 struct ReplayCheck {
-  bool reproduced;          // same end tick, state hash and distance as recorded
-  bool ended;               // the re-simulated run ended within the replay's ticks
-  uint32_t ticks;           // ticks the re-simulated run lasted (the replay's count when it did not end)
-  uint64_t hash;            // run_state_hash at that tick
-  float distance;           // meters at that tick
-  int64_t firstBadTick;     // first checkpoint tick whose state differs; -1 when none did
-  int64_t lastGoodTick;     // last checkpoint tick that agreed; 0 when none did
+  bool reproduced;       // same end tick, state hash and distance as recorded
+  bool ended;            // the re-simulated run ended within the replay's ticks
+  uint32_t ticks;        // ticks the re-simulated run lasted (the replay's count when it did not end)
+  uint64_t hash;         // run_state_hash at that tick
+  float distance;        // meters at that tick
+  int64_t firstBadTick;  // first checkpoint tick whose state differs; -1 when none did
+  int64_t lastGoodTick;  // last checkpoint tick that agreed; 0 when none did
 };
 
 // Builds the world from replay.seed (build_world, or build_world_from(root)

@@ -23,11 +23,11 @@ struct TickInput {
 extern bool debugCam;
 
 enum class TickEventKind : uint8_t {
-  PlaySound,       // play `sound` at volume `value`
-  AddShake,        // shake += value
-  SetShake,        // shake = value
-  DebugCamToggled, // the flag was toggled to `value` (1 or 0): log it
-  RunEnded,        // the player touched the ground; `value` is the run's distance
+  PlaySound,        // play `sound` at volume `value`
+  AddShake,         // shake += value
+  SetShake,         // shake = value
+  DebugCamToggled,  // the flag was toggled to `value` (1 or 0): log it
+  RunEnded,         // the player touched the ground; `value` is the run's distance
 };
 
 struct TickEvent {

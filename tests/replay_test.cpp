@@ -127,7 +127,8 @@ TEST(ReplayFormat, EachKindOfBadFileIsRefusedWithItsReason) {
       {"half the header", [](std::string& b) { b.resize(40); }, false, "truncated"},
       {"the last byte missing", [](std::string& b) { b.pop_back(); }, false, "truncated"},
       {"a byte too many", [](std::string& b) { b.push_back(0); }, false, "corrupt"},
-      {"another format version", [](std::string& b) { b[8] = 2; }, false, "format version 2, this game reads version 1"},
+      {"another format version", [](std::string& b) { b[8] = 2; }, false,
+       "format version 2, this game reads version 1"},
       {"a flipped bit", [&](std::string& b) { b[body + 1] ^= 4; }, false, "corrupt: checksum"},
       {"unknown flags", [](std::string& b) { b[10] = 6; }, true, "unknown flags"},
       {"text after the game version", [](std::string& b) { b[48 + 7] = 'i'; }, true, "zero-padded"},
@@ -136,7 +137,8 @@ TEST(ReplayFormat, EachKindOfBadFileIsRefusedWithItsReason) {
       {"too many ticks in a frame", [&](std::string& b) { b[body] = 51; }, true, "runs 51 ticks, at most 50"},
       {"unknown input bits", [&](std::string& b) { b[body + 2] = char(0x80); }, true, "unknown input bits"},
       {"fewer ticks announced", [](std::string& b) { put_u32_at(b, 24, 2); }, true, "more than the 2 ticks"},
-      {"more ticks announced", [](std::string& b) { put_u32_at(b, 24, 4); }, true, "hold 3 ticks, the header announces 4"},
+      {"more ticks announced", [](std::string& b) { put_u32_at(b, 24, 4); }, true,
+       "hold 3 ticks, the header announces 4"},
       {"no tick at all", [](std::string& b) { put_u32_at(b, 24, 0); }, true, "no tick recorded"},
       {"more frames announced", [](std::string& b) { put_u32_at(b, 20, 9); }, true, "the frames end at frame"},
       {"a checkpoint too many", [](std::string& b) { put_u32_at(b, 40, 1); }, false, "truncated"},
@@ -234,7 +236,10 @@ TEST(RunStateHash, EveryPartOfTheRunsStateCounts) {
   } cases[] = {
       {"pos.x", [](World& w) { w.pos.x = 80.00001f; }},
       {"vel.y", [](World& w) { w.vel.y = -2; }},
-      {"aim", [](World& w) { w.aim = {0, -1}; }},
+      {"aim",
+       [](World& w) {
+         w.aim = {0, -1};
+       }},
       {"dead", [](World& w) { w.dead = true; }},
       {"camera.y", [](World& w) { w.camera.y = 71; }},
       {"generator", [](World&) { random_seed(43); }},
@@ -244,7 +249,8 @@ TEST(RunStateHash, EveryPartOfTheRunsStateCounts) {
       {"bullet vel", [](World& w) { w.bullets[0].vel.x = -7; }},
       {"minus zero", [](World& w) { w.vel.x = 1, w.aim.x = -0.0f; }},
       {"another bullet", [](World& w) { list_add(w.bullets, Bullet{}); }},
-      {"ghost and bullet swapped lists", [](World& w) {
+      {"ghost and bullet swapped lists",
+       [](World& w) {
          list_remove(w.ghosts, 0);
          list_add(w.bullets, Bullet{{10, 20}, {0.5f, 0}});
        }},
@@ -400,14 +406,17 @@ TEST(ReplayVerification, AChangedInputIsFoundAtItsCheckpoint) {
   EXPECT_EQ(check.firstBadTick, 750);
   EXPECT_EQ(check.lastGoodTick, 500);
   std::string line = describe_check(r, check);
-  EXPECT_EQ(line.rfind("replay diverged: the state first differed at tick 750 (it agreed at tick 500)", 0), 0u)
-      << line;
+  EXPECT_EQ(line.rfind("replay diverged: the state first differed at tick 750 (it agreed at tick 500)", 0), 0u) << line;
 }
 
 TEST(ReplayVerification, AScriptedRunVerifiesThroughItsFileAndOnSeveralThreadsAtOnce) {
   // Record headless, write the bytes, read them back, re-simulate: the same end.
   ScriptedRun live = run_script(
-      5, false, [](int32_t frame, const World&) { return ScriptFrame{frame % 50 < 10, false, frame % 3, -1}; }, 2500);
+      5, false,
+      [](int32_t frame, const World&) {
+        return ScriptFrame{frame % 50 < 10, false, frame % 3, -1};
+      },
+      2500);
   ASSERT_TRUE(live.replay.ended);
   std::string bytes = encode_replay(live.replay);
   Replay loaded;

@@ -19,9 +19,9 @@ struct ScriptFrame {
 using Script = ScriptFrame (*)(int32_t frame, const World& world);
 
 struct ScriptedRun {
-  Replay replay;        // complete when the run ended within the limit
-  int32_t walkerHits;   // walker strikes heard during the run
-  int32_t shieldHits;   // bullets that rebounded off the shield
+  Replay replay;       // complete when the run ended within the limit
+  int32_t walkerHits;  // walker strikes heard during the run
+  int32_t shieldHits;  // bullets that rebounded off the shield
 };
 
 // Seeds the generator, builds the world from `root` (null: the game's res/),

@@ -95,13 +95,13 @@ class Playback(ReplayTest):
         with open(settings, "w") as f:
             f.write("sfx 0.25\nrecord 1234.5\n")
         os.utime(settings, (1000000000, 1000000000))
-        game = self.start(folder, "--replay", os.path.join(GOLDEN, "walkers.replay"))
+        game = self.start(folder, "--replay", os.path.join(GOLDEN, "speeds.replay"))
         game.wait_for_window()
         time.sleep(0.3)
         first = game.screenshot("first.png")
         self.assertEqual(white_fraction(first, GAME_OVER_BOX), 0, "the intro or the end showed at once")
         self.assertGreater(white_fraction(first, MARKER_BOX), 0.02, "no REPLAY marker")
-        deadline = time.time() + 90
+        deadline = time.time() + 150  # 192 frames; a loaded machine's software GL draws a few a second
         over = None
         while time.time() < deadline:
             shot = game.screenshot("over.png")
@@ -109,7 +109,7 @@ class Playback(ReplayTest):
                 over = shot
                 break
             time.sleep(0.5)
-        self.assertIsNotNone(over, "no game-over screen within 90 s:\n" + game.output())
+        self.assertIsNotNone(over, "no game-over screen within 150 s:\n" + game.output())
         self.assertGreater(white_fraction(over, MARKER_BOX), 0.02)
         self.assertEqual(sorted(f for f in os.listdir(folder) if not f.endswith(".png")),
                          ["ostrel", "res", "settings.txt", "stdout.txt"])

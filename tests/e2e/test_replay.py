@@ -111,6 +111,7 @@ class Playback(ReplayTest):
             time.sleep(0.5)
         self.assertIsNotNone(over, "no game-over screen within 150 s:\n" + game.output())
         self.assertGreater(white_fraction(over, MARKER_BOX), 0.02)
+        self.assertNotIn("replay diverged", game.output())
         self.assertEqual(sorted(f for f in os.listdir(folder) if not f.endswith(".png")),
                          ["ostrel", "res", "settings.txt", "stdout.txt"])
         with open(settings) as f:

@@ -46,7 +46,7 @@ struct Game {
 
 void BM_ComposeBusyFrame(benchmark::State& state) {
   Game game;
-  FrameInfo frame = {20, 1.0f / 60, 60, 123, true, false};
+  FrameInfo frame = {20, 1.0f / 60, 60, 123, true, false, false};
   for (auto _ : state) {
     compose_frame(game.canvas, game.world, game.sprites, frame, game.shake);
     benchmark::ClobberMemory();
@@ -59,12 +59,19 @@ void BM_GameSecondAt60Fps(benchmark::State& state) {
   Game game;
   TickInput input = {};
   float record = 0;
+  TickEvents events = {};
+  bool debugCam = false;
   for (auto _ : state) {
     FrameClock clock = {INTRO_LENGTH + 1, 0};
     for (int f = 0; f < 60; f++) {
       advance_frame_clock(clock, 1.0f / 60);
-      for (int t = take_ticks(clock); t > 0; t--) run_tick(game.world, input, TICK_PERIOD, game.shake, record);
-      FrameInfo frame = {clock.introClock, 1.0f / 60, 60, record, false, false};
+      for (int t = take_ticks(clock); t > 0; t--) {
+        events.len = 0;
+        if (run_tick(game.world, debugCam, input, TICK_PERIOD, events))
+          raise_record(record, game.world.pos.x - game.world.origin.x);
+        play_tick_events(events, game.shake);
+      }
+      FrameInfo frame = {clock.introClock, 1.0f / 60, 60, record, false, false, false};
       compose_frame(game.canvas, game.world, game.sprites, frame, game.shake);
     }
     // A run that ends in the floor is put back mid-air, so every second is played.

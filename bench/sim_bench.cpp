@@ -105,7 +105,11 @@ double thread_cpu_seconds() {
 void tick_and_respawn(World& world, Vec2 start, float& shake, float& record) {
   TickInput input = {};
   input.mouseDx = 1;  // a slowly turning shield
-  run_tick(world, input, tick, shake, record);
+  static TickEvents events = {};
+  events.len = 0;
+  bool debugCam = false;
+  if (run_tick(world, debugCam, input, tick, events)) raise_record(record, world.pos.x - world.origin.x);
+  play_tick_events(events, shake);
   if (world.dead) {
     world.dead = false;
     world.pos = start;

@@ -172,5 +172,11 @@ void compose_frame(Canvas& canvas, World& world, Sprites& sprites, const FrameIn
   char text[20] = {};
   snprintf(text, sizeof text, "%dfps", nearest(frame.fps));
   draw_text(canvas, font, W - gw * (int32_t(strlen(text)) + 1), gh, WHITE, text);
-  if (frame.gifRecording) draw_text(canvas, font, gw, gh, WHITE, "GIF");
+  // A recording of a watched replay shows both, "REPLAY" first.
+  int32_t markerX = gw;
+  if (frame.replayMarker) {
+    draw_text(canvas, font, markerX, gh, WHITE, "REPLAY");
+    markerX += gw * 7;
+  }
+  if (frame.gifRecording) draw_text(canvas, font, markerX, gh, WHITE, "GIF");
 }

@@ -30,13 +30,14 @@ struct FrameInfo {
   float record;          // personal best distance, meters
   bool gifRecording;     // draw the "GIF" marker
   bool toggleDebugDraw;  // H went down and the debug UI does not want the keyboard
+  bool replayMarker;     // the world is a watched replay: draw "REPLAY" where "GIF" goes
 };
 
 extern bool debugDraw;  // draw the player's and the bullets' hit boxes
 
 // Composes the frame into the canvas. Draws two values from the shared
-// generator for the camera jitter, decays the shake and may set it (intro cues,
-// music start).
+// generator for the camera jitter (step_frame_headless draws the same two), decays the shake and may set it (intro
+// cues, music start).
 void compose_frame(Canvas& canvas, World& world, Sprites& sprites, const FrameInfo& frame, float& shake);
 
 // The camera offset (level pixel at canvas (0, 0)) for a camera point, a shake

@@ -8,6 +8,7 @@
 #include <imgui_impl_sdl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -16,6 +17,7 @@
 #include "check.h"
 #include "compose.h"
 #include "frame_clock.h"
+#include "frame_step.h"
 #include "imm.h"
 #include "input.h"
 #include "level.h"
@@ -25,6 +27,8 @@
 #include "player_files.h"
 #include "present.h"
 #include "recording.h"
+#include "replay_modes.h"
+#include "replay_save.h"
 #include "settings.h"
 #include "shader.h"
 #include "sim.h"
@@ -57,15 +61,30 @@ static TickInput tick_input(const InputState& input, bool uiWantsKeyboard) {
   return tick;
 }
 
-int main(int, char**) {
+int main(int argc, char** argv) {
   // ---- start-up ----
   trace_start();
+  // A replay named on the command line is read before the working directory
+  // changes, so its path means what it meant to whoever typed it. A bad one
+  // stops here, before anything is written.
+  CommandLine commandLine = {};
+  if (!parse_command_line(argc, argv, commandLine)) return 2;
+  Playback playback = {};
+  if (commandLine.mode != GameMode::Play) {
+    std::string reason;
+    if (!read_replay_file(commandLine.replayPath, playback.replay, reason)) {
+      printf("%s\n", reason.c_str());
+      fflush(stdout);
+      return 2;
+    }
+  }
   random_seed(uint32_t(time(nullptr)));
   make_dpi_aware();
   if (char* base = SDL_GetBasePath()) {
     set_current_directory(base);
     SDL_free(base);
   }
+  if (commandLine.mode == GameMode::VerifyReplay) return verify_replay_mode(playback.replay);
   // The level's files and memory are made ready while the window comes up.
   LevelPrep levelPrep;
   start_level_prep(levelPrep);
@@ -83,6 +102,8 @@ int main(int, char**) {
   GameWindow game = {};
   if (!open_game_window(game)) return 1;
   SDL_Window* window = game.window;
+  bool timedemo = commandLine.mode == GameMode::Timedemo;
+  if (timedemo) SDL_GL_SetSwapInterval(0);  // measure the loop, not the display
   log_time("SDL create window");
 
   init_debug_ui(window);
@@ -107,7 +128,13 @@ int main(int, char**) {
   printf("[] files in %s\n", describe_player_folder().c_str());
   const std::string gifPath = player_file_path("out.gif"), tracePath = player_file_path("trace.json");
   settings.load();
+  if (commandLine.mode != GameMode::Play) begin_playback(playback, timedemo, debugCam);
+  // A run's replay starts from the generator as the level builder found it.
+  Replay runReplay = {};
+  ReplaySaver replaySaver = {};
+  start_replay(runReplay, randomState, debugCam);
   World world = finish_level_prep(levelPrep);
+  bool liveRun = !playback.on;  // the world is the player's (not a replay's): its end is saved
   log_time("level init");
 
   init_audio();
@@ -120,8 +147,14 @@ int main(int, char**) {
   log_time("done initializing");
 
   FrameClock clock = {};
+  if (playback.on) {
+    clock.introClock = INTRO_LENGTH;  // watching a run skips the intro, as C would
+    if (!playback.timedemo) skip_still_frames(playback);
+  }
   float shake = 0;
   int32_t frameCounter = 0;
+  TickEvents tickEvents = {};
+  int64_t runTicks = 0;  // ticks of the current run, from its world's build
   bool fullscreen = false;
 
   // ---- frame loop ----
@@ -141,16 +174,45 @@ int main(int, char**) {
     advance_frame_clock(clock, dt);
 
     bool uiWantsKeyboard = ImGui::GetIO().WantCaptureKeyboard;
-    int ticks = take_ticks(clock);
-    if (ticks > 0) {
+    FrameTicks ticks = {};
+    ticks.count = take_ticks(clock);
+    bool playbackFrame = playback.on;
+    if (playback.on) {
+      // The recorded frame replaces both the clock's ticks and the player's input.
+      if (playback.framesPlayed == 0) playback.start = frameStart;
+      ticks = next_playback_frame(playback);
+      playback.framesPlayed++;
+      playback.ticksPlayed += ticks.count;
+      reset_tick_edges(input);
+    } else if (!liveRun) {
+      // After a watched run: the world goes on, the mouse stays out of it.
+      for (int i = 0; i < ticks.count; i++) ticks.inputs[i] = {};
+      reset_tick_edges(input);
+    } else if (ticks.count > 0) {
       const bool* held = input.held;
-      bool slow = held[SDL_SCANCODE_LCTRL] || held[SDL_SCANCODE_LGUI] || held[SDL_SCANCODE_RSHIFT];
-      float h = time_scale(slow, held[SDL_SCANCODE_LSHIFT]) * TICK_PERIOD;
-      for (int i = 0; i < ticks; i++) {
-        TraceScope scope("tick loop");
-        if (run_tick(world, tick_input(input, uiWantsKeyboard), h, shake, settings.record)) settings.save();
+      ticks.slow = held[SDL_SCANCODE_LCTRL] || held[SDL_SCANCODE_LGUI] || held[SDL_SCANCODE_RSHIFT];
+      ticks.fast = held[SDL_SCANCODE_LSHIFT];
+      // Only the tick-edge input changes from one tick to the next, and only
+      // by being reset, so the whole frame's inputs can be taken up front.
+      for (int i = 0; i < ticks.count; i++) {
+        ticks.inputs[i] = tick_input(input, uiWantsKeyboard);
         reset_tick_edges(input);
       }
+    }
+    tickEvents.len = 0;
+    double simulationStart = clock_seconds();
+    FrameStep step = run_frame_ticks(world, debugCam, ticks, runTicks, tickEvents);
+    playback.simulation += clock_seconds() - simulationStart;
+    runTicks += step.ticksRun;
+    if (playbackFrame && !playback.on) report_playback_end(playback, step);
+    play_tick_events(tickEvents, shake);
+    if (liveRun) record_frame(runReplay, ticks, step);
+    if (step.ended && liveRun) {
+      float before = settings.record;
+      raise_record(settings.record, step.endDistance);
+      settings.save();
+      bool raised = std::isnan(before) || settings.record > before;
+      save_run_replays(replaySaver, runReplay, raised, playerFolder.folder.c_str());
     }
 
     advance_recording_timer(recorder, dt);
@@ -181,15 +243,23 @@ int main(int, char**) {
                        fps,
                        settings.record,
                        recorder.gifRecording,
-                       FRAME_DOWN(input, SDL_SCANCODE_H) && !uiWantsKeyboard};
+                       FRAME_DOWN(input, SDL_SCANCODE_H) && !uiWantsKeyboard,
+                       !liveRun};
+    double compositionStart = clock_seconds();
     compose_frame(canvas, world, sprites, frame, shake);
+    playback.composition += clock_seconds() - compositionStart;
     if (FRAME_DOWN(input, SDL_SCANCODE_R)) {
       // The picture of this frame still shows the old world. Releasing it first
       // lets the new level reuse its grid block and halves the peak memory.
       release_world(world);
+      start_replay(runReplay, randomState, debugCam);
       world = build_world();
+      runTicks = 0;
+      liveRun = true;  // R after (or during) a watched run starts a game of the player's own
+      playback.on = false;
     }
 
+    double presentationStart = clock_seconds();
     draw_canvas(canvas, blitProgram, drawable.w, drawable.h);
     check_gl_error("draw_canvas()");
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -205,19 +275,28 @@ int main(int, char**) {
     if (clock_seconds() - frameStart > 0.004) trace_instant("frame >4ms");
     {
       TraceScope scope("buffer swap");
-      swap_window(game);
+      if (timedemo)
+        SDL_GL_SwapWindow(window);
+      else
+        swap_window(game);
     }
+    playback.presentation += clock_seconds() - presentationStart;
     fflush(stdout);
     fflush(stderr);
-    if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS)) SDL_Delay(30);
+    if (!timedemo && !(SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS)) SDL_Delay(30);
     trace_end("frame loop");
     prevTime = now;
     frameCounter++;
+    if (timedemo && !playback.on) {
+      printf("%s\n", timedemo_line(playback, clock_seconds()).c_str());
+      break;
+    }
     if (quit || escape) break;
   }
 
   // ---- shutdown ----
   finish_recording(recorder, gifPath.c_str());
+  finish_replay_saves(replaySaver);
   printf("[] exiting game normally at %f seconds\n", trace_elapsed_seconds());
   fflush(stdout);
   // Stop the mixer before the process tears down what it reads.

@@ -38,17 +38,41 @@ bool player_step(World& world, float h) {
                          2 * PLAYER_HALF_SIZE.x, 2 * PLAYER_HALF_SIZE.y);
 }
 
-void end_run(World& world, float& shake, float& record) {
+void end_run(World& world, TickEvents& events) {
   world.dead = true;
-  float distance = world.pos.x - world.origin.x;
-  // A NaN record means no run has been saved yet.
-  record = std::isnan(record) ? distance : std::fmax(distance, record);
-  play_sound(Sound::Gunshot, 2.0f);
-  play_sound(Sound::Lose, 1.0f);
-  shake = 20;
+  add_event(events, TickEventKind::RunEnded, world.pos.x - world.origin.x);
+  add_sound(events, Sound::Gunshot, 2.0f);
+  add_sound(events, Sound::Lose, 1.0f);
+  add_event(events, TickEventKind::SetShake, 20);
 }
 
-void camera_step(World& world, const TickInput& input, float h) {
+void raise_record(float& record, float distance) {
+  // A NaN record means no run has been saved yet.
+  record = std::isnan(record) ? distance : std::fmax(distance, record);
+}
+
+void play_tick_events(const TickEvents& events, float& shake) {
+  for (const TickEvent& event : events) {
+    switch (event.kind) {
+      case TickEventKind::PlaySound:
+        play_sound(event.sound, event.value);
+        break;
+      case TickEventKind::AddShake:
+        shake += event.value;
+        break;
+      case TickEventKind::SetShake:
+        shake = event.value;
+        break;
+      case TickEventKind::DebugCamToggled:
+        printf("%s = %s\n", "debugCam", event.value != 0 ? "true" : "false");
+        break;
+      case TickEventKind::RunEnded:
+        break;  // the caller's: it owns the record and the saves
+    }
+  }
+}
+
+void camera_step(World& world, bool debugCam, const TickInput& input, float h) {
   Vec2& camera = world.camera;
   if (debugCam) {
     camera.x += h * debugCamSpeed * float(int(input.right) - int(input.left));
@@ -65,20 +89,20 @@ void camera_step(World& world, const TickInput& input, float h) {
   camera.y = std::fmin(camera.y, float(world.grid.height * 2) - float(CANVAS_HEIGHT / 2) / PIXELS_PER_UNIT);
 }
 
-bool run_tick(World& world, const TickInput& input, float h, float& shake, float& record) {
+bool run_tick(World& world, bool& debugCam, const TickInput& input, float h, TickEvents& events) {
   aim_step(world, input);
   bool runEnded = false;
   if (!world.dead && player_step(world, h)) {
-    end_run(world, shake, record);
+    end_run(world, events);
     runEnded = true;
   }
   ghost_step(world, h);
-  bullet_step(world, h, shake);
-  walker_step(world, h, shake);
+  bullet_step(world, h, events);
+  walker_step(world, h, events);
   if (input.toggleDebugCam) {
     debugCam = !debugCam;
-    printf("%s = %s\n", "debugCam", debugCam ? "true" : "false");
+    add_event(events, TickEventKind::DebugCamToggled, debugCam ? 1.0f : 0.0f);
   }
-  camera_step(world, input, h);
+  camera_step(world, debugCam, input, h);
   return runEnded;
 }

@@ -48,7 +48,7 @@ static bool bullet_hits_player(Vec2 bulletPos, Vec2 playerPos) {
          playerPos.x + PLAYER_HALF_SIZE.x > bulletPos.x - 0.5f && playerPos.y + PLAYER_HALF_SIZE.y > bulletPos.y - 0.5f;
 }
 
-void bullet_step(World& world, float h, float& shake) {
+void bullet_step(World& world, float h, TickEvents& events) {
   List<Bullet>& bullets = world.bullets;
   float decay = std::pow(excessDecay, h);
   // The shield only moves with the aim and the player, which no bullet step
@@ -81,8 +81,8 @@ void bullet_step(World& world, float h, float& shake) {
       float impulse = -2 * dot(b.vel - world.vel, n) / inverseMassSum;
       b.vel += n * (impulse / bulletMass);
       world.vel -= n * (impulse / playerMass);
-      shake += impulse * 0.01f;
-      play_sound(Sound::HitShield, std::sqrt(impulse) * 0.051f);
+      add_event(events, TickEventKind::AddShake, impulse * 0.01f);
+      add_sound(events, Sound::HitShield, std::sqrt(impulse) * 0.051f);
     }
     // Swap-remove puts the last bullet here: visit this index again.
     if (removed)

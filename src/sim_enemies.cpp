@@ -38,7 +38,7 @@ void ghost_step(World& world, float h) {
   }
 }
 
-void walker_step(World& world, float h, float& shake) {
+void walker_step(World& world, float h, TickEvents& events) {
   float step = walkerSpeed * h;
   for (Walker& w : world.walkers) {
     Vec2 delta = world.pos - w.pos;
@@ -55,8 +55,8 @@ void walker_step(World& world, float h, float& shake) {
       world.vel.y = -strikeSpeed * n.y;
       w.walkTime = 0;
       w.attackTime = attackPose;
-      shake += 3;
-      play_sound((random_step() & 1) ? Sound::WalkerHit2 : Sound::WalkerHit1, 0.5f);
+      add_event(events, TickEventKind::AddShake, 3);
+      add_sound(events, (random_step() & 1) ? Sound::WalkerHit2 : Sound::WalkerHit1, 0.5f);
     }
     w.attackTime = std::fmax(w.attackTime - h, 0.0f);
     if (w.attackTime != 0 || !(d < noticeRange)) continue;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-uint32_t randomState;
+thread_local uint32_t randomState;
 
 void random_seed(uint32_t seed) { randomState = seed; }
 
@@ -15,13 +15,20 @@ uint32_t random_step() {
 
 float random_unit() { return float(random_step() & 0xFFFFFF) / 16777216.0f; }
 
-static int32_t* spareCells;
-static size_t spareCount;
+// One spare block per thread, like the generator, so worlds built and
+// released on several threads never hand each other their grids. A thread that
+// ends frees its block.
+struct SpareCells {
+  int32_t* cells;
+  size_t count;
+  ~SpareCells() { free(cells); }
+};
+static thread_local SpareCells spare;
 
 int32_t* take_spare_cells(size_t count) {
-  if (!spareCells || spareCount != count) return nullptr;
-  int32_t* cells = spareCells;
-  spareCells = nullptr;
+  if (!spare.cells || spare.count != count) return nullptr;
+  int32_t* cells = spare.cells;
+  spare.cells = nullptr;
   return cells;
 }
 
@@ -30,9 +37,9 @@ void release_world(World& world) {
   list_free(world.walkers);
   list_free(world.bullets);
   if (world.grid.cells) {
-    free(spareCells);
-    spareCells = world.grid.cells;
-    spareCount = size_t(world.grid.width) * size_t(world.grid.height) * 3;
+    free(spare.cells);
+    spare.cells = world.grid.cells;
+    spare.count = size_t(world.grid.width) * size_t(world.grid.height) * 3;
   }
   world = {};
 }

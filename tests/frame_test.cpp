@@ -11,6 +11,7 @@
 
 #include "compose.h"
 #include "frame_clock.h"
+#include "frame_step.h"
 #include "recording.h"
 #include "sound.h"
 
@@ -102,7 +103,7 @@ struct Scene : ::testing::Test {
   std::vector<int32_t> cells;
   World world = {};
   Sprites sprites = {};
-  FrameInfo frame = {20, 1.0f / 60, 60, 0, false, false};
+  FrameInfo frame = {20, 1.0f / 60, 60, 0, false, false, false};
   float shake = 0;
 
   void SetUp() override {
@@ -158,6 +159,21 @@ TEST_F(Scene, DrawsTwoRandomValuesPerFrame) {
   EXPECT_EQ(randomState, expected);
 }
 
+TEST_F(Scene, AHeadlessFrameDrawsFromTheGeneratorWhatComposingItDoes) {
+  // Replays and look-ahead runs skip the drawing but must keep the draws.
+  bool debugCam = false;
+  TickEvents events = {};
+  FrameTicks noTicks = {};
+  world.dead = true;  // no ticks run anyway; nothing else may draw
+  random_seed(77);
+  step_frame_headless(world, debugCam, noTicks, 0, events);
+  uint32_t headless = randomState;
+  random_seed(77);
+  compose();
+  EXPECT_EQ(randomState, headless);
+  list_free(events);
+}
+
 TEST_F(Scene, HudTextsSitWhereThePlayerExpectsThem) {
   world.pos.x = 92;  // distance 12: "distance: 12 meters", 19 bytes
   compose();
@@ -185,6 +201,31 @@ TEST_F(Scene, GifMarkerOnlyWhileRecording) {
   compose();
   EXPECT_EQ(at(16, 16), 0xFEFEFEu);
   EXPECT_EQ(at(63, 31), 0xFEFEFEu);
+}
+
+TEST_F(Scene, ReplayMarkerTakesTheGifMarkersPlaceAndPushesItRight) {
+  // Cells of the test font are solid, so a glyph's first and last pixels tell where it sits.
+  const uint32_t W = 0xFEFEFEu, B = 0xC8C8C8u;
+  struct Case {
+    bool replay, gif;
+    uint32_t first, replayEnd, gap, gifStart, gifMiddle;  // at (16,16) (111,31) (120,16) (128,16) (159,31)
+  } cases[] = {
+      {false, false, B, B, B, B, B},
+      {true, false, W, W, B, B, B},
+      {false, true, W, B, B, B, B},  // "GIF" alone at the place: (16, 16) to (63, 31)
+      {true, true, W, W, B, W, W},   // "REPLAY GIF"
+  };
+  for (const Case& c : cases) {
+    frame.replayMarker = c.replay;
+    frame.gifRecording = c.gif;
+    compose();
+    std::string name = std::string(c.replay ? "REPLAY" : "-") + (c.gif ? " GIF" : " -");
+    EXPECT_EQ(at(16, 16), c.first) << name;
+    EXPECT_EQ(at(111, 31), c.replayEnd) << name;
+    EXPECT_EQ(at(120, 16), c.gap) << name;
+    EXPECT_EQ(at(128, 16), c.gifStart) << name;
+    EXPECT_EQ(at(159, 31), c.gifMiddle) << name;  // its third glyph reaches into the distance panel
+  }
 }
 
 TEST_F(Scene, GameOverScreenDarkensTheWorldAndShowsTheResult) {

@@ -50,8 +50,14 @@ struct SimTest : testing::Test {
   void fill_row(int row) {
     for (int c = 0; c < world.grid.width; c++) set_ground(c, row);
   }
+  // A tick, then what the frame loop does with its events.
   bool step(float h = tick) {
-    bool ended = run_tick(world, input, h, shake, record);
+    TickEvents events = {};
+    bool ended = run_tick(world, debugCam, input, h, events);
+    play_tick_events(events, shake);
+    for (const TickEvent& e : events)
+      if (e.kind == TickEventKind::RunEnded) raise_record(record, e.value);
+    list_free(events);
     input = {};
     return ended;
   }

@@ -18,7 +18,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 
 
 class Game:
-    def __init__(self, exe, folder=None, env=None, cwd=None, wrapper=None):
+    def __init__(self, exe, folder=None, env=None, cwd=None, wrapper=None, args=()):
         """wrapper: a command line the game runs under (a tracer, say); its exit status must be the game's."""
         self.own_folder = folder is None
         self.folder = folder or tempfile.mkdtemp(prefix="ostrel-e2e-")
@@ -32,7 +32,7 @@ class Game:
         full_env.setdefault("SDL_AUDIODRIVER", "dummy")
         full_env.update(env or {})
         self.log = open(self.log_path, "wb")
-        self.proc = subprocess.Popen((wrapper or []) + [os.path.join(self.folder, "ostrel")],
+        self.proc = subprocess.Popen((wrapper or []) + [os.path.join(self.folder, "ostrel")] + list(args),
                                      cwd=cwd or tempfile.gettempdir(),
                                      stdout=self.log, stderr=subprocess.STDOUT, env=full_env)
         self.window = None
@@ -121,3 +121,5 @@ def white_fraction(image, box):
 # "GAME OVER" in window pixels of a 1280 x 720 window: the canvas box
 # (248, 84)-(392, 100) at scale 2.
 GAME_OVER_BOX = (496, 168, 784, 200)
+# The recording markers ("REPLAY", then "GIF") at canvas (16, 16), scale 2.
+MARKER_BOX = (32, 32, 224, 64)

@@ -75,8 +75,8 @@ class BadInput(unittest.TestCase):
             breaker(os.path.join(folder, "res"))
         return folder
 
-    def run_to_exit(self, folder, timeout=60):
-        game = Game(os.path.abspath(EXE), folder=folder)
+    def run_to_exit(self, folder, timeout=60, args=(), cwd=None):
+        game = Game(os.path.abspath(EXE), folder=folder, args=args, cwd=cwd)
         try:
             code = game.proc.wait(timeout)
         except subprocess.TimeoutExpired:
@@ -334,10 +334,68 @@ class SettingsAndSaves(BadInput):
         self.assertTrue(game.wait_for_output(r"could not write out\.gif\n", 30), game.output())
         game.key("ctrl+backslash")
         self.assertTrue(game.wait_for_output(r"could not write trace\.json\n", 30), game.output())
+        self.assertTrue(game.wait_for_output(r"could not save last-run\.replay\n", 30), game.output())
         out = self.quit(game, folder)
         self.assertNotIn("printed profiling trace", out)
-        for name in ["settings.txt", "out.gif", "trace.json"]:
+        for name in ["settings.txt", "out.gif", "trace.json", "last-run.replay"]:
             self.assertFalse(os.path.isfile(os.path.join(folder, name)), name)
+
+
+GOLDEN_REPLAY = os.path.join(ROOT, "tests", "replays", "ground.replay")
+
+
+def replay_bytes(change=None):
+    with open(GOLDEN_REPLAY, "rb") as f:
+        data = f.read()
+    return change(data) if change else data
+
+
+class BrokenReplays(BadInput):
+    """A replay the game cannot use: one line naming the file and the fault,
+    status 2, and nothing written, in each of the three modes."""
+
+    def test_each_fault_is_named_and_nothing_is_written(self):
+        good = replay_bytes()
+        cases = [
+            ("missing", None, r"cannot open: No such file or directory"),
+            ("a folder", "dir", r"cannot read: Is a directory"),
+            ("empty", b"", r"not a replay"),
+            ("a picture", b"\x89PNG\r\n\x1a\n" + good[8:], r"not a replay"),
+            ("another format version", good[:8] + b"\x09\x00" + good[10:], r"format version 9, this game reads version 1"),
+            ("cut in the header", good[:30], r"truncated"),
+            ("cut in the frames", good[:-100], r"truncated"),
+            ("a byte changed", good[:200] + bytes([good[200] ^ 0x10]) + good[201:], r"corrupt: checksum"),
+        ]
+        modes = ["--replay", "--verify-replay", "--timedemo"]
+        for (name, content, fault), mode in [(c, m) for c in cases for m in modes]:
+            with self.subTest(name=name, mode=mode):
+                folder = tempfile.mkdtemp(prefix="ostrel-bad-")
+                self.addCleanup(shutil.rmtree, folder, True)
+                os.symlink(os.path.join(ROOT, "res"), os.path.join(folder, "res"))
+                path = os.path.join(folder, "run.replay")
+                if content == "dir":
+                    os.mkdir(path)
+                elif content is not None:
+                    with open(path, "wb") as f:
+                        f.write(content)
+                with open(os.path.join(folder, "settings.txt"), "w") as f:
+                    f.write("record 5\n")
+                before = sorted(os.listdir(folder))
+                code, out = self.run_to_exit(folder, args=[mode, "run.replay"], cwd=folder)
+                self.assert_no_crash(code, out, folder)
+                self.assertEqual(code, 2, out)
+                lines = out.strip().splitlines()
+                self.assertEqual(len(lines), 1, out)
+                self.assertRegex(lines[0], r"^run\.replay: " + fault)
+                self.assertEqual(sorted(f for f in os.listdir(folder) if f not in ("ostrel", "stdout.txt")), before)
+                with open(os.path.join(folder, "settings.txt")) as f:
+                    self.assertEqual(f.read(), "record 5\n")
+
+    def test_a_mode_without_its_file(self):
+        folder = self.folder_with()
+        code, out = self.run_to_exit(folder, args=["--replay"])
+        self.assertEqual(code, 2, out)
+        self.assertEqual(out.strip(), "--replay needs a replay file: ostrel --replay FILE")
 
 
 def read_only(folder):
@@ -354,7 +412,7 @@ def read_only(folder):
                 return "mount"
             os.remove(probe)
         subprocess.run(["umount", folder], capture_output=True)
-    for name in ["settings.txt.tmp", "out.gif.tmp", "trace.json"]:
+    for name in ["settings.txt.tmp", "out.gif.tmp", "trace.json", "last-run.replay.tmp"]:
         os.mkdir(os.path.join(folder, name))
     return "folders in place of the files"
 

@@ -2,6 +2,7 @@
 # -DOSTREL_FUZZ=ON and CC=clang CXX=clang++ in a folder of its own):
 #   fuzz_section  section map files      fuzz_settings  settings.txt
 #   fuzz_font     BMFont text            fuzz_gif       the GIF encoder, decoded by giflib
+#   fuzz_playback replay files
 # scripts/quality.sh runs each for a bounded time from the seeds in corpus/.
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "the fuzz targets need clang (CC=clang CXX=clang++)")
@@ -11,7 +12,8 @@ set(FUZZ_DIR ${CMAKE_SOURCE_DIR}/tests/fuzz)
 set(FUZZ_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 
 # The modules under test get coverage feedback and the sanitizers too.
-foreach(module ostrel_core ostrel_platform ostrel_trace ostrel_pixel ostrel_world ostrel_gif ostrel_gl ostrel_imm)
+foreach(module ostrel_core ostrel_platform ostrel_trace ostrel_pixel ostrel_world ostrel_sim ostrel_frame ostrel_gif
+    ostrel_gl ostrel_imm)
   target_compile_options(${module} PRIVATE -fsanitize=fuzzer-no-link ${FUZZ_SANITIZERS})
 endforeach()
 
@@ -30,4 +32,6 @@ ostrel_fuzz(settings SOURCES ${CMAKE_SOURCE_DIR}/src/settings.cpp LIBS ostrel_pl
 target_include_directories(fuzz_settings PRIVATE ${CMAKE_SOURCE_DIR}/src)
 ostrel_fuzz(font LIBS ostrel_imm)
 ostrel_fuzz(gif LIBS ostrel_gif gif)
-add_custom_target(fuzz_all DEPENDS fuzz_section fuzz_settings fuzz_font fuzz_gif)
+ostrel_fuzz(playback LIBS ostrel_frame)
+target_include_directories(fuzz_playback PRIVATE ${CMAKE_SOURCE_DIR}/src)
+add_custom_target(fuzz_all DEPENDS fuzz_section fuzz_settings fuzz_font fuzz_gif fuzz_playback)

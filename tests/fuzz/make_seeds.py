@@ -58,3 +58,9 @@ write("gif", "one-black-pixel", struct.pack("<BBB", 1, 1, 1) + struct.pack("<BBB
 write("gif", "repeat", struct.pack("<BBB", 8, 5, 3) + struct.pack("<BBBB", 15, 4, 3, 1) + bytes(range(160))
       + struct.pack("<BBBB", 15, 4, 0, 2) + struct.pack("<BBBB", 9, 1, 7, 1) + bytes(range(100, 255)))
 write("gif", "noise", struct.pack("<BBB", 70, 60, 2) + struct.pack("<BBBB", 16, 2, 0, 3) + struct.pack("<BBBB", 4, 2, 1, 3))
+
+# Replays: the golden ones (cut to their first frames would break the
+# checksum, and the fuzz target also repairs it, so whole files are best).
+for name in ["ground", "walkers", "speeds"]:
+    with open(os.path.join(ROOT, "tests", "replays", name + ".replay"), "rb") as f:
+        write("playback", name + ".replay", f.read())

@@ -216,7 +216,9 @@ class InstalledPlay(unittest.TestCase):
         while not os.path.exists(os.path.join(data, "out.gif")) and time.time() < deadline:
             time.sleep(0.2)
         self.quit(game)
-        self.assertEqual(sorted(os.listdir(data)), ["out.gif", "settings.txt", "trace.json"])
+        # The run's replay goes there too; "best-run.replay" only when it raised the record.
+        files = set(os.listdir(data)) - {"best-run.replay"}
+        self.assertEqual(sorted(files), ["last-run.replay", "out.gif", "settings.txt", "trace.json"])
         with Image.open(os.path.join(data, "out.gif")) as gif:
             self.assertEqual(gif.size, (640, 360))
         if self.as_player:

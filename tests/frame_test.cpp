@@ -1,6 +1,7 @@
 // The frame around the simulation: the fixed-step clock, the composition of a
 // frame (checked pixel by pixel on a small scene) and the recording timer.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -382,7 +383,8 @@ TEST_F(Scene, ShakeDecaysEveryFrameAndNeverGoesNegative) {
 
 namespace {
 struct RecordingFixture : ::testing::Test {
-  std::string path = ::testing::TempDir() + "ostrel-out.gif";
+  // Each test runs in a process of its own, often two at once: one file each.
+  std::string path = ::testing::TempDir() + "ostrel-out-" + std::to_string(getpid()) + ".gif";
   std::vector<uint8_t> block = std::vector<uint8_t>(672 * 392 * 4);
   Canvas canvas = {block.data() + (16 * 672 + 16) * 4, 640, 360, 672, 16};
   Recorder recorder = {};
@@ -488,7 +490,7 @@ TEST_F(RecordingFixture, SecondRecordingReplacesTheFirstAndAFailedWriteKeepsIt) 
   EXPECT_EQ(file().size(), 33u);
   EXPECT_NE(first, 33u);
 
-  std::string dir = ::testing::TempDir() + "ostrel-out-dir.gif";
+  std::string dir = ::testing::TempDir() + "ostrel-out-dir-" + std::to_string(getpid()) + ".gif";
   ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
   toggle_recording(recorder, canvas, dir.c_str());
   testing::internal::CaptureStdout();

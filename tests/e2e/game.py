@@ -57,16 +57,19 @@ class Game:
 
     def wait_for_window(self, timeout=60):
         deadline = time.time() + timeout
+        searched = ""
         while time.time() < deadline:
             found = subprocess.run(["xdotool", "search", "--name", "^Ostrel$"], capture_output=True, text=True)
             ids = found.stdout.split()
+            searched = found.stderr.strip()
             if ids and "done initializing" in self.output():
                 self.window = ids[0]
                 return self.window
             if self.proc.poll() is not None:
-                raise AssertionError("the game ended before its window showed:\n" + self.output())
+                raise AssertionError("the game ended with status %s before its window showed:\n%s"
+                                     % (self.proc.returncode, self.output()))
             time.sleep(0.2)
-        raise AssertionError("no window within %d s:\n%s" % (timeout, self.output()))
+        raise AssertionError("no window within %d s (xdotool: %r):\n%s" % (timeout, searched, self.output()))
 
     def key(self, *keys):
         subprocess.run(["xdotool", "key", "--delay", "120"] + list(keys), check=True)

@@ -39,7 +39,7 @@ struct Game {
 
 void BM_ComposeBusyFrame(benchmark::State& state) {
   Game game;
-  FrameInfo frame = {20, 1.0f / 60, 60, 123, true, false};
+  FrameInfo frame = {20, 1.0f / 60, 60, 123, true, false, false};
   for (auto _ : state) {
     compose_frame(game.canvas, game.world, game.sprites, frame, game.shake);
     benchmark::ClobberMemory();
@@ -57,7 +57,7 @@ void BM_GameSecondAt60Fps(benchmark::State& state) {
     for (int f = 0; f < 60; f++) {
       advance_frame_clock(clock, 1.0f / 60);
       for (int t = take_ticks(clock); t > 0; t--) run_tick(game.world, input, TICK_PERIOD, game.shake, record);
-      FrameInfo frame = {clock.introClock, 1.0f / 60, 60, record, false, false};
+      FrameInfo frame = {clock.introClock, 1.0f / 60, 60, record, false, false, false};
       compose_frame(game.canvas, game.world, game.sprites, frame, game.shake);
     }
     // A run that ends in the floor is put back mid-air, so every second is played.

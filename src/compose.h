@@ -30,6 +30,7 @@ struct FrameInfo {
   float record;          // personal best distance, meters
   bool gifRecording;     // draw the "GIF" marker
   bool toggleDebugDraw;  // H went down and the debug UI does not want the keyboard
+  bool autopilot;        // the game plays itself: draw the "AUTOPILOT" marker
 };
 
 extern bool debugDraw;  // draw the player's and the bullets' hit boxes

@@ -452,7 +452,7 @@ int32_t* allocate_cells(size_t bytes) {
 
 }  // namespace
 
-World build_world_from(const char* root) {
+World build_world_from(const char* root, List<PlacedSection>* placed) {
   TraceScope scope("build_world");
   World world = {};
   Stamp stamps[SECTION_COUNT] = {};
@@ -486,7 +486,9 @@ World build_world_from(const char* root) {
   int32_t count = 0;
   while (column < LEVEL_END) {
     uint32_t v = uint32_t(random_unit() * 16777216.0f);
-    const Stamp& stamp = stamps[column == 0 ? 0 : 1 + v % 9];
+    int32_t type = column == 0 ? 0 : int32_t(1 + v % 9);
+    const Stamp& stamp = stamps[type];
+    if (placed) list_add(*placed, PlacedSection{column, type});
     for (int32_t r = 0; r < SECTION_HEIGHT; r++)
       memcpy(grid.cells + r * rowValues + size_t(column) * 3, stamp.cells + size_t(r) * stamp.width * 3,
              sizeof(int32_t) * 3 * stamp.width);

@@ -67,5 +67,13 @@ void release_section(Section& section);
 // is fatal, with a message naming the file and the fault.
 World build_world();
 
-// The same with the section files under `root` (root/res/section%d.json), for tests and tools.
-World build_world_from(const char* root);
+// Where one section of a level went: its first column and its file number.
+struct PlacedSection {
+  int32_t column;
+  int32_t type;  // n of "res/section%d.json"
+};
+
+// The same with the section files under `root` (root/res/section%d.json), for
+// tests and tools. When `placed` is given, the sections are appended to it in
+// level order.
+World build_world_from(const char* root, List<PlacedSection>* placed = nullptr);

@@ -12,7 +12,10 @@
 #include <ctime>
 
 #include "audio.h"
+#include "autopilot.h"
+#include "autopilot_report.h"
 #include "check.h"
+#include "command_line.h"
 #include "compose.h"
 #include "frame_clock.h"
 #include "imm.h"
@@ -53,8 +56,14 @@ static TickInput tick_input(const InputState& input, bool uiWantsKeyboard) {
   return tick;
 }
 
-int main(int, char**) {
+int main(int argc, char** argv) {
   // ---- start-up ----
+  CommandLine line = {};
+  std::string argumentError;
+  if (!parse_command_line(argc, argv, line, argumentError)) {
+    fprintf(stderr, "%s\n%s", argumentError.c_str(), COMMAND_LINE_USAGE);
+    return 2;
+  }
   trace_start();
   random_seed(uint32_t(time(nullptr)));
   make_dpi_aware();
@@ -62,6 +71,7 @@ int main(int, char**) {
     set_current_directory(base);
     SDL_free(base);
   }
+  if (line.report) return run_autopilot_report({line.runs, line.firstSeed, line.person, line.maxSeconds});
 
   {
     TraceScope scope("SDL init");
@@ -113,6 +123,13 @@ int main(int, char**) {
   float shake = 0;
   int32_t frameCounter = 0;
   bool fullscreen = false;
+  // The autopilot's runs are not the player's: they never touch the record or settings.txt.
+  Autopilot pilot = {};
+  float pilotRecord = 0;
+  if (line.autopilot) {
+    autopilot_start(pilot, line.person, uint32_t(time(nullptr)));
+    pilot.quiet = true;
+  }
 
   // ---- frame loop ----
   for (;;) {
@@ -136,9 +153,18 @@ int main(int, char**) {
       const bool* held = input.held;
       bool slow = held[SDL_SCANCODE_LCTRL] || held[SDL_SCANCODE_LGUI] || held[SDL_SCANCODE_RSHIFT];
       float h = time_scale(slow, held[SDL_SCANCODE_LSHIFT]) * TICK_PERIOD;
+      int32_t pilotDx = 0, pilotDy = 0;
+      if (line.autopilot) autopilot_frame(pilot, world, ticks, h, pilotDx, pilotDy);
       for (int i = 0; i < ticks; i++) {
         TraceScope scope("tick loop");
-        if (run_tick(world, tick_input(input, uiWantsKeyboard), h, shake, settings.record)) settings.save();
+        TickInput tick = tick_input(input, uiWantsKeyboard);
+        if (line.autopilot) {
+          tick.mouseDx = i == 0 ? pilotDx : 0;
+          tick.mouseDy = i == 0 ? pilotDy : 0;
+          run_tick(world, tick, h, shake, pilotRecord);
+        } else if (run_tick(world, tick, h, shake, settings.record)) {
+          settings.save();
+        }
         reset_tick_edges(input);
       }
     }
@@ -171,11 +197,13 @@ int main(int, char**) {
                        fps,
                        settings.record,
                        recorder.gifRecording,
-                       FRAME_DOWN(input, SDL_SCANCODE_H) && !uiWantsKeyboard};
+                       FRAME_DOWN(input, SDL_SCANCODE_H) && !uiWantsKeyboard,
+                       line.autopilot};
     compose_frame(canvas, world, sprites, frame, shake);
     if (FRAME_DOWN(input, SDL_SCANCODE_R)) {
       // The picture of this frame still shows the old world. Releasing it first
       // lets the new level reuse its grid block and halves the peak memory.
+      if (line.autopilot) autopilot_start(pilot, line.person, uint32_t(time(nullptr)));  // lets go of the old grid
       release_world(world);
       world = build_world();
     }

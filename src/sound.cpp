@@ -7,3 +7,5 @@ void play_sound(Sound sound, float volume) {
 }
 
 void set_sound_player(SoundPlayer player) { soundPlayer = player; }
+
+SoundPlayer current_sound_player() { return soundPlayer; }

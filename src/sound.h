@@ -9,3 +9,4 @@ void play_sound(Sound sound, float volume);
 
 using SoundPlayer = void (*)(Sound sound, float volume);
 void set_sound_player(SoundPlayer player);
+SoundPlayer current_sound_player();  // null when none is installed

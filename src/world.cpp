@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-uint32_t randomState;
+thread_local uint32_t randomState;
 
 void random_seed(uint32_t seed) { randomState = seed; }
 
@@ -15,8 +15,9 @@ uint32_t random_step() {
 
 float random_unit() { return float(random_step() & 0xFFFFFF) / 16777216.0f; }
 
-static int32_t* spareCells;
-static size_t spareCount;
+// Per thread: report runs on several threads each recycle their own grid.
+static thread_local int32_t* spareCells;
+static thread_local size_t spareCount;
 
 int32_t* take_spare_cells(size_t count) {
   if (!spareCells || spareCount != count) return nullptr;

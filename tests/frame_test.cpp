@@ -101,7 +101,7 @@ struct Scene : ::testing::Test {
   std::vector<int32_t> cells;
   World world = {};
   Sprites sprites = {};
-  FrameInfo frame = {20, 1.0f / 60, 60, 0, false, false};
+  FrameInfo frame = {20, 1.0f / 60, 60, 0, false, false, false};
   float shake = 0;
 
   void SetUp() override {

@@ -1,0 +1,27 @@
+// The autopilot's report: plays runs on the levels of consecutive seeds with
+// no window and no sound, on every core, and prints how each ended, how often
+// each section type was crossed, and the distances in short.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct ReportOptions {
+  int32_t runs;        // levels to play
+  uint32_t firstSeed;  // the generator's state before the first level is built
+  bool person;         // the autopilot limited like a person
+  float maxSeconds;    // game seconds after which a run stops alive
+};
+
+// How one run ended, from the player's last motion: "floor", "ceiling", "wall"
+// or "alive at the cap".
+struct RunEnd {
+  uint32_t seed;
+  float distance;  // meters right of the start
+  float seconds;   // game seconds played
+  std::string how;
+  int32_t section;  // type of the section the player was in at the end
+};
+
+// Plays the runs and prints the report on standard output. Returns the exit status.
+int run_autopilot_report(const ReportOptions& options);

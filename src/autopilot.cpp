@@ -13,6 +13,7 @@ static const float walkerNear = 90;   // units in x: walker notice range plus th
 static const int32_t ticksPerFrame = 4;  // look-ahead frames: the hand moves every 4th tick
 static const float progressCap = 20;     // units/s of rightward progress that still count
 static const float rockMargin = 1.5f;    // units around the player box that count as close to rock
+static const float spentBulletDistance = 30;  // units
 static const float pi = 3.14159265f;
 
 static uint32_t own_step(Autopilot& pilot) {
@@ -41,6 +42,20 @@ static void copy_scalars(const World& from, World& to) {
   to.origin = from.origin;
 }
 
+// Bullets far off and drawing away from the player cannot touch it again
+// within the look-ahead, but cost most of its time: the copy lets them go.
+static void drop_spent_bullets(World& w) {
+  uint32_t i = 0;
+  while (i < w.bullets.len) {
+    Vec2 toPlayer = w.pos - w.bullets[i].pos;
+    bool receding = dot(w.bullets[i].vel - w.vel, toPlayer) < 0;
+    if (dot(toPlayer, toPlayer) > spentBulletDistance * spentBulletDistance && receding)
+      list_remove(w.bullets, i);
+    else
+      i++;
+  }
+}
+
 // The part of the world that can matter in the next few seconds. In person
 // mode the fire timers are not visible: they become guesses.
 static void copy_near(Autopilot& pilot, const World& from, World& to) {
@@ -56,6 +71,7 @@ static void copy_near(Autopilot& pilot, const World& from, World& to) {
   for (const Walker& w : from.walkers)
     if (std::fabs(w.pos.x - from.pos.x) < walkerNear) list_add(to.walkers, w);
   copy_list(to.bullets, from.bullets);
+  drop_spent_bullets(to);
 }
 
 static void copy_world(const World& from, World& to) {
@@ -126,6 +142,7 @@ static float try_plan(Autopilot& pilot, const AimPlan& plan, float h) {
       look_ahead_tick(w, dx, dy, h);
       if (w.dead) return -1e6f + float(tick);
       if (tick % 8 == 0) {
+        drop_spent_bullets(w);
         checks++;
         if (player_box_near_rock(w, rockMargin)) close++;
       }

@@ -18,7 +18,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 
 
 class Game:
-    def __init__(self, exe, folder=None, env=None, cwd=None):
+    def __init__(self, exe, folder=None, env=None, cwd=None, args=()):
         self.own_folder = folder is None
         self.folder = folder or tempfile.mkdtemp(prefix="ostrel-e2e-")
         if not os.path.exists(os.path.join(self.folder, "ostrel")):
@@ -31,7 +31,7 @@ class Game:
         full_env.setdefault("SDL_AUDIODRIVER", "dummy")
         full_env.update(env or {})
         self.log = open(self.log_path, "wb")
-        self.proc = subprocess.Popen([os.path.join(self.folder, "ostrel")], cwd=cwd or tempfile.gettempdir(),
+        self.proc = subprocess.Popen([os.path.join(self.folder, "ostrel")] + list(args), cwd=cwd or tempfile.gettempdir(),
                                      stdout=self.log, stderr=subprocess.STDOUT, env=full_env)
         self.window = None
 

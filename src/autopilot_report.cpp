@@ -54,7 +54,7 @@ RunResult play_run(const ReportOptions& options, uint32_t seed) {
   random_seed(seed);
   run.world = build_world_from(nullptr, &placed);
   Autopilot pilot = {};
-  autopilot_start(pilot, options.person, seed * 2654435761u + 12345u);
+  autopilot_start(pilot, options.person, report_pilot_seed(seed));
 
   double cpuStart = thread_cpu_seconds();
   int32_t furthest = 0;  // index of the furthest section reached
@@ -90,6 +90,8 @@ float quantile(const std::vector<float>& sorted, float q) {
 }
 
 }  // namespace
+
+uint32_t report_pilot_seed(uint32_t levelSeed) { return levelSeed * 2654435761u + 12345u; }
 
 int run_autopilot_report(const ReportOptions& options) {
   std::vector<RunResult> results(size_t(std::max(options.runs, 0)));

@@ -23,5 +23,9 @@ struct RunEnd {
   int32_t section;  // type of the section the player was in at the end
 };
 
+// The autopilot's own generator seed for the run on the level of `levelSeed`:
+// with it a run of the report can be played again frame for frame.
+uint32_t report_pilot_seed(uint32_t levelSeed);
+
 // Plays the runs and prints the report on standard output. Returns the exit status.
 int run_autopilot_report(const ReportOptions& options);

@@ -7,7 +7,7 @@ int32_t begin_headless_frame(HeadlessRun& run) {
   return take_ticks(run.clock);
 }
 
-bool finish_headless_frame(HeadlessRun& run, int32_t ticks, int32_t mouseDx, int32_t mouseDy) {
+bool run_headless_ticks(HeadlessRun& run, int32_t ticks, int32_t mouseDx, int32_t mouseDy) {
   float scale = time_scale(false, false);
   float h = scale * TICK_PERIOD;
   bool ended = false;
@@ -21,9 +21,18 @@ bool finish_headless_frame(HeadlessRun& run, int32_t ticks, int32_t mouseDx, int
     run.ticksRun++;
   }
   run.frames.push_back(FrameInput{ticks, scale, ticks > 0 ? mouseDx : 0, ticks > 0 ? mouseDy : 0});
+  return ended;
+}
+
+void skip_camera_jitter() {
   // The composition's camera jitter: two draws every frame, intro included.
   random_unit();
   random_unit();
+}
+
+bool finish_headless_frame(HeadlessRun& run, int32_t ticks, int32_t mouseDx, int32_t mouseDy) {
+  bool ended = run_headless_ticks(run, ticks, mouseDx, mouseDy);
+  skip_camera_jitter();
   return ended;
 }
 

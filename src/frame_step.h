@@ -47,5 +47,10 @@ int32_t begin_headless_frame(HeadlessRun& run);
 // then the two jitter draws. Returns true when the run ended in this frame.
 bool finish_headless_frame(HeadlessRun& run, int32_t ticks, int32_t mouseDx, int32_t mouseDy);
 
+// The two halves of finish_headless_frame, for a caller that composes the
+// frame itself (the composition then takes the jitter draws).
+bool run_headless_ticks(HeadlessRun& run, int32_t ticks, int32_t mouseDx, int32_t mouseDy);
+void skip_camera_jitter();
+
 // Game seconds the run has been played.
 float headless_seconds(const HeadlessRun& run);

@@ -98,8 +98,10 @@ int run_autopilot_report(const ReportOptions& options) {
   std::atomic<int32_t> next(0);
   auto worker = [&] {
     for (int32_t i = next++; i < options.runs; i = next++) {
-      results[size_t(i)] = play_run(options, options.firstSeed + uint32_t(i));
-      fprintf(stderr, "autopilot: seed %u done\n", options.firstSeed + uint32_t(i));
+      const RunResult& r = results[size_t(i)] = play_run(options, options.firstSeed + uint32_t(i));
+      // Progress for long reports; the report itself follows in seed order at the end.
+      fprintf(stderr, "done: seed %u: %.0f m, %.1f s, %s, section %d\n", r.end.seed, r.end.distance, r.end.seconds,
+              r.end.how.c_str(), r.end.section);
     }
   };
   int32_t threads = int32_t(std::max(1u, std::thread::hardware_concurrency()));

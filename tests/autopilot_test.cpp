@@ -9,6 +9,7 @@
 #include "autopilot.h"
 #include "command_line.h"
 #include "frame_clock.h"
+#include "frame_step.h"
 #include "sim.h"
 
 namespace {
@@ -164,6 +165,37 @@ TEST(Autopilot, PersonModeNeverMovesMoreThanAPersonCould) {
                TICK_PERIOD, shake, record);
   }
   autopilot_free(pilot);
+}
+
+TEST(HeadlessFrames, DrawAndTickLikeTheFrameLoopAt60Fps) {
+  // The intro runs no ticks but each of its frames still takes the two jitter
+  // draws; afterwards a second of frames runs 250 ticks of the game.
+  Cave cave;
+  HeadlessRun run = {};
+  run.world = cave.world;
+  cave.world = {};  // the run owns the lists now
+  random_seed(42);
+  uint32_t expected = 42;
+  int32_t introFrames = 0;
+  while (run.clock.introClock + HEADLESS_FRAME_SECONDS <= INTRO_LENGTH) {
+    int32_t ticks = begin_headless_frame(run);
+    ASSERT_EQ(ticks, 0);
+    finish_headless_frame(run, ticks, 5, 5);
+    expected = expected * 3678575133u + 1u;
+    expected = expected * 3678575133u + 1u;
+    introFrames++;
+  }
+  EXPECT_EQ(randomState, expected);
+  EXPECT_EQ(run.world.aim.x, 0.0f);  // no tick, so no mouse motion reached the aim
+  EXPECT_GE(introFrames, 598);
+  EXPECT_LE(introFrames, 600);
+  for (int32_t f = 0; f < 120; f++) finish_headless_frame(run, begin_headless_frame(run), 0, 0);
+  EXPECT_NEAR(double(run.ticksRun), 2 * 250.0, 6.0);
+  EXPECT_EQ(run.frames.size(), size_t(introFrames + 120));
+  EXPECT_EQ(run.frames.back().timeScale, 1.0f);
+  list_free(run.world.ghosts);
+  list_free(run.world.walkers);
+  list_free(run.world.bullets);
 }
 
 TEST(CommandLine, ReadsTheModesAndRefusesMistakes) {

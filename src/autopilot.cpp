@@ -8,11 +8,11 @@
 
 static const float mouseSensitivity = 0.04f;  // the game's aim units per mouse pixel
 static const float handRadius = 3;            // units from the player the hand keeps the cursor
-static const float ghostNear = 170;   // units in x: ghost range (100) plus 2.75 s of fast flight
-static const float walkerNear = 90;   // units in x: walker notice range plus the same flight
-static const int32_t ticksPerFrame = 4;  // look-ahead frames: the hand moves every 4th tick
-static const float progressCap = 20;     // units/s of rightward progress that still count
-static const float rockMargin = 1.5f;    // units around the player box that count as close to rock
+static const float ghostNear = 170;           // units in x: ghost range (100) plus 2.75 s of fast flight
+static const float walkerNear = 90;           // units in x: walker notice range plus the same flight
+static const int32_t ticksPerFrame = 4;       // look-ahead frames: the hand moves every 4th tick
+static const float progressCap = 20;          // units/s of rightward progress that still count
+static const float rockMargin = 1.5f;         // units around the player box that count as close to rock
 static const float spentBulletDistance = 30;  // units
 static const float pi = 3.14159265f;
 
@@ -254,8 +254,7 @@ static bool predict_now(Autopilot& pilot) {
   return true;
 }
 
-void autopilot_frame(Autopilot& pilot, const World& world, int32_t ticks, float h, int32_t& mouseDx,
-                     int32_t& mouseDy) {
+void autopilot_frame(Autopilot& pilot, const World& world, int32_t ticks, float h, int32_t& mouseDx, int32_t& mouseDy) {
   mouseDx = mouseDy = 0;
   if (ticks <= 0 || !(h > 0) || world.dead) return;
   if (pilot.frameCount % 2 == 0) {

@@ -25,8 +25,8 @@
 const int32_t PLAN_STEPS = 6;
 // Seconds each step of a plan holds its aim: 2.75 s of look-ahead in all.
 const float PLAN_STEP_SECONDS[PLAN_STEPS] = {0.1f, 0.15f, 0.25f, 0.5f, 0.75f, 1.0f};
-const int32_t PERSON_MAX_PIXELS = 40;  // mouse pixels per frame a person's hand moves at most
-const int32_t PERSON_DELAY_FRAMES = 6; // 100 ms at 60 fps: how late a person sees the world
+const int32_t PERSON_MAX_PIXELS = 40;   // mouse pixels per frame a person's hand moves at most
+const int32_t PERSON_DELAY_FRAMES = 6;  // 100 ms at 60 fps: how late a person sees the world
 
 // Aim directions in radians (0 right, pi/2 down), held for PLAN_STEP_SECONDS.
 struct AimPlan {
@@ -42,15 +42,15 @@ struct SeenFrame {
 };
 
 struct Autopilot {
-  bool person;               // limited like a person (see above)
-  bool quiet;                // silence the game's sounds while looking ahead (in the window)
-  uint32_t rngState;         // the autopilot's own generator, same rule as the game's
-  AimPlan best;              // the plan being followed
-  float planClock;           // game seconds since `best` was chosen
-  int32_t frameCount;        // frames with ticks seen so far
+  bool person;                  // limited like a person (see above)
+  bool quiet;                   // silence the game's sounds while looking ahead (in the window)
+  uint32_t rngState;            // the autopilot's own generator, same rule as the game's
+  AimPlan best;                 // the plan being followed
+  float planClock;              // game seconds since `best` was chosen
+  int32_t frameCount;           // frames with ticks seen so far
   std::vector<SeenFrame> seen;  // person mode: the last frames, oldest first
-  World now;                 // the state the plans start from (scratch)
-  World trial;               // the copy a plan is tried on (scratch)
+  World now;                    // the state the plans start from (scratch)
+  World trial;                  // the copy a plan is tried on (scratch)
 };
 
 void autopilot_start(Autopilot& pilot, bool person, uint32_t seed);
@@ -60,8 +60,7 @@ void autopilot_free(Autopilot& pilot);
 
 // The mouse motion for the frame about to run `ticks` ticks of h game
 // seconds, decided from `world` as it is at the start of that frame.
-void autopilot_frame(Autopilot& pilot, const World& world, int32_t ticks, float h, int32_t& mouseDx,
-                     int32_t& mouseDy);
+void autopilot_frame(Autopilot& pilot, const World& world, int32_t ticks, float h, int32_t& mouseDx, int32_t& mouseDy);
 
 // The hand: the motion that brings the aim toward `angle` in one frame (at
 // most PERSON_MAX_PIXELS long when `person`).

@@ -129,9 +129,11 @@ int run_autopilot_report(const ReportOptions& options) {
   for (int32_t s = 0; s < SECTION_COUNT; s++) printf("section %d: entered %d, crossed %d\n", s, entered[s], crossed[s]);
   std::sort(distances.begin(), distances.end());
   std::sort(seconds.begin(), seconds.end());
-  printf("autopilot: %d runs, median %.0f m, quartiles %.0f/%.0f m, longest %.0f m, median time %.1f s, %.0f ms CPU per game second\n",
-         options.runs, quantile(distances, 0.5f), quantile(distances, 0.25f), quantile(distances, 0.75f),
-         distances.empty() ? 0.0f : distances.back(), quantile(seconds, 0.5f), played > 0 ? cpu / played * 1000 : 0.0);
+  printf(
+      "autopilot: %d runs, median %.0f m, quartiles %.0f/%.0f m, longest %.0f m, median time %.1f s, %.0f ms CPU per "
+      "game second\n",
+      options.runs, quantile(distances, 0.5f), quantile(distances, 0.25f), quantile(distances, 0.75f),
+      distances.empty() ? 0.0f : distances.back(), quantile(seconds, 0.5f), played > 0 ? cpu / played * 1000 : 0.0);
   fflush(stdout);
   return 0;
 }

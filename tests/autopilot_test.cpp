@@ -161,8 +161,8 @@ TEST(Autopilot, PersonModeNeverMovesMoreThanAPersonCould) {
     autopilot_frame(pilot, cave.world, 4, TICK_PERIOD, dx, dy);
     ASSERT_LE(dx * dx + dy * dy, PERSON_MAX_PIXELS * PERSON_MAX_PIXELS) << "frame " << f;
     for (int32_t t = 0; t < 4; t++)
-      run_tick(cave.world, TickInput{t == 0 ? dx : 0, t == 0 ? dy : 0, false, false, false, false, false},
-               TICK_PERIOD, shake, record);
+      run_tick(cave.world, TickInput{t == 0 ? dx : 0, t == 0 ? dy : 0, false, false, false, false, false}, TICK_PERIOD,
+               shake, record);
   }
   autopilot_free(pilot);
 }
@@ -211,8 +211,14 @@ TEST(CommandLine, ReadsTheModesAndRefusesMistakes) {
       {{"--autopilot"}, true, true, false, false, 0, 1, 120},
       {{"--autopilot", "--person"}, true, true, false, true, 0, 1, 120},
       {{"--autopilot-report", "30", "--person", "--max-seconds", "120"}, true, false, true, true, 30, 1, 120},
-      {{"--autopilot-report", "2", "--first-seed", "4294967295", "--max-seconds", "2.5"}, true, false, true, false, 2,
-       4294967295u, 2.5f},
+      {{"--autopilot-report", "2", "--first-seed", "4294967295", "--max-seconds", "2.5"},
+       true,
+       false,
+       true,
+       false,
+       2,
+       4294967295u,
+       2.5f},
       {{"--autopilot-report"}, false, false, false, false, 0, 0, 0},
       {{"--autopilot-report", "0"}, false, false, false, false, 0, 0, 0},
       {{"--autopilot-report", "3x"}, false, false, false, false, 0, 0, 0},

@@ -46,9 +46,12 @@ int main(int argc, char** argv) {
   float maxSeconds = 120;
   int32_t every = 4;
   for (int i = 3; i < argc; i++) {
-    if (strcmp(argv[i], "--person") == 0) person = true;
-    else if (strcmp(argv[i], "--max-seconds") == 0 && i + 1 < argc) maxSeconds = float(atof(argv[++i]));
-    else if (strcmp(argv[i], "--every") == 0 && i + 1 < argc) every = std::max(1, atoi(argv[++i]));
+    if (strcmp(argv[i], "--person") == 0)
+      person = true;
+    else if (strcmp(argv[i], "--max-seconds") == 0 && i + 1 < argc)
+      maxSeconds = float(atof(argv[++i]));
+    else if (strcmp(argv[i], "--every") == 0 && i + 1 < argc)
+      every = std::max(1, atoi(argv[++i]));
   }
 
   Sprites sprites = load_sprites();

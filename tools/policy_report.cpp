@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
     int32_t column = int32_t(run.world.pos.x * 0.5f), index = 0;
     while (index + 1 < int32_t(placed.len) && placed[index + 1].column <= column) index++;
     float distance = run.world.pos.x - run.world.origin.x;
-    fprintf(stderr, "seed %u: %.0f m, %.1f s, %s, section %d (section %d of the level)\n", seed, distance, headless_seconds(run),
-            run.world.dead ? "dead" : "alive at the cap", placed[index].type, index + 1);
+    fprintf(stderr, "seed %u: %.0f m, %.1f s, %s, section %d (section %d of the level)\n", seed, distance,
+            headless_seconds(run), run.world.dead ? "dead" : "alive at the cap", placed[index].type, index + 1);
     distances.push_back(distance);
     if (distance > 0) positive++;
     release_world(run.world);

@@ -178,7 +178,7 @@ static AimPlan edited_plan(Autopilot& pilot, const AimPlan& best, int32_t kind) 
 static void choose_plan(Autopilot& pilot, float h) {
   // The look-ahead's ghosts draw from the autopilot's generator; the game's
   // state is set aside untouched and put back.
-  uint32_t gameState = randomState;
+  uint32_t gameState = random_state();
   uint32_t lookState = own_step(pilot);
   SoundPlayer player = current_sound_player();
   if (pilot.quiet) set_sound_player(nullptr);
@@ -193,7 +193,7 @@ static void choose_plan(Autopilot& pilot, float h) {
   float bestScore = -INFINITY;
   int32_t bestIndex = 0;
   for (int32_t i = 0; i < count; i++) {
-    randomState = lookState;  // the same future for every plan
+    random_seed(lookState);  // the same future for every plan
     float score = try_plan(pilot, candidates[i], h);
     if (score > bestScore) {
       bestScore = score;
@@ -204,7 +204,7 @@ static void choose_plan(Autopilot& pilot, float h) {
   pilot.planClock = 0;
 
   if (pilot.quiet) set_sound_player(player);
-  randomState = gameState;
+  random_seed(gameState);
 }
 
 static float plan_angle(const AimPlan& plan, float clock) {
@@ -240,8 +240,8 @@ static bool predict_now(Autopilot& pilot) {
   if (pilot.frameCount < PERSON_DELAY_FRAMES) return false;
   int32_t oldest = pilot.frameCount % PERSON_DELAY_FRAMES;
   copy_world(pilot.seen[oldest].view, pilot.now);
-  uint32_t gameState = randomState;
-  randomState = own_step(pilot);
+  uint32_t gameState = random_state();
+  random_seed(own_step(pilot));
   SoundPlayer player = current_sound_player();
   if (pilot.quiet) set_sound_player(nullptr);
   for (int32_t k = 0; k < PERSON_DELAY_FRAMES; k++) {
@@ -250,7 +250,7 @@ static bool predict_now(Autopilot& pilot) {
       look_ahead_tick(pilot.now, i == 0 ? frame.mouseDx : 0, i == 0 ? frame.mouseDy : 0, frame.h);
   }
   if (pilot.quiet) set_sound_player(player);
-  randomState = gameState;
+  random_seed(gameState);
   return true;
 }
 

@@ -62,21 +62,21 @@ std::vector<int32_t> play(bool person, Tamper tamper, int32_t frames, float star
   std::vector<int32_t> moves;
   float shake = 0, record = 0;
   for (int32_t f = 0; f < frames && !cave.world.dead; f++) {
-    uint32_t gameState = randomState;
+    uint32_t gameState = random_state();
     List<Ghost> realGhosts = cave.world.ghosts;
     List<Ghost> shown = {};
     if (tamper.fireTimers) {
       for (Ghost g : realGhosts) list_add(shown, Ghost{g.pos, g.fireTimer + 0.37f * float(f % 3)});
       cave.world.ghosts = shown;
     }
-    if (tamper.generator) randomState = gameState * 2891336453u + 77u;
+    if (tamper.generator) random_seed(gameState * 2891336453u + 77u);
     int32_t dx = 0, dy = 0;
     autopilot_frame(pilot, cave.world, 4, TICK_PERIOD, dx, dy);
     // Whatever it was shown, the autopilot hands back the game's generator as it found it.
-    EXPECT_EQ(randomState, tamper.generator ? gameState * 2891336453u + 77u : gameState);
+    EXPECT_EQ(random_state(), tamper.generator ? gameState * 2891336453u + 77u : gameState);
     cave.world.ghosts = realGhosts;
     list_free(shown);
-    randomState = gameState;
+    random_seed(gameState);
     moves.push_back(dx);
     moves.push_back(dy);
     for (int32_t t = 0; t < 4; t++) {
@@ -185,7 +185,7 @@ TEST(HeadlessFrames, DrawAndTickLikeTheFrameLoopAt60Fps) {
     expected = expected * 3678575133u + 1u;
     introFrames++;
   }
-  EXPECT_EQ(randomState, expected);
+  EXPECT_EQ(random_state(), expected);
   EXPECT_EQ(run.world.aim.x, 0.0f);  // no tick, so no mouse motion reached the aim
   EXPECT_GE(introFrames, 598);
   EXPECT_LE(introFrames, 600);

@@ -154,7 +154,7 @@ TEST_F(Scene, DrawsTwoRandomValuesPerFrame) {
   uint32_t expected = 1;
   for (int i = 0; i < 2; i++) expected = expected * 3678575133u + 1u;
   compose();
-  EXPECT_EQ(randomState, expected);
+  EXPECT_EQ(random_state(), expected);
 }
 
 TEST_F(Scene, HudTextsSitWhereThePlayerExpectsThem) {

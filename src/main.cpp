@@ -161,10 +161,9 @@ int main(int argc, char** argv) {
         if (line.autopilot) {
           tick.mouseDx = i == 0 ? pilotDx : 0;
           tick.mouseDy = i == 0 ? pilotDy : 0;
-          run_tick(world, tick, h, shake, pilotRecord);
-        } else if (run_tick(world, tick, h, shake, settings.record)) {
-          settings.save();
         }
+        float& record = line.autopilot ? pilotRecord : settings.record;
+        if (run_tick(world, tick, h, shake, record) && !line.autopilot) settings.save();
         reset_tick_edges(input);
       }
     }

@@ -172,11 +172,16 @@ void compose_frame(Canvas& canvas, World& world, Sprites& sprites, const FrameIn
   char text[20] = {};
   snprintf(text, sizeof text, "%dfps", nearest(frame.fps));
   draw_text(canvas, font, W - gw * (int32_t(strlen(text)) + 1), gh, WHITE, text);
-  // A recording of a watched replay shows both, "REPLAY" first.
+  // The replay's or the autopilot's marker takes the recording marker's
+  // place, and a recording's "GIF" follows it.
   int32_t markerX = gw;
   if (frame.replayMarker) {
     draw_text(canvas, font, markerX, gh, WHITE, "REPLAY");
     markerX += gw * 7;
+  }
+  if (frame.autopilot) {
+    draw_text(canvas, font, markerX, gh, WHITE, "AUTOPILOT");
+    markerX += gw * 10;
   }
   if (frame.gifRecording) draw_text(canvas, font, markerX, gh, WHITE, "GIF");
 }

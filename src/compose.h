@@ -31,6 +31,7 @@ struct FrameInfo {
   bool gifRecording;     // draw the "GIF" marker
   bool toggleDebugDraw;  // H went down and the debug UI does not want the keyboard
   bool replayMarker;     // the world is a watched replay: draw "REPLAY" where "GIF" goes
+  bool autopilot;        // the game plays itself: draw the "AUTOPILOT" marker
 };
 
 extern bool debugDraw;  // draw the player's and the bullets' hit boxes

@@ -574,7 +574,7 @@ void release_level_parts(LevelParts& parts) {
   parts = LevelParts();
 }
 
-World assemble_world(LevelParts& parts) {
+World assemble_world(LevelParts& parts, List<PlacedSection>* placedSections) {
   for (int32_t n = 0; n < SECTION_COUNT; n++)
     if (parts.unopened[n]) printf("Could not read mapfile\n");
   for (int32_t n = 0; n < SECTION_COUNT; n++) CHECK_MSG(parts.stamps[n].cells, "%s", parts.reasons[n].c_str());
@@ -597,6 +597,7 @@ World assemble_world(LevelParts& parts) {
     int32_t index = column == 0 ? 0 : int32_t(1 + v % 9);
     const Stamp& stamp = parts.stamps[index];
     list_add(placed, index);
+    if (placedSections) list_add(*placedSections, PlacedSection{column, index});
     for (const Marker& marker : stamp.markers) {
       float x = float(column + marker.column);
       if (marker.kind == MARKER_WALKER) {
@@ -632,13 +633,13 @@ World assemble_world(LevelParts& parts) {
   return world;
 }
 
-World build_world_from(const char* root) {
+World build_world_from(const char* root, List<PlacedSection>* placed) {
   TraceScope scope("build_world");
   LevelParts parts;
   read_level_parts(parts, root, true);
   // A restart writes into the last world's block, already mapped.
   parts.cells = take_spare_cells(GRID_VALUES);
-  return assemble_world(parts);
+  return assemble_world(parts, placed);
 }
 
 World build_world() { return build_world_from(nullptr); }

@@ -99,11 +99,18 @@ void prepare_level_cells(LevelParts& parts, const std::atomic<bool>* stop = null
 // Frees whatever the parts hold and leaves them empty.
 void release_level_parts(LevelParts& parts);
 
+// Where one section of a level went: its first column and its file number.
+struct PlacedSection {
+  int32_t column;
+  int32_t type;  // n of "res/section%d.json"
+};
+
 // Lays the level out from the parts with the shared random generator, exactly
 // as build_world does, and releases the parts. Prints "Could not read mapfile"
 // for each file that could not be opened, then stops the game on the first
-// broken section; prints "sectionCount: %d\n".
-World assemble_world(LevelParts& parts);
+// broken section; prints "sectionCount: %d\n". When `placed` is given, the
+// sections are appended to it in level order.
+World assemble_world(LevelParts& parts, List<PlacedSection>* placed = nullptr);
 
 // A new World for one run from the files section_path(0..9): section 0 at
 // column 0, then random sections 1-9 until column 99500 is reached. Prints
@@ -111,5 +118,7 @@ World assemble_world(LevelParts& parts);
 // is fatal, with a message naming the file and the fault.
 World build_world();
 
-// The same with the section files under `root` (root/res/section%d.json), for tests and tools.
-World build_world_from(const char* root);
+// The same with the section files under `root` (root/res/section%d.json), for
+// tests and tools. When `placed` is given, the sections are appended to it in
+// level order.
+World build_world_from(const char* root, List<PlacedSection>* placed = nullptr);

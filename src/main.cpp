@@ -14,7 +14,10 @@
 #include <string>
 
 #include "audio.h"
+#include "autopilot.h"
+#include "autopilot_report.h"
 #include "check.h"
+#include "command_line.h"
 #include "compose.h"
 #include "frame_clock.h"
 #include "frame_step.h"
@@ -63,28 +66,37 @@ static TickInput tick_input(const InputState& input, bool uiWantsKeyboard) {
 
 int main(int argc, char** argv) {
   // ---- start-up ----
+  CommandLine line = {};
+  std::string argumentError;
+  if (!parse_command_line(argc, argv, line, argumentError)) {
+    printf("%s\n%s", argumentError.c_str(), COMMAND_LINE_USAGE);
+    fflush(stdout);
+    return 2;
+  }
   trace_start();
   // A replay named on the command line is read before the working directory
   // changes, so its path means what it meant to whoever typed it. A bad one
   // stops here, before anything is written.
-  CommandLine commandLine = {};
-  if (!parse_command_line(argc, argv, commandLine)) return 2;
   Playback playback = {};
-  if (commandLine.mode != GameMode::Play) {
+  if (line.mode != GameMode::Play) {
     std::string reason;
-    if (!read_replay_file(commandLine.replayPath, playback.replay, reason)) {
+    if (!read_replay_file(line.replayPath, playback.replay, reason)) {
       printf("%s\n", reason.c_str());
       fflush(stdout);
       return 2;
     }
   }
+  std::string saveBest = line.saveBest ? absolute_path(line.saveBest) : std::string();
   random_seed(uint32_t(time(nullptr)));
   make_dpi_aware();
   if (char* base = SDL_GetBasePath()) {
     set_current_directory(base);
     SDL_free(base);
   }
-  if (commandLine.mode == GameMode::VerifyReplay) return verify_replay_mode(playback.replay);
+  if (line.mode == GameMode::VerifyReplay) return verify_replay_mode(playback.replay);
+  if (line.report)
+    return run_autopilot_report(
+        {line.runs, line.firstSeed, line.person, line.maxSeconds, line.saveBest ? saveBest.c_str() : nullptr});
   // The level's files and memory are made ready while the window comes up.
   LevelPrep levelPrep;
   start_level_prep(levelPrep);
@@ -102,7 +114,7 @@ int main(int argc, char** argv) {
   GameWindow game = {};
   if (!open_game_window(game)) return 1;
   SDL_Window* window = game.window;
-  bool timedemo = commandLine.mode == GameMode::Timedemo;
+  bool timedemo = line.mode == GameMode::Timedemo;
   if (timedemo) SDL_GL_SetSwapInterval(0);  // measure the loop, not the display
   log_time("SDL create window");
 
@@ -128,7 +140,7 @@ int main(int argc, char** argv) {
   printf("[] files in %s\n", describe_player_folder().c_str());
   const std::string gifPath = player_file_path("out.gif"), tracePath = player_file_path("trace.json");
   settings.load();
-  if (commandLine.mode != GameMode::Play) begin_playback(playback, timedemo, debugCam);
+  if (line.mode != GameMode::Play) begin_playback(playback, timedemo, debugCam);
   // A run's replay starts from the generator as the level builder found it.
   Replay runReplay = {};
   ReplaySaver replaySaver = {};
@@ -156,6 +168,10 @@ int main(int argc, char** argv) {
   TickEvents tickEvents = {};
   int64_t runTicks = 0;  // ticks of the current run, from its world's build
   bool fullscreen = false;
+  // The autopilot's runs are not the player's: they never touch the record or settings.txt.
+  Autopilot pilot = {};
+  float pilotRecord = 0;
+  if (line.autopilot) autopilot_start(pilot, line.person, uint32_t(time(nullptr)));
 
   // ---- frame loop ----
   for (;;) {
@@ -198,6 +214,15 @@ int main(int argc, char** argv) {
         ticks.inputs[i] = tick_input(input, uiWantsKeyboard);
         reset_tick_edges(input);
       }
+      if (line.autopilot) {
+        // The autopilot's hand replaces the mouse, as a player's would.
+        int32_t pilotDx = 0, pilotDy = 0;
+        autopilot_frame(pilot, world, ticks.count, tick_length(ticks), pilotDx, pilotDy);
+        for (int i = 0; i < ticks.count; i++) {
+          ticks.inputs[i].mouseDx = i == 0 ? pilotDx : 0;
+          ticks.inputs[i].mouseDy = i == 0 ? pilotDy : 0;
+        }
+      }
     }
     tickEvents.len = 0;
     double simulationStart = clock_seconds();
@@ -206,8 +231,12 @@ int main(int argc, char** argv) {
     runTicks += step.ticksRun;
     if (playbackFrame && !playback.on) report_playback_end(playback, step);
     play_tick_events(tickEvents, shake);
-    if (liveRun) record_frame(runReplay, ticks, step);
-    if (step.ended && liveRun) {
+    // The autopilot's runs are not the player's: they keep a record of their
+    // own and are never saved.
+    bool playersRun = liveRun && !line.autopilot;
+    if (playersRun) record_frame(runReplay, ticks, step);
+    if (step.ended && line.autopilot) raise_record(pilotRecord, step.endDistance);
+    if (step.ended && playersRun) {
       float before = settings.record;
       raise_record(settings.record, step.endDistance);
       settings.save();
@@ -241,16 +270,18 @@ int main(int argc, char** argv) {
     FrameInfo frame = {clock.introClock,
                        dt,
                        fps,
-                       settings.record,
+                       line.autopilot ? pilotRecord : settings.record,
                        recorder.gifRecording,
                        FRAME_DOWN(input, SDL_SCANCODE_H) && !uiWantsKeyboard,
-                       !liveRun};
+                       !liveRun,
+                       line.autopilot};
     double compositionStart = clock_seconds();
     compose_frame(canvas, world, sprites, frame, shake);
     playback.composition += clock_seconds() - compositionStart;
     if (FRAME_DOWN(input, SDL_SCANCODE_R)) {
       // The picture of this frame still shows the old world. Releasing it first
       // lets the new level reuse its grid block and halves the peak memory.
+      if (line.autopilot) autopilot_start(pilot, line.person, uint32_t(time(nullptr)));  // lets go of the old grid
       release_world(world);
       start_replay(runReplay, randomState, debugCam);
       world = build_world();

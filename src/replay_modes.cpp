@@ -6,27 +6,6 @@
 #include "replay_verify.h"
 #include "world.h"
 
-bool parse_command_line(int argc, char** argv, CommandLine& line) {
-  line = {GameMode::Play, nullptr};
-  static const struct {
-    const char* option;
-    GameMode mode;
-  } options[] = {
-      {"--replay", GameMode::Replay}, {"--verify-replay", GameMode::VerifyReplay}, {"--timedemo", GameMode::Timedemo}};
-  for (int i = 1; i < argc; i++) {
-    for (const auto& option : options) {
-      if (strcmp(argv[i], option.option) != 0) continue;
-      if (i + 1 >= argc) {
-        printf("%s needs a replay file: ostrel %s FILE\n", option.option, option.option);
-        return false;
-      }
-      line.mode = option.mode;
-      line.replayPath = argv[++i];
-    }
-  }
-  return true;
-}
-
 int verify_replay_mode(const Replay& replay) {
   ReplayCheck check = simulate_replay(replay);
   printf("%s\n", describe_check(replay, check).c_str());

@@ -4,23 +4,13 @@
 //   ostrel --verify-replay FILE    re-simulate without window or sound; exit 0 when it reproduces, 1 when not
 //   ostrel --timedemo FILE         play it through the real frame loop unpaced and print the timings
 // A replay that cannot be read gets one line naming the file and the fault,
-// and exit status 2 before anything is written.
+// and exit status 2 before anything is written. The arguments themselves are
+// read by parse_command_line (command_line.h).
 #pragma once
 
 #include <string>
 
 #include "replay.h"
-
-enum class GameMode { Play, Replay, VerifyReplay, Timedemo };
-
-struct CommandLine {
-  GameMode mode;
-  const char* replayPath;  // as given, relative to the starting folder
-};
-
-// Other arguments are ignored, as they always were. A mode without its file
-// prints a line and returns false.
-bool parse_command_line(int argc, char** argv, CommandLine& line);
 
 // --verify-replay on a replay already read: runs it headless, prints its one
 // line and returns the exit status (0 reproduced, 1 diverged).

@@ -7,3 +7,4 @@ void play_sound(Sound sound, float volume) {
 }
 
 void set_sound_player(SoundPlayer player) { soundPlayer = player; }
+

@@ -8,6 +8,8 @@ thread_local uint32_t randomState;
 
 void random_seed(uint32_t seed) { randomState = seed; }
 
+uint32_t random_state() { return randomState; }
+
 uint32_t random_step() {
   randomState = randomState * 3678575133u + 1u;
   return randomState;

@@ -55,6 +55,7 @@ int32_t* take_spare_cells(size_t count);
 // on several threads; the game itself only ever uses it from the main thread.
 extern thread_local uint32_t randomState;
 void random_seed(uint32_t seed);
+uint32_t random_state();  // the state as it is, without advancing it
 uint32_t random_step();  // advances and returns the new state
 float random_unit();     // (random_step() & 0xFFFFFF) / 16777216, in [0, 1)
 

@@ -131,7 +131,7 @@ TEST(AssetImages, TileSheetFollowsTheSharedLayout) {
   Image sheet = load_image("res/groundilesheet.png");
   ASSERT_EQ(sheet.width, 128);
   ASSERT_EQ(sheet.height, 128);
-  double rock = 0, wall = 0;
+  double rock = 0, wall = 0, brightestDecoration = 0;
   for (int t = 0; t < 64; t++) {
     SCOPED_TRACE("tile " + std::to_string(t));
     Block b = measure(sheet, (t % 8) * 16, (t / 8) * 16, 16, 16);
@@ -148,7 +148,10 @@ TEST(AssetImages, TileSheetFollowsTheSharedLayout) {
     }
     if (t < 16) rock += b.meanLuminance / 16;
     if (t >= 16 && t < 24) wall += b.meanLuminance / 8;
+    if (t >= 24 && t < 32) brightestDecoration = std::max(brightestDecoration, b.meanLuminance);
   }
+  // Decoration can be flown through: it must read as part of the wall, not as rock.
+  EXPECT_LT(brightestDecoration, 0.7 * rock) << "decoration " << brightestDecoration << " rock " << rock;
   // What kills must read at a glance: rock clearly brighter than the wall behind.
   EXPECT_GT(rock, 2.5 * wall) << "rock " << rock << " wall " << wall;
   // A floor top is lit: its first row is brighter than the rock inside.

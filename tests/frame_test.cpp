@@ -104,7 +104,7 @@ struct Scene : ::testing::Test {
   std::vector<int32_t> cells;
   World world = {};
   Sprites sprites = {};
-  FrameInfo frame = {20, 1.0f / 60, 60, 0, false, false, false};
+  FrameInfo frame = {20, 1.0f / 60, 60, 0, false, false, false, false};
   float shake = 0;
 
   void SetUp() override {
@@ -157,7 +157,7 @@ TEST_F(Scene, DrawsTwoRandomValuesPerFrame) {
   uint32_t expected = 1;
   for (int i = 0; i < 2; i++) expected = expected * 3678575133u + 1u;
   compose();
-  EXPECT_EQ(randomState, expected);
+  EXPECT_EQ(random_state(), expected);
 }
 
 TEST_F(Scene, AHeadlessFrameDrawsFromTheGeneratorWhatComposingItDoes) {

@@ -273,7 +273,7 @@ TEST(BuildWorld, PlacesSectionsAndEnemiesInScanOrder) {
   }
   ASSERT_GE(column, 99500);
   EXPECT_EQ(out, "sectionCount: " + std::to_string(placed.size()) + "\n");
-  EXPECT_EQ(randomState, uint32_t(rng.state)) << "the builder drew a different number of values";
+  EXPECT_EQ(random_state(), uint32_t(rng.state)) << "the builder drew a different number of values";
 
   const TileGrid& g = world.grid;
   ASSERT_EQ(g.width, 100000);

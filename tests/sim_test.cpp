@@ -445,9 +445,9 @@ TEST_F(SimTest, GhostFiresAtThePlayerAndReloads) {
   world.dead = true;
   list_add(world.ghosts, Ghost{{80, 40}, 0.001f});  // 20 units above the player
   list_add(world.ghosts, Ghost{{110, 60}, 0.5f});   // not due yet
-  uint32_t saved = randomState;
+  uint32_t saved = random_state();
   float reload = 1.3f - 0.5307692f * random_unit();
-  randomState = saved;
+  random_seed(saved);
   step();
   EXPECT_FLOAT_EQ(world.ghosts[0].fireTimer, reload);
   EXPECT_GT(world.ghosts[0].fireTimer, 0.7692307f);
@@ -479,9 +479,9 @@ TEST_F(SimTest, WalkerStrikeLaunchesThePlayerAgainstItsAim) {
     world.aim = c.aim;
     shake = 1;
     played.clear();
-    uint32_t saved = randomState;
+    uint32_t saved = random_state();
     Sound expected = (random_step() & 1) ? Sound::WalkerHit2 : Sound::WalkerHit1;
-    randomState = saved;
+    random_seed(saved);
     step();
     EXPECT_NEAR(world.vel.x, c.velAfter.x, 1e-5) << c.aim.x << "," << c.aim.y;
     EXPECT_NEAR(world.vel.y, c.velAfter.y, 1e-5) << c.aim.x << "," << c.aim.y;

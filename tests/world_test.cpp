@@ -70,7 +70,7 @@ TEST(Random, KnownValues) {
   EXPECT_EQ(random_step(), 1320796278u);
   EXPECT_EQ(random_step(), 960350559u);
   EXPECT_EQ(random_step(), 3600872900u);
-  EXPECT_EQ(randomState, 3600872900u);
+  EXPECT_EQ(random_state(), 3600872900u);
 }
 
 TEST(Random, UnitStaysBelowOneAndBitZeroAlternates) {

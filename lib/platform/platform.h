@@ -2,10 +2,16 @@
 // game and the operating system.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 
 // Makes `path` the working directory; failure is fatal.
 void set_current_directory(const char* path);
+
+// `path` as seen from the current directory, made absolute so that it keeps
+// its meaning after set_current_directory. An absolute path comes back as it is.
+std::string absolute_path(const char* path);
 
 // Stops the system from scaling the window. On Linux the windowing library's
 // high-DPI flag already gives the drawable size in real pixels, so there is

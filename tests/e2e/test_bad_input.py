@@ -228,7 +228,12 @@ class SettingsAndSaves(BadInput):
         game = Game(os.path.abspath(EXE), folder=folder, env=env)
         self.addCleanup(game.stop)
         game.wait_for_window()
-        game.key("c")  # skip the intro; the player falls until it meets ground
+        game.key("c")  # skip the intro
+        # Aim up: the ghosts at the start hold a player who waits, but a
+        # walker's strike against an upward aim hurls it into the floor.
+        for _ in range(5):
+            game.move_mouse(0, -60)
+            time.sleep(0.1)
         self.assertTrue(game.wait_for_output(wait_for, 60), game.output())
         return game
 

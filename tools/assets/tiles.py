@@ -240,6 +240,17 @@ def mushrooms():
     return img
 
 
+def recede(tile):
+    """A decoration drawn into the far wall: darker and greyer than the rock in
+    front, so it never reads as something that can be touched."""
+    tile = tile.copy()
+    rgb = tile[:, :, :3].astype(np.float32)
+    grey = rgb.mean(axis=2, keepdims=True)
+    rgb = (0.6 * rgb + 0.4 * grey) * 0.35
+    tile[:, :, :3] = np.clip(rgb, 0, 255).astype(np.uint8)
+    return tile
+
+
 def make_tiles(res):
     rng = np.random.default_rng(20240611)
     sheet = np.zeros((128, 128, 4), np.uint8)
@@ -256,14 +267,14 @@ def make_tiles(res):
     wall = wall_base(rng)
     for v in range(8):
         place(16 + v, wall_variant(wall, v, rng))
-    place(24, stalactite(6, 8))
-    place(25, stalactite(12, 15))
-    place(26, stalagmite())
-    place(27, moss())
-    place(28, roots())
-    place(29, crystals(P.CRYSTAL_BLUE))
-    place(30, crystals(P.CRYSTAL_VIOLET))
-    place(31, mushrooms())
+    place(24, recede(stalactite(6, 8)))
+    place(25, recede(stalactite(12, 15)))
+    place(26, recede(stalagmite()))
+    place(27, recede(moss()))
+    place(28, recede(roots()))
+    place(29, recede(crystals(P.CRYSTAL_BLUE)))
+    place(30, recede(crystals(P.CRYSTAL_VIOLET)))
+    place(31, recede(mushrooms()))
     for v in range(4):
         place(32 + v, rock_variant(base, v))
     save_png(sheet, res / "groundilesheet.png")

@@ -1,0 +1,7 @@
+# The autopilot: forbidden input, its hand, the command line; and a short report run of the real game.
+ostrel_test(autopilot_test SOURCES ${CMAKE_SOURCE_DIR}/tests/autopilot_test.cpp LIBS ostrel_autopilot LABELS autopilot)
+add_test(NAME autopilot_report_smoke
+  COMMAND $<TARGET_FILE:ostrel> --autopilot-report 2 --first-seed 7 --person --max-seconds 4)
+set_tests_properties(autopilot_report_smoke PROPERTIES LABELS "autopilot" TIMEOUT 300
+  PASS_REGULAR_EXPRESSION "seed 7: -?[0-9]+ m, [0-9.]+ s, (floor|ceiling|wall|alive at the cap), section [0-9]\nseed 8: [^\n]*\n(section [0-9]: entered [0-9]+, crossed [0-9]+\n)+autopilot: 2 runs, median -?[0-9]+ m, quartiles -?[0-9]+/-?[0-9]+ m, longest -?[0-9]+ m, median time [0-9.]+ s, [0-9]+ ms CPU per game second\n")
+ostrel_window_suites(${CMAKE_SOURCE_DIR}/tests/e2e/test_autopilot.py autopilot_window 300 AutopilotWindow)

@@ -400,7 +400,9 @@ class BrokenReplays(BadInput):
         folder = self.folder_with()
         code, out = self.run_to_exit(folder, args=["--replay"])
         self.assertEqual(code, 2, out)
-        self.assertEqual(out.strip(), "--replay needs a replay file: ostrel --replay FILE")
+        lines = out.strip().splitlines()
+        self.assertEqual(lines[0], "--replay needs a replay file: ostrel --replay FILE")
+        self.assertTrue(lines[1].startswith("usage: ostrel"), out)
 
 
 def read_only(folder):

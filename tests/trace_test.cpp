@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,24 @@ TEST_F(TraceFile, ParsesAsJsonOnceTheArrayIsClosed) {
                                    "E event iter", "E void Settings::load()", "i frame >4ms"};
   EXPECT_EQ(got, want);
   EXPECT_EQ(events.back()["s"], "g");
+}
+
+TEST_F(TraceFile, OnlyTheStartingThreadRecords) {
+  // Headless runs trace their ticks on every core at once; the buffers belong
+  // to the thread that started the trace, so the others' marks are dropped.
+  std::thread other([] {
+    for (int i = 0; i < 1000; i++) {
+      TraceScope scope("elsewhere");
+      trace_instant("elsewhere now");
+    }
+  });
+  trace_begin("here");
+  trace_end("here");
+  other.join();
+  EXPECT_EQ(beginEvents.cursor - beginEvents.start, 2);  // "main" and "here"
+  EXPECT_EQ(endEvents.cursor - endEvents.start, 1);
+  EXPECT_EQ(instantEvents.cursor, instantEvents.start);
+  EXPECT_EQ(write().find("elsewhere"), std::string::npos);
 }
 
 TEST(TraceFileErrors, UnwritablePathReportsFailure) {

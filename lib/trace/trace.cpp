@@ -32,6 +32,7 @@ static void allocate(TraceBuffer& buffer) {
 }
 
 void trace_start() {
+  traceThisThread = true;
   startNs = trace_monotonic_ns();
   startTicks = trace_ticks();
   if (!allocated) {

@@ -13,6 +13,9 @@
 //
 // Names are stored by reference: pass string constants only. When any of the
 // three buffers (2^20 marks each) fills up, all three are emptied silently.
+// Only the thread that called trace_start records: marks taken on other
+// threads (the level reader's helpers, headless runs on every core) are
+// dropped, so the buffers need no lock and a mark stays two stores.
 #pragma once
 
 #include <cstdint>
@@ -54,7 +57,11 @@ uint64_t trace_elapsed_ns();     // nanoseconds since trace_start
 double trace_elapsed_seconds();  // the same in seconds
 void trace_reset_all();          // empties all three buffers (the overflow rule)
 
+// Whether this thread records marks: set on the thread that calls trace_start.
+inline thread_local bool traceThisThread = false;
+
 inline void trace_record(TraceBuffer& buffer, const char* name) {
+  if (!traceThisThread) return;
   TraceEvent* slot = buffer.cursor++;
   slot->name = name;
   slot->ticks = trace_ticks();

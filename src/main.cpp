@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
   // A run's replay starts from the generator as the level builder found it.
   Replay runReplay = {};
   ReplaySaver replaySaver = {};
-  start_replay(runReplay, randomState, debugCam);
+  start_replay(runReplay, random_state(), debugCam);
   World world = finish_level_prep(levelPrep);
   bool liveRun = !playback.on;  // the world is the player's (not a replay's): its end is saved
   log_time("level init");
@@ -283,7 +283,7 @@ int main(int argc, char** argv) {
       // lets the new level reuse its grid block and halves the peak memory.
       if (line.autopilot) autopilot_start(pilot, line.person, uint32_t(time(nullptr)));  // lets go of the old grid
       release_world(world);
-      start_replay(runReplay, randomState, debugCam);
+      start_replay(runReplay, random_state(), debugCam);
       world = build_world();
       runTicks = 0;
       liveRun = true;  // R after (or during) a watched run starts a game of the player's own

@@ -27,7 +27,7 @@ uint64_t run_state_hash(const World& world) {
   h.point(world.aim);
   h.word(world.dead ? 1 : 0);
   h.point(world.camera);
-  h.word(randomState);
+  h.word(random_state());
   h.word(world.ghosts.len);
   for (const Ghost& g : world.ghosts) {
     h.point(g.pos);

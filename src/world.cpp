@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-thread_local uint32_t randomState;
+static thread_local uint32_t randomState;
 
 void random_seed(uint32_t seed) { randomState = seed; }
 

@@ -53,7 +53,8 @@ int32_t* take_spare_cells(size_t count);
 // The shared generator: one 32-bit state, state = state * 3678575133 + 1.
 // Each thread has its own state, so headless simulations can run side by side
 // on several threads; the game itself only ever uses it from the main thread.
-extern thread_local uint32_t randomState;
+// The state is reached through these calls only: a thread-local variable read
+// directly from other files trips the undefined-behaviour sanitizer.
 void random_seed(uint32_t seed);
 uint32_t random_state();  // the state as it is, without advancing it
 uint32_t random_step();  // advances and returns the new state

@@ -168,10 +168,10 @@ TEST_F(Scene, AHeadlessFrameDrawsFromTheGeneratorWhatComposingItDoes) {
   world.dead = true;  // no ticks run anyway; nothing else may draw
   random_seed(77);
   step_frame_headless(world, debugCam, noTicks, 0, events);
-  uint32_t headless = randomState;
+  uint32_t headless = random_state();
   random_seed(77);
   compose();
-  EXPECT_EQ(randomState, headless);
+  EXPECT_EQ(random_state(), headless);
   list_free(events);
 }
 

@@ -550,7 +550,7 @@ TEST(LevelLayout, WholeGridIsTheChosenSectionsSideBySide) {
     testing::internal::CaptureStdout();
     World world = path.build(root.path.c_str(), seed);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "sectionCount: " + std::to_string(count) + "\n");
-    EXPECT_EQ(randomState, uint32_t(rng.state));
+    EXPECT_EQ(random_state(), uint32_t(rng.state));
     ASSERT_EQ(world.grid.width, 100000);
     ASSERT_EQ(world.grid.height, 50);
     auto first = std::mismatch(expected.begin(), expected.end(), world.grid.cells);
@@ -569,13 +569,13 @@ TEST(LevelLayout, ReadAheadGivesTheSameWorldsAsThePlainBuild) {
     testing::internal::CaptureStdout();
     World plain = BUILD_PATHS[0].build(nullptr, seed);
     std::string plainOut = testing::internal::GetCapturedStdout();
-    uint32_t plainState = randomState;
+    uint32_t plainState = random_state();
     for (const BuildPath& path : BUILD_PATHS) {
       SCOPED_TRACE(path.name);
       testing::internal::CaptureStdout();
       World world = path.build(nullptr, seed);
       EXPECT_EQ(testing::internal::GetCapturedStdout(), plainOut);
-      EXPECT_EQ(randomState, plainState);
+      EXPECT_EQ(random_state(), plainState);
       EXPECT_EQ(memcmp(world.grid.cells, plain.grid.cells, size_t(100000) * 50 * 12), 0);
       ASSERT_EQ(world.walkers.len, plain.walkers.len);
       for (uint32_t i = 0; i < plain.walkers.len; i++) {
@@ -610,7 +610,7 @@ TEST(LevelLayout, WorkerPrintsNothingAndDrawsNothing) {
     EXPECT_TRUE(prep.parts.unopened[4]);
   }
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(randomState, 99u);
+  EXPECT_EQ(random_state(), 99u);
 }
 
 // A broken section stops the game only when the level is finished, with the

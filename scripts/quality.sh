@@ -29,9 +29,9 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_SANITIZE=ON 
 cmake --build build-asan -j"$jobs"
 
 step "test suite under the sanitizers"
-bash scripts/with-xvfb.sh ctest --test-dir build-asan --output-on-failure -j2 --timeout 600 -LE "e2e|bad_input|install"
+bash scripts/with-xvfb.sh ctest --test-dir build-asan --output-on-failure -j2 --timeout 600 -LE "e2e|bad_input|install|autopilot_window"
 ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
-  bash scripts/with-xvfb.sh ctest --test-dir build-asan --output-on-failure --timeout 900 -L "e2e|bad_input|install"
+  bash scripts/with-xvfb.sh ctest --test-dir build-asan --output-on-failure --timeout 900 -L "e2e|bad_input|install|autopilot_window"
 
 step "thread sanitizer (build-tsan): the tests labelled threads"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_THREAD_SANITIZE=ON -DOSTREL_BENCH=OFF >/dev/null

@@ -1,5 +1,6 @@
 #include "autopilot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -14,7 +15,12 @@ static const int32_t ticksPerFrame = 4;       // look-ahead frames: the hand mov
 static const float progressCap = 20;          // units/s of rightward progress that still count
 static const float rockMargin = 1.5f;         // units around the player box that count as close to rock
 static const float spentBulletDistance = 30;  // units
+static const float ghostRange = 100;          // units: farther ghosts neither fire nor reload
+static const float bulletSpeed = 40;          // units/s when it leaves the ghost
+static const float muzzleOffset = 0.5f;       // units from the ghost's centre a bullet starts
+static const float reloadMin = 0.77f, reloadMax = 1.3f;  // timer units between a ghost's shots
 static const float pi = 3.14159265f;
+static const int32_t secondLooks = 6;         // plans tried again in a second future
 
 static uint32_t own_step(Autopilot& pilot) {
   pilot.rngState = pilot.rngState * 3678575133u + 1u;
@@ -56,15 +62,56 @@ static void drop_spent_bullets(World& w) {
   }
 }
 
+// A ghost's reload runs 5 times game speed up close, game speed at 25 units
+// and half at 100, as anyone who watches it for a while can tell.
+static float reload_rate(float distance) { return 1 / std::fmax(std::sqrt(distance) * 0.2f, 0.2f); }
+
+// Person mode: what watching the frame tells of the ghosts' next shots. A
+// bullet just out of a ghost (no further than one frame of flight, heading
+// away from it) says the ghost has fired: its next shot is a reload away.
+static void watch_ghosts(Autopilot& pilot, const World& world, int32_t ticks, float h) {
+  if (pilot.dueIn.size() != world.ghosts.len) pilot.dueIn.assign(world.ghosts.len, NAN);
+  float fresh = muzzleOffset + bulletSpeed * float(ticks) * h + 0.25f;
+  for (uint32_t i = 0; i < world.ghosts.len; i++) {
+    const Ghost& g = world.ghosts[i];
+    if (std::fabs(g.pos.x - world.pos.x) > ghostRange) continue;
+    for (const Bullet& b : world.bullets) {
+      Vec2 out = b.pos - g.pos;
+      if (dot(out, out) < fresh * fresh && dot(out, b.vel) > 0) {
+        pilot.dueIn[i] = 0.5f * (reloadMin + reloadMax);
+        break;
+      }
+    }
+  }
+}
+
+// Every count runs down over the frame as the ghost's reload does at the
+// player's distance from it.
+static void count_down(Autopilot& pilot, const World& world, int32_t ticks, float h) {
+  for (uint32_t i = 0; i < pilot.dueIn.size(); i++) {
+    if (std::isnan(pilot.dueIn[i])) continue;
+    float d = length(world.ghosts[i].pos - world.pos);
+    if (d <= ghostRange) pilot.dueIn[i] -= float(ticks) * h * reload_rate(d);
+  }
+}
+
 // The part of the world that can matter in the next few seconds. In person
-// mode the fire timers are not visible: they become guesses.
+// mode the fire timers are not visible: a watched ghost's count, give or take
+// the spread of a reload, or a guess.
 static void copy_near(Autopilot& pilot, const World& from, World& to) {
   copy_scalars(from, to);
   to.ghosts.len = 0;
-  for (const Ghost& g : from.ghosts) {
+  for (uint32_t i = 0; i < from.ghosts.len; i++) {
+    const Ghost& g = from.ghosts[i];
     if (std::fabs(g.pos.x - from.pos.x) > ghostNear) continue;
     Ghost copy = g;
-    if (pilot.person) copy.fireTimer = 1.3f * own_unit(pilot);
+    if (pilot.person) {
+      float due = i < pilot.dueIn.size() ? pilot.dueIn[i] : NAN;
+      if (std::isnan(due))
+        copy.fireTimer = reloadMax * own_unit(pilot);
+      else
+        copy.fireTimer = std::fmax(due + (own_unit(pilot) - 0.5f) * (reloadMax - reloadMin), 0.1f * own_unit(pilot));
+    }
     list_add(to.ghosts, copy);
   }
   to.walkers.len = 0;
@@ -132,8 +179,8 @@ static float free_flight(const World& w) {
 
 // How good a plan is from pilot.now. A plan that dies scores below every plan
 // that lives, and among the dying the later death wins.
-static float try_plan(Autopilot& pilot, const AimPlan& plan, float h) {
-  copy_world(pilot.now, pilot.trial);
+static float try_plan(Autopilot& pilot, const World& start, const AimPlan& plan, float h) {
+  copy_world(start, pilot.trial);
   World& w = pilot.trial;
   float startX = w.pos.x;
   int32_t tick = 0, checks = 0, close = 0;
@@ -191,14 +238,31 @@ static void choose_plan(Autopilot& pilot, float h) {
   for (int32_t i = 0; i < 12; i++) candidates[count++] = held_plan(float(i) * (pi / 6));
   for (int32_t i = 0; i < 24; i++) candidates[count++] = edited_plan(pilot, pilot.best, i % 3);
 
-  float bestScore = -INFINITY;
-  int32_t bestIndex = 0;
+  float scores[sizeof candidates / sizeof candidates[0]];
   for (int32_t i = 0; i < count; i++) {
     random_seed(lookState);  // the same future for every plan
-    float score = try_plan(pilot, candidates[i], h);
+    scores[i] = try_plan(pilot, pilot.now, candidates[i], h);
+  }
+
+  // The few best are tried again in a second future, where the ghosts' shots
+  // come a little earlier or later: a plan that only works if the guess was
+  // right is a gamble. Each keeps its worse score.
+  int32_t order[sizeof candidates / sizeof candidates[0]];
+  for (int32_t i = 0; i < count; i++) order[i] = i;
+  std::partial_sort(order, order + secondLooks, order + count,
+                    [&](int32_t a, int32_t b) { return scores[a] > scores[b]; });
+  copy_world(pilot.now, pilot.other);
+  if (pilot.person)
+    for (Ghost& g : pilot.other.ghosts) g.fireTimer = std::fmax(g.fireTimer + (own_unit(pilot) - 0.5f) * 0.4f, 0.0f);
+  uint32_t otherState = own_step(pilot);
+  float bestScore = -INFINITY;
+  int32_t bestIndex = order[0];
+  for (int32_t k = 0; k < secondLooks; k++) {
+    random_seed(otherState);
+    float score = std::fmin(scores[order[k]], try_plan(pilot, pilot.other, candidates[order[k]], h));
     if (score > bestScore) {
       bestScore = score;
-      bestIndex = i;
+      bestIndex = order[k];
     }
   }
   pilot.best = candidates[bestIndex];
@@ -226,8 +290,10 @@ void autopilot_start(Autopilot& pilot, bool person, uint32_t seed) {
 void autopilot_free(Autopilot& pilot) {
   for (SeenFrame& frame : pilot.seen) free_copy(frame.view);
   pilot.seen.clear();
+  pilot.dueIn.clear();
   free_copy(pilot.now);
   free_copy(pilot.trial);
+  free_copy(pilot.other);
   pilot.best = {};
   pilot.planClock = 0;
   pilot.frameCount = 0;
@@ -265,12 +331,14 @@ void autopilot_frame(Autopilot& pilot, const World& world, int32_t ticks, float 
   // The hand moves the cursor it sees: the aim is only ever what the mouse made it.
   hand_motion(world.aim, plan_angle(pilot.best, pilot.planClock), pilot.person, mouseDx, mouseDy);
   if (pilot.person) {
+    watch_ghosts(pilot, world, ticks, h);
     SeenFrame& frame = pilot.seen[pilot.frameCount % PERSON_DELAY_FRAMES];
     copy_near(pilot, world, frame.view);
     frame.ticks = ticks;
     frame.h = h;
     frame.mouseDx = mouseDx;
     frame.mouseDy = mouseDy;
+    count_down(pilot, world, ticks, h);
   }
   pilot.planClock += float(ticks) * h;
   pilot.frameCount++;

@@ -8,8 +8,11 @@
 // walkers, the aim and the grid (shared, never written). What it never reads:
 // the game's random generator (the look-ahead draws from the autopilot's own,
 // and the game's state is put back afterwards) and, in person mode, the
-// ghosts' fire timers (it guesses them from its own generator). A person also
-// sees the world 100 ms late and moves the mouse at most 40 pixels a frame.
+// ghosts' fire timers. A person watches the ghosts instead: a bullet that
+// leaves a ghost says it has just fired, so the next shot is due after about
+// a reload; a ghost not yet seen firing gets a guess from the autopilot's own
+// generator. A person also sees the world 100 ms late and moves the mouse at
+// most 40 pixels a frame.
 //
 //   Autopilot pilot = {};
 //   autopilot_start(pilot, person, seed);
@@ -48,8 +51,10 @@ struct Autopilot {
   float planClock;              // game seconds since `best` was chosen
   int32_t frameCount;           // frames with ticks seen so far
   std::vector<SeenFrame> seen;  // person mode: the last frames, oldest first
+  std::vector<float> dueIn;     // person mode, per ghost of the world: timer left as watched, NAN before a shot was seen
   World now;                    // the state the plans start from (scratch)
   World trial;                  // the copy a plan is tried on (scratch)
+  World other;                  // `now` with the ghosts' shots a little moved (scratch)
 };
 
 void autopilot_start(Autopilot& pilot, bool person, uint32_t seed);

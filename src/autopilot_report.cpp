@@ -19,6 +19,7 @@ struct RunResult {
   RunEnd end;
   int32_t entered[SECTION_COUNT];
   int32_t crossed[SECTION_COUNT];
+  int32_t column, row;  // the cell where the run ended, the column counted within its section
   double cpuSeconds;
   Replay replay;  // kept only when the longest run is to be saved
 };
@@ -60,6 +61,7 @@ RunResult play_run(const ReportOptions& options, uint32_t seed) {
 
   double cpuStart = thread_cpu_seconds();
   int32_t furthest = 0;  // index of the furthest section reached
+  float reachedAt = 0;   // game seconds when it was reached
   result.entered[placed[0].type]++;
   while (!run.world.dead && headless_seconds(run) < options.maxSeconds) {
     int32_t ticks = begin_headless_frame(run);
@@ -71,11 +73,17 @@ RunResult play_run(const ReportOptions& options, uint32_t seed) {
       result.crossed[placed[furthest].type]++;
       furthest++;
       result.entered[placed[furthest].type]++;
+      reachedAt = headless_seconds(run);
     }
   }
+  // The cap cuts the last entry short: it was neither crossed nor failed,
+  // unless the player had been held up in it for long.
+  if (!run.world.dead && headless_seconds(run) - reachedAt <= STUCK_SECONDS) result.entered[placed[furthest].type]--;
   result.cpuSeconds = thread_cpu_seconds() - cpuStart;
-  result.end = {seed, run.world.pos.x - run.world.origin.x, headless_seconds(run), ending(run.world),
-                placed[section_at(placed, run.world.pos.x)].type};
+  const PlacedSection& last = placed[section_at(placed, run.world.pos.x)];
+  result.end = {seed, run.world.pos.x - run.world.origin.x, headless_seconds(run), ending(run.world), last.type};
+  result.column = int32_t(std::floor(run.world.pos.x * 0.5f)) - last.column;
+  result.row = int32_t(std::floor(run.world.pos.y * 0.5f));
   autopilot_free(pilot);
   if (options.saveBest) result.replay = std::move(run.replay);
   free_headless_run(run);
@@ -119,8 +127,8 @@ int run_autopilot_report(const ReportOptions& options) {
     for (int32_t i = next++; i < options.runs; i = next++) {
       const RunResult& r = results[size_t(i)] = play_run(options, options.firstSeed + uint32_t(i));
       // Progress for long reports; the report itself follows in seed order at the end.
-      fprintf(stderr, "done: seed %u: %.0f m, %.1f s, %s, section %d\n", r.end.seed, r.end.distance, r.end.seconds,
-              r.end.how.c_str(), r.end.section);
+      fprintf(stderr, "done: seed %u: %.0f m, %.1f s, %s, section %d at column %d, row %d\n", r.end.seed,
+              r.end.distance, r.end.seconds, r.end.how.c_str(), r.end.section, r.column, r.row);
     }
   };
   int32_t threads = int32_t(std::max(1u, std::thread::hardware_concurrency()));

@@ -1,10 +1,16 @@
 // The autopilot's report: plays runs on the levels of consecutive seeds with
 // no window and no sound, on every core, and prints how each ended, how often
-// each section type was crossed, and the distances in short.
+// each section type was crossed of the entries that came to an end, and the
+// distances in short.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+// A run still alive at the cap counts its last section as entered only when
+// it had been in it for longer than this (stuck, say, at a passage's mouth);
+// otherwise the cap, not the section, ended that entry.
+const float STUCK_SECONDS = 30;
 
 struct ReportOptions {
   int32_t runs;        // levels to play

@@ -172,6 +172,35 @@ TEST(Autopilot, PersonModeNeverMovesMoreThanAPersonCould) {
   list_free(events);
 }
 
+TEST(Autopilot, PersonCountsEachGhostsReloadFromTheShotsItSees) {
+  // A person never reads the timers, but a ghost that was seen firing is due
+  // again after a reload, and the count it keeps stays within a reload's
+  // spread of the real timer (at the player's distance the ghosts drain fast).
+  Cave cave;
+  Autopilot pilot = {};
+  autopilot_start(pilot, true, 17);
+  random_seed(4321);
+  bool debugCamera = false;
+  TickEvents events = {};
+  int32_t checked = 0;
+  for (int32_t f = 0; f < 100 && !cave.world.dead; f++) {
+    int32_t dx = 0, dy = 0;
+    autopilot_frame(pilot, cave.world, 4, TICK_PERIOD, dx, dy);
+    for (uint32_t i = 0; i < cave.world.ghosts.len && i < pilot.dueIn.size(); i++) {
+      if (std::isnan(pilot.dueIn[i])) continue;
+      // The count is taken at the start of the frame, before the last frame's drain.
+      EXPECT_NEAR(pilot.dueIn[i], cave.world.ghosts[i].fireTimer, 0.3f) << "ghost " << i << ", frame " << f;
+      checked++;
+    }
+    for (int32_t t = 0; t < 4; t++)
+      run_tick(cave.world, debugCamera, TickInput{t == 0 ? dx : 0, t == 0 ? dy : 0, false, false, false, false, false},
+               TICK_PERIOD, events);
+  }
+  EXPECT_GT(checked, 50);  // the ghosts near the player fired and were counted
+  autopilot_free(pilot);
+  list_free(events);
+}
+
 TEST(HeadlessFrames, DrawAndTickLikeTheFrameLoopAt60Fps) {
   // The intro runs no ticks but each of its frames still takes the two jitter
   // draws; afterwards a second of frames runs 250 ticks of the game.

@@ -4,7 +4,10 @@
 set -euo pipefail
 if [[ -n "${DISPLAY:-}" && "${CI:-}" != "true" ]]; then exec "$@"; fi
 dir=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+# -noreset: without it the server resets whenever its last client leaves (a
+# game between two tests, every xdotool call), and a game that connects during
+# such a reset was seen to draw on with no window anyone could find.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
 xpid=$!
 trap 'kill $xpid 2>/dev/null || true; rm -rf "$dir"' EXIT
 for _ in $(seq 100); do [[ -s "$dir/display" ]] && break; sleep 0.1; done

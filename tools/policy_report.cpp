@@ -2,10 +2,11 @@
 // prints each run's distance and the section type it ended in, then the
 // median. A check that the level still asks for skill.
 //
-//   policy_report none|down-left N [FIRST_SEED] [MAX_SECONDS]
+//   policy_report none|down-left|up N [FIRST_SEED] [MAX_SECONDS]
 //
 // "none" never touches the mouse; "down-left" puts the cursor down and to the
-// left of the player in the first tick and holds it there.
+// left of the player in the first tick and holds it there; "up" puts it
+// straight above (what the window tests do to end a run soon).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -16,11 +17,13 @@
 #include "level.h"
 
 int main(int argc, char** argv) {
-  if (argc < 3 || (strcmp(argv[1], "none") != 0 && strcmp(argv[1], "down-left") != 0)) {
-    fprintf(stderr, "usage: policy_report none|down-left N [FIRST_SEED] [MAX_SECONDS]\n");
+  bool none = argc >= 3 && strcmp(argv[1], "none") == 0;
+  bool downLeft = argc >= 3 && strcmp(argv[1], "down-left") == 0;
+  bool up = argc >= 3 && strcmp(argv[1], "up") == 0;
+  if (!none && !downLeft && !up) {
+    fprintf(stderr, "usage: policy_report none|down-left|up N [FIRST_SEED] [MAX_SECONDS]\n");
     return 2;
   }
-  bool downLeft = strcmp(argv[1], "down-left") == 0;
   int32_t runs = atoi(argv[2]);
   uint32_t first = argc > 3 ? uint32_t(strtoul(argv[3], nullptr, 10)) : 1;
   float maxSeconds = argc > 4 ? float(atof(argv[4])) : 120;
@@ -36,9 +39,9 @@ int main(int argc, char** argv) {
     while (!run.world.dead && headless_seconds(run) < maxSeconds) {
       int32_t ticks = begin_headless_frame(run);
       int32_t dx = 0, dy = 0;
-      if (downLeft && ticks > 0 && !moved) {
-        dx = -75;  // 3 units left and 3 down at 0.04 units per pixel
-        dy = 75;
+      if (!none && ticks > 0 && !moved) {
+        dx = downLeft ? -75 : 0;  // 3 units left and 3 down at 0.04 units per pixel
+        dy = downLeft ? 75 : -300;  // or 12 units up: the aim stops at 5
         moved = true;
       }
       finish_headless_frame(run, ticks, dx, dy);

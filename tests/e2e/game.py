@@ -55,13 +55,38 @@ class Game:
             time.sleep(0.1)
         return False
 
+    @staticmethod
+    def find_windows():
+        """Ids of the windows named "Ostrel", and what the search said. xdotool
+        first; when it finds none (it has, rarely, under load, while the game
+        drew on), the server's own window tree as xwininfo lists it."""
+        said = []
+        try:
+            found = subprocess.run(["xdotool", "search", "--name", "^Ostrel$"], capture_output=True, text=True,
+                                   timeout=10)
+            if found.stdout.split():
+                return found.stdout.split(), ""
+            said.append("xdotool: %r" % found.stderr.strip())
+        except subprocess.TimeoutExpired:
+            said.append("xdotool: no answer in 10 s")
+        try:
+            tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True, timeout=10)
+            ids = re.findall(r'^\s*(0x[0-9a-f]+) "Ostrel":', tree.stdout, re.M)
+            if ids:
+                return [str(int(i, 16)) for i in ids], ""
+            said.append("xwininfo: %d windows, names %s, %r" % (
+                len(re.findall(r"^\s*0x", tree.stdout, re.M)),
+                sorted(set(re.findall(r'^\s*0x[0-9a-f]+ "([^"]*)"', tree.stdout, re.M)))[:10],
+                tree.stderr.strip()))
+        except subprocess.TimeoutExpired:
+            said.append("xwininfo: no answer in 10 s")
+        return [], "; ".join(said)
+
     def wait_for_window(self, timeout=60):
         deadline = time.time() + timeout
         searched = ""
         while time.time() < deadline:
-            found = subprocess.run(["xdotool", "search", "--name", "^Ostrel$"], capture_output=True, text=True)
-            ids = found.stdout.split()
-            searched = found.stderr.strip()
+            ids, searched = self.find_windows()
             if ids and "done initializing" in self.output():
                 self.window = ids[0]
                 return self.window
@@ -69,7 +94,7 @@ class Game:
                 raise AssertionError("the game ended with status %s before its window showed:\n%s"
                                      % (self.proc.returncode, self.output()))
             time.sleep(0.2)
-        raise AssertionError("no window within %d s (xdotool: %r):\n%s" % (timeout, searched, self.output()))
+        raise AssertionError("no window within %d s (%s):\n%s" % (timeout, searched, self.output()))
 
     def key(self, *keys):
         subprocess.run(["xdotool", "key", "--delay", "120"] + list(keys), check=True)

@@ -224,16 +224,21 @@ class BrokenSectionMaps(BadInput):
 class SettingsAndSaves(BadInput):
     """Faults that must only cost the saves: the game plays on and ends normally."""
 
-    def play_until_run_ends(self, folder, wait_for, env=None):
+    def start_a_short_run(self, folder, env=None):
         game = Game(os.path.abspath(EXE), folder=folder, env=env)
         self.addCleanup(game.stop)
         game.wait_for_window()
         game.key("c")  # skip the intro
-        # Aim up: the ghosts at the start hold a player who waits, but a
-        # walker's strike against an upward aim hurls it into the floor.
+        # Aim up: the ghosts at the start carry a player who waits for up to
+        # a minute and more, but a walker's strike against an upward aim
+        # hurls it into the floor within seconds.
         for _ in range(5):
             game.move_mouse(0, -60)
             time.sleep(0.1)
+        return game
+
+    def play_until_run_ends(self, folder, wait_for, env=None):
+        game = self.start_a_short_run(folder, env)
         self.assertTrue(game.wait_for_output(wait_for, 60), game.output())
         return game
 
@@ -262,15 +267,12 @@ class SettingsAndSaves(BadInput):
                 with open(path, "wb") as f:
                     f.write(data)
                 before = os.stat(path).st_mtime_ns
-                game = Game(os.path.abspath(EXE), folder=folder)
-                self.addCleanup(game.stop)
-                game.wait_for_window()
-                game.key("c")
+                game = self.start_a_short_run(folder)
                 deadline = time.time() + 60
                 while os.stat(path).st_mtime_ns == before and time.time() < deadline:
                     time.sleep(0.2)
-                with open(path) as f:
-                    text = f.read()
+                with open(path, "rb") as f:
+                    text = f.read().decode("utf-8", "replace")  # still the corrupt bytes if no save came
                 match = re.match(SETTINGS_FORMAT, text)
                 self.assertIsNotNone(match, "settings.txt after a run: %r\n%s" % (text, game.output()))
                 expected_sfx = "0.300000" if name.startswith("cut") else ("0.000000" if "numbers" in name else "1.000000")
@@ -289,10 +291,7 @@ class SettingsAndSaves(BadInput):
         link = os.path.join(folder, "settings.txt")
         os.symlink(record, link)
         before = os.stat(record).st_mtime_ns
-        game = Game(os.path.abspath(EXE), folder=folder)
-        self.addCleanup(game.stop)
-        game.wait_for_window()
-        game.key("c")
+        game = self.start_a_short_run(folder)
         deadline = time.time() + 60
         while os.stat(record).st_mtime_ns == before and os.path.islink(link) and time.time() < deadline:
             time.sleep(0.2)

@@ -15,10 +15,6 @@ static const int32_t ticksPerFrame = 4;       // look-ahead frames: the hand mov
 static const float progressCap = 20;          // units/s of rightward progress that still count
 static const float rockMargin = 1.5f;         // units around the player box that count as close to rock
 static const float spentBulletDistance = 30;  // units
-static const float ghostRange = 100;          // units: farther ghosts neither fire nor reload
-static const float bulletSpeed = 40;          // units/s when it leaves the ghost
-static const float muzzleOffset = 0.5f;       // units from the ghost's centre a bullet starts
-static const float reloadMin = 0.77f, reloadMax = 1.3f;  // timer units between a ghost's shots
 static const float pi = 3.14159265f;
 static const int32_t secondLooks = 6;         // plans tried again in a second future
 
@@ -62,23 +58,19 @@ static void drop_spent_bullets(World& w) {
   }
 }
 
-// A ghost's reload runs 5 times game speed up close, game speed at 25 units
-// and half at 100, as anyone who watches it for a while can tell.
-static float reload_rate(float distance) { return 1 / std::fmax(std::sqrt(distance) * 0.2f, 0.2f); }
-
 // Person mode: what watching the frame tells of the ghosts' next shots. A
 // bullet just out of a ghost (no further than one frame of flight, heading
 // away from it) says the ghost has fired: its next shot is a reload away.
 static void watch_ghosts(Autopilot& pilot, const World& world, int32_t ticks, float h) {
   if (pilot.dueIn.size() != world.ghosts.len) pilot.dueIn.assign(world.ghosts.len, NAN);
-  float fresh = muzzleOffset + bulletSpeed * float(ticks) * h + 0.25f;
+  float fresh = GHOST_MUZZLE_OFFSET + GHOST_BULLET_SPEED * float(ticks) * h + 0.25f;
   for (uint32_t i = 0; i < world.ghosts.len; i++) {
     const Ghost& g = world.ghosts[i];
-    if (std::fabs(g.pos.x - world.pos.x) > ghostRange) continue;
+    if (std::fabs(g.pos.x - world.pos.x) > GHOST_RANGE) continue;
     for (const Bullet& b : world.bullets) {
       Vec2 out = b.pos - g.pos;
       if (dot(out, out) < fresh * fresh && dot(out, b.vel) > 0) {
-        pilot.dueIn[i] = 0.5f * (reloadMin + reloadMax);
+        pilot.dueIn[i] = GHOST_RELOAD_MAX - 0.5f * GHOST_RELOAD_SPREAD;  // the mean reload
         break;
       }
     }
@@ -91,7 +83,7 @@ static void count_down(Autopilot& pilot, const World& world, int32_t ticks, floa
   for (uint32_t i = 0; i < pilot.dueIn.size(); i++) {
     if (std::isnan(pilot.dueIn[i])) continue;
     float d = length(world.ghosts[i].pos - world.pos);
-    if (d <= ghostRange) pilot.dueIn[i] -= float(ticks) * h * reload_rate(d);
+    if (d <= GHOST_RANGE) pilot.dueIn[i] -= float(ticks) * h / ghost_reload_slowness(d);
   }
 }
 
@@ -108,9 +100,9 @@ static void copy_near(Autopilot& pilot, const World& from, World& to) {
     if (pilot.person) {
       float due = i < pilot.dueIn.size() ? pilot.dueIn[i] : NAN;
       if (std::isnan(due))
-        copy.fireTimer = reloadMax * own_unit(pilot);
+        copy.fireTimer = GHOST_RELOAD_MAX * own_unit(pilot);
       else
-        copy.fireTimer = std::fmax(due + (own_unit(pilot) - 0.5f) * (reloadMax - reloadMin), 0.1f * own_unit(pilot));
+        copy.fireTimer = std::fmax(due + (own_unit(pilot) - 0.5f) * GHOST_RELOAD_SPREAD, 0.1f * own_unit(pilot));
     }
     list_add(to.ghosts, copy);
   }
@@ -244,9 +236,9 @@ static void choose_plan(Autopilot& pilot, float h) {
     scores[i] = try_plan(pilot, pilot.now, candidates[i], h);
   }
 
-  // The few best are tried again in a second future, where the ghosts' shots
-  // come a little earlier or later: a plan that only works if the guess was
-  // right is a gamble. Each keeps its worse score.
+  // The few best are tried again in a second future, with other reload draws
+  // and, for a person, the guessed shots a little earlier or later: a plan
+  // that only works if the guess was right is a gamble. Each keeps its worse score.
   int32_t order[sizeof candidates / sizeof candidates[0]];
   for (int32_t i = 0; i < count; i++) order[i] = i;
   std::partial_sort(order, order + secondLooks, order + count,

@@ -6,6 +6,8 @@
 // the frame loop plays after the ticks and a look-ahead simulation ignores.
 #pragma once
 
+#include <cmath>
+
 #include "list.h"
 #include "sound.h"
 #include "vec2.h"
@@ -55,6 +57,19 @@ Quad shield_quad(const World& world);
 // the record. Deterministic: the same World, flag, generator state, input and
 // h always give the same result, on any thread.
 bool run_tick(World& world, bool& debugCam, const TickInput& input, float h, TickEvents& events);
+
+// How ghosts fire, for whoever must foresee it (the autopilot). A ghost
+// within GHOST_RANGE of the player counts its timer down by h / slowness per
+// tick, fires a bullet from GHOST_MUZZLE_OFFSET out of its centre at
+// GHOST_BULLET_SPEED when the timer drops below 0, and reloads to
+// GHOST_RELOAD_MAX - GHOST_RELOAD_SPREAD * random_unit().
+const float GHOST_RANGE = 100;                // units
+const float GHOST_BULLET_SPEED = 40;          // units/s at launch
+const float GHOST_MUZZLE_OFFSET = 0.5f;       // units
+const float GHOST_RELOAD_MAX = 1.3f;          // timer units
+const float GHOST_RELOAD_SPREAD = 0.5307692f;  // reloads fall in (0.77, 1.3]
+// 5 times game speed up close, game speed at 25 units, half at 100.
+inline float ghost_reload_slowness(float distance) { return std::fmax(std::sqrt(distance) * 0.2f, 0.2f); }
 
 // The frame loop's half of the hand-over: plays the sounds, applies the shake
 // changes in order and prints the debug-camera lines.

@@ -5,9 +5,6 @@
 #include "sim_steps.h"
 #include "sound.h"
 
-static const float ghostRange = 100;     // units; farther ghosts do nothing
-static const float bulletSpeed = 40;     // units/s at launch
-static const float muzzleOffset = 0.5f;  // units from the ghost's centre
 static const float strikeReach = 5;      // units, centre to centre
 static const float strikeSpeed = 20;     // units/s given against the aim
 static const float attackPose = 0.3f;    // seconds
@@ -27,13 +24,12 @@ void ghost_step(World& world, float h) {
     Vec2 delta = g.pos - world.pos;
     if (dot(delta, delta) > ghostSkipSq) continue;
     float d = length(delta);
-    if (d > ghostRange) continue;
-    // 5 times game speed up close, game speed at 25 units, half at 100.
-    g.fireTimer -= h / std::fmax(std::sqrt(d) * 0.2f, 0.2f);
+    if (d > GHOST_RANGE) continue;
+    g.fireTimer -= h / ghost_reload_slowness(d);
     if (g.fireTimer < 0) {
-      g.fireTimer = 1.3f - 0.5307692f * random_unit();  // reload in (0.77, 1.3] s
+      g.fireTimer = GHOST_RELOAD_MAX - GHOST_RELOAD_SPREAD * random_unit();
       Vec2 dir = normalize_or_zero(world.pos - g.pos);
-      list_add(world.bullets, Bullet{g.pos + muzzleOffset * dir, bulletSpeed * dir});
+      list_add(world.bullets, Bullet{g.pos + GHOST_MUZZLE_OFFSET * dir, GHOST_BULLET_SPEED * dir});
     }
   }
 }

@@ -12,10 +12,12 @@ set_tests_properties(autopilot_report_leaves_out_an_entry_the_cap_cut PROPERTIES
   PASS_REGULAR_EXPRESSION "alive at the cap, section 0\nsection 0: entered 0, crossed 0\n")
 ostrel_window_suites(${CMAKE_SOURCE_DIR}/tests/e2e/test_autopilot.py autopilot_window 300 AutopilotWindow)
 # A report run is the game's own run: the longest that ended, saved as a
-# replay, re-simulates to the same end. On the level of seed 21 the autopilot
-# comes down in its first 10 s; a seed whose run survives the cap saves nothing.
+# replay, re-simulates to the same end. A run that survives the cap saves
+# nothing, so the three levels from seed 25 are chosen for two runs that come
+# down within 25 s (seeds 25 and 26); a change to the autopilot may call for
+# other seeds.
 add_test(NAME autopilot_report_saves_a_replay_that_verifies
-  COMMAND /bin/sh -c "\"$1\" --autopilot-report 1 --first-seed 21 --person --max-seconds 20 --save-best \"$2\" >/dev/null && \"$1\" --verify-replay \"$2\""
+  COMMAND /bin/sh -c "\"$1\" --autopilot-report 3 --first-seed 25 --person --max-seconds 30 --save-best \"$2\" >/dev/null && \"$1\" --verify-replay \"$2\""
     sh $<TARGET_FILE:ostrel> ${CMAKE_BINARY_DIR}/autopilot-best.replay)
 set_tests_properties(autopilot_report_saves_a_replay_that_verifies PROPERTIES LABELS "autopilot" TIMEOUT 300
   PASS_REGULAR_EXPRESSION "replay ok: [0-9]+ ticks, distance [0-9.]+ meters, hash [0-9a-f]+\n")

@@ -130,14 +130,13 @@ static void free_copy(World& world) {
 // The one place the look-ahead runs the game's tick. What the tick asks of
 // the world outside (sounds, shake, the run's end) is the copy's own and is
 // thrown away; the debug camera is never on in a copy.
-static void look_ahead_tick(World& world, int32_t mouseDx, int32_t mouseDy, float h) {
-  static thread_local TickEvents events = {};  // one per thread, reused: the ticks do not allocate
-  events.len = 0;
+static void look_ahead_tick(Autopilot& pilot, World& world, int32_t mouseDx, int32_t mouseDy, float h) {
+  pilot.events.len = 0;  // reused: once grown, the ticks do not allocate
   TickInput input = {};
   input.mouseDx = mouseDx;
   input.mouseDy = mouseDy;
   bool debugCamera = false;
-  run_tick(world, debugCamera, input, h, events);
+  run_tick(world, debugCamera, input, h, pilot.events);
 }
 
 void hand_motion(Vec2 aim, float angle, bool person, int32_t& mouseDx, int32_t& mouseDy) {
@@ -181,7 +180,7 @@ static float try_plan(Autopilot& pilot, const World& start, const AimPlan& plan,
     for (int32_t i = 0; i < n; i++, tick++) {
       int32_t dx = 0, dy = 0;
       if (tick % ticksPerFrame == 0) hand_motion(w.aim, plan.angle[s], pilot.person, dx, dy);
-      look_ahead_tick(w, dx, dy, h);
+      look_ahead_tick(pilot, w, dx, dy, h);
       if (w.dead) return -1e6f + float(tick);
       if (tick % 8 == 0) {
         drop_spent_bullets(w);
@@ -286,6 +285,7 @@ void autopilot_free(Autopilot& pilot) {
   free_copy(pilot.now);
   free_copy(pilot.trial);
   free_copy(pilot.other);
+  list_free(pilot.events);
   pilot.best = {};
   pilot.planClock = 0;
   pilot.frameCount = 0;
@@ -303,7 +303,7 @@ static bool predict_now(Autopilot& pilot) {
   for (int32_t k = 0; k < PERSON_DELAY_FRAMES; k++) {
     const SeenFrame& frame = pilot.seen[(oldest + k) % PERSON_DELAY_FRAMES];
     for (int32_t i = 0; i < frame.ticks; i++)
-      look_ahead_tick(pilot.now, i == 0 ? frame.mouseDx : 0, i == 0 ? frame.mouseDy : 0, frame.h);
+      look_ahead_tick(pilot, pilot.now, i == 0 ? frame.mouseDx : 0, i == 0 ? frame.mouseDy : 0, frame.h);
   }
   random_seed(gameState);
   return true;

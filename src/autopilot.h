@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "sim.h"
 #include "world.h"
 
 const int32_t PLAN_STEPS = 6;
@@ -55,6 +56,7 @@ struct Autopilot {
   World now;                    // the state the plans start from (scratch)
   World trial;                  // the copy a plan is tried on (scratch)
   World other;                  // `now` with the ghosts' shots a little moved (scratch)
+  TickEvents events;            // what the look-ahead's ticks ask for, thrown away (scratch)
 };
 
 void autopilot_start(Autopilot& pilot, bool person, uint32_t seed);

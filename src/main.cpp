@@ -20,6 +20,7 @@
 #include "command_line.h"
 #include "compose.h"
 #include "frame_clock.h"
+#include "frame_loop.h"
 #include "frame_step.h"
 #include "imm.h"
 #include "input.h"
@@ -174,7 +175,7 @@ int main(int argc, char** argv) {
   if (line.autopilot) autopilot_start(pilot, line.person, uint32_t(time(nullptr)));
 
   // ---- frame loop ----
-  for (;;) {
+  auto frame = [&]() -> bool {
     trace_begin("frame loop");
     double frameStart = clock_seconds();
     int windowWidth, windowHeight;
@@ -297,7 +298,7 @@ int main(int argc, char** argv) {
     imm.begin(windowWidth, windowHeight);
     imm.flush();
     glEnable(GL_CULL_FACE);
-    run_debug_ui_frame();
+    run_debug_ui_frame(drawable.w, drawable.h);
 
     capture_frame(recorder, canvas);
     bool escape = FRAME_DOWN(input, SDL_SCANCODE_ESCAPE);
@@ -320,17 +321,20 @@ int main(int argc, char** argv) {
     frameCounter++;
     if (timedemo && !playback.on) {
       printf("%s\n", timedemo_line(playback, clock_seconds()).c_str());
-      break;
+      return false;
     }
-    if (quit || escape) break;
-  }
+    return !(quit || (escape && ESCAPE_ENDS_LOOP));
+  };
 
   // ---- shutdown ----
-  finish_recording(recorder, gifPath.c_str());
-  finish_replay_saves(replaySaver);
-  printf("[] exiting game normally at %f seconds\n", trace_elapsed_seconds());
-  fflush(stdout);
-  // Stop the mixer before the process tears down what it reads.
-  shutdown_audio();
-  return 0;
+  auto stop = [&]() -> int {
+    finish_recording(recorder, gifPath.c_str());
+    finish_replay_saves(replaySaver);
+    printf("[] exiting game normally at %f seconds\n", trace_elapsed_seconds());
+    fflush(stdout);
+    // Stop the mixer before the process tears down what it reads.
+    shutdown_audio();
+    return 0;
+  };
+  return run_frame_loop(frame, stop);
 }

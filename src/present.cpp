@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "gl_surface.h"
 #include "shader.h"
 
 BlitQuad blit_quad(int dw, int dh, int W, int H, int B) {
@@ -27,10 +28,7 @@ DrawableSize prepare_window(SDL_Window* window) {
   DrawableSize size = {0, 0};
   SDL_GL_GetDrawableSize(window, &size.w, &size.h);
   glViewport(0, 0, size.w, size.h);
-  glEnable(GL_FRAMEBUFFER_SRGB);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_DEPTH_TEST);
-  glEnable(GL_MULTISAMPLE);
+  begin_srgb_drawing(size.w, size.h);  // also: culling and depth test off
   // Imm::begin turns blending on for its own quads; left on, the blit would
   // mix the canvas with the clear colour wherever its alpha is below 255.
   glDisable(GL_BLEND);

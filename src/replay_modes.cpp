@@ -39,7 +39,11 @@ FrameTicks next_playback_frame(Playback& playback) {
 
 void report_playback_end(const Playback& playback, const FrameStep& lastStep) {
   const Replay& replay = playback.replay;
-  if (lastStep.ended && lastStep.endHash == replay.endHash) return;
+  if (lastStep.ended && lastStep.endHash == replay.endHash) {
+    // Said for whoever watches from outside the window (the browser's page shows it).
+    printf("replay ended as recorded: distance %.1f meters\n", double(lastStep.endDistance));
+    return;
+  }
   printf("replay diverged: the watched run %s, recorded: end at tick %d, distance %.1f meters, hash %016llx\n",
          lastStep.ended ? "ended in another state" : "did not end with its last frame", int(replay.inputs.size()),
          double(replay.endDistance), (unsigned long long)replay.endHash);

@@ -11,21 +11,14 @@
 #include <ctime>
 
 #include "check.h"
+#include "dialect.h"
+#include "gl_surface.h"
 #include "trace.h"
 
 static double now_seconds() { return double(trace_elapsed_ns()) * 1e-9; }
 
 bool open_game_window(GameWindow& game) {
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
-  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
-  SDL_GL_SetAttribute(SDL_GL_FRAMEBUFFER_SRGB_CAPABLE, 1);
+  request_gl_context();
 
   {
     TraceScope scope("CreateWindow");
@@ -60,7 +53,7 @@ bool open_game_window(GameWindow& game) {
 }
 
 void swap_window(GameWindow& game) {
-  if (!game.vsync) {
+  if (!game.vsync && !display_paces_frames()) {
     double wait = game.nextSwap - now_seconds();
     if (wait > 0) {
       timespec pause = {time_t(wait), long((wait - double(time_t(wait))) * 1e9)};
@@ -94,15 +87,15 @@ void init_debug_ui(SDL_Window* window) {
   ImGui::StyleColorsDark();
   ImGui_ImplSDL2_InitForOpenGL(window, SDL_GL_GetCurrentContext());
   // The backend's default shading-language version is too old for a core context.
-  ImGui_ImplOpenGL3_Init("#version 330 core");
+  ImGui_ImplOpenGL3_Init(SHADER_VERSION);
 }
 
-void run_debug_ui_frame() {
+void run_debug_ui_frame(int drawableWidth, int drawableHeight) {
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
   ImGui::Render();
   // The UI's colours are already sRGB-encoded.
-  glDisable(GL_FRAMEBUFFER_SRGB);
+  end_srgb_drawing(drawableWidth, drawableHeight);
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }

@@ -25,4 +25,4 @@ void swap_window(GameWindow& game);
 bool toggle_fullscreen(SDL_Window* window, int gameDisplay, bool fullscreen);
 
 void init_debug_ui(SDL_Window* window);
-void run_debug_ui_frame();
+void run_debug_ui_frame(int drawableWidth, int drawableHeight);

@@ -1,12 +1,15 @@
 // Shader program building, texture loading and GL error logging.
 #include "shader.h"
 
+#include "dialect.h"
 #include "platform.h"
 
 #include <stb_image.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 // Prints a failed stage's or program's info log and ends the process: a game
 // without its shaders has nothing to show.
@@ -36,11 +39,23 @@ GLuint compile_shader(GLenum type, const char* source) {
   exit_with_log("Error while compiling %s shader: %s\n", stage, log);
 }
 
+// The shader file's text with its "#version" line replaced by this build's
+// dialect, so one file serves the desktop and the browser. A file without one
+// gets it in front.
+static std::string in_this_dialect(const char* text) {
+  std::string body = text;
+  if (strncmp(text, "#version", 8) == 0) {
+    size_t end = body.find('\n');
+    body.erase(0, end == std::string::npos ? body.size() : end + 1);
+  }
+  return std::string(SHADER_VERSION) + "\n" + SHADER_PRELUDE + body;
+}
+
 GLuint create_program(const char* vertPath, const char* fragPath) {
   char* vertText = read_entire_file(vertPath);
   char* fragText = read_entire_file(fragPath);
-  GLuint vert = compile_shader(GL_VERTEX_SHADER, vertText);
-  GLuint frag = compile_shader(GL_FRAGMENT_SHADER, fragText);
+  GLuint vert = compile_shader(GL_VERTEX_SHADER, in_this_dialect(vertText).c_str());
+  GLuint frag = compile_shader(GL_FRAGMENT_SHADER, in_this_dialect(fragText).c_str());
 
   GLuint program = glCreateProgram();
   glAttachShader(program, vert);

@@ -2,6 +2,11 @@
 // host is copied into the program's file system at the same path (relative
 // paths from the folder Node was started in), so `--verify-replay FILE` reads
 // what the player named. Nothing is written back.
+//
+// Node 20's fetch takes no file paths, and the loader would try it for the
+// .wasm beside this file: without it, the loader reads the file directly.
+if (typeof process === 'object' && typeof fetch === 'function') globalThis.fetch = undefined;
+
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {
   var fs = require('fs');

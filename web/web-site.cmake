@@ -1,20 +1,22 @@
 # The page and the Node build, made from the game's own targets once every
 # module is defined. The page: build/site/{index.html, ostrel.js, ostrel.wasm,
 # ostrel.data, ostrel.worker.js, page.js}. The Node build: ostrel-cli.js (+ .wasm,
-# .data, .worker.js) in the build folder.
+# .worker.js) in the build folder, res/ inside the .wasm.
 set(site ${CMAKE_BINARY_DIR}/site)
 
 # Shared by both: threads (a fixed pool, made before main so no thread waits
 # for the browser), the heap the level needs (its grid alone is 60 MB).
 set(web_common_link
   -sUSE_SDL=0 -sPTHREAD_POOL_SIZE=4 -sINITIAL_MEMORY=384MB -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=1GB
-  -sEXIT_RUNTIME=1 -sSTACK_SIZE=1MB)
+  -sEXIT_RUNTIME=1)
 
 set_target_properties(ostrel PROPERTIES OUTPUT_NAME ostrel SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${site})
 target_link_options(ostrel PRIVATE ${web_common_link}
   -sENVIRONMENT=web,worker -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lidbfs.js
   "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS']"
-  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['$autoResumeAudioContext','$dynCall']"
+  # SDL's audio resumes the page's audio context at the first gesture with these
+  # (a file, so that no shell or make expands their '$').
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library-funcs.json
   --preload-file ${CMAKE_SOURCE_DIR}/res@/res)
 set_property(TARGET ostrel APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/res)
 
@@ -27,8 +29,8 @@ target_link_libraries(ostrel-cli PRIVATE ${game_libs})
 set_target_properties(ostrel-cli PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 # The game reads res/ from its own folder, which is / here as in the page; the
 # files named on the command line are copied in from the host (cli-pre.js).
-target_link_options(ostrel-cli PRIVATE ${web_common_link} -sENVIRONMENT=node,worker
-  --pre-js ${CMAKE_SOURCE_DIR}/web/cli-pre.js --preload-file ${CMAKE_SOURCE_DIR}/res@/res)
+target_link_options(ostrel-cli PRIVATE ${web_common_link} -sENVIRONMENT=node,worker -sMAX_WEBGL_VERSION=2
+  --pre-js ${CMAKE_SOURCE_DIR}/web/cli-pre.js --embed-file ${CMAKE_SOURCE_DIR}/res@/res)
 set_property(TARGET ostrel-cli APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/cli-pre.js)
 
 foreach(file index.html page.js)

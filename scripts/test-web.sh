@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The browser build's tests: builds it (scripts/build-web.sh), checks the golden
+# replays under Node with their recorded hashes, then drives the page in
+# headless Chromium (web/test/page_test.mjs, with puppeteer-core from npm
+# installed into web/test/node_modules from its lockfile).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+start=$(date +%s)
+bash scripts/build-web.sh
+
+# ---- the golden replays under Node: the native game's line, status 0 ----
+while read -r name ticks distance hash; do
+  [[ -z "$name" || "$name" == \#* ]] && continue
+  line=$(node build-web/ostrel-cli.js --verify-replay "tests/replays/$name.replay" | tail -n 1)
+  echo "node: $line"
+  [[ "$line" == "replay ok: "* && "$line" == *"$hash"* ]] || { echo "test-web: $name.replay does not verify under Node" >&2; exit 1; }
+done <tests/replays/expected.txt
+
+# ---- the page ----
+if [[ ! -d web/test/node_modules/puppeteer-core ]]; then
+  (cd web/test && npm ci --no-audit --no-fund --loglevel=error)
+fi
+port=$((20000 + RANDOM % 20000))
+bash scripts/serve-web.sh "$port" &
+server=$!
+trap 'kill $server 2>/dev/null || true' EXIT
+for _ in $(seq 50); do
+  curl -fs -o /dev/null "http://127.0.0.1:$port/" && break
+  sleep 0.1
+done
+OSTREL_WEB_URL="http://127.0.0.1:$port/" node --test --test-concurrency=1 web/test/page_test.mjs
+echo "test-web: done in $(($(date +%s) - start)) s"

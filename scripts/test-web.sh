@@ -16,6 +16,17 @@ while read -r name ticks distance hash; do
   [[ "$line" == "replay ok: "* && "$line" == *"$hash"* ]] || { echo "test-web: $name.replay does not verify under Node" >&2; exit 1; }
 done <tests/replays/expected.txt
 
+# ---- the desktop's picture of a golden replay's end, for the page's colours ----
+golden=walkers
+desktop=${OSTREL_DESKTOP_BUILD:-build}/ostrel
+if [[ ! -x "$desktop" ]]; then
+  cmake -S . -B "$(dirname "$desktop")" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$(dirname "$desktop")" --target ostrel -j"${OSTREL_JOBS:-2}"
+fi
+mkdir -p build-web/shots
+bash scripts/with-xvfb.sh bash web/test/desktop_shot.sh "$desktop" "tests/replays/$golden.replay" \
+  build-web/shots/desktop-$golden-end.png
+
 # ---- the page ----
 if [[ ! -d web/test/node_modules/puppeteer-core ]]; then
   (cd web/test && npm ci --no-audit --no-fund --loglevel=error)
@@ -25,8 +36,9 @@ bash scripts/serve-web.sh "$port" &
 server=$!
 trap 'kill $server 2>/dev/null || true' EXIT
 for _ in $(seq 50); do
-  curl -fs -o /dev/null "http://127.0.0.1:$port/" && break
+  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
   sleep 0.1
 done
-OSTREL_WEB_URL="http://127.0.0.1:$port/" node --test --test-concurrency=1 web/test/page_test.mjs
+OSTREL_WEB_URL="http://127.0.0.1:$port/" OSTREL_SHARED_GOLDEN=$golden \
+  OSTREL_DESKTOP_SHOT="$PWD/build-web/shots/desktop-$golden-end.png" node --test --test-concurrency=1 web/test/page_test.mjs
 echo "test-web: done in $(($(date +%s) - start)) s"

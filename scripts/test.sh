@@ -8,5 +8,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)"
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 bash scripts/with-xvfb.sh ctest --test-dir build --output-on-failure -j2 --timeout 600
+# The browser build: the page in headless Chromium, the golden replays under Node.
+bash scripts/test-web.sh
 # Then the same suite under the sanitizers, the fuzz targets and a short soak.
 bash scripts/quality.sh

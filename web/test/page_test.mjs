@@ -85,14 +85,32 @@ async function colour_counts(page, png) {
   }, Buffer.from(png).toString('base64'));
 }
 
-function share_of(counts, rgb, tolerance) {
-  let near = 0, all = 0;
-  for (const [key, n] of Object.entries(counts)) {
-    const c = key.split(',').map(Number);
-    all += n;
-    if (c.every((v, i) => Math.abs(v - rgb[i]) <= tolerance)) near += n;
-  }
-  return near / all;
+// Two pictures of the same size, pixel by pixel: the share whose channels all
+// lie within 3 levels, and both mean colours.
+async function compare_pictures(page, pngA, pngB) {
+  return page.evaluate(async (a, b) => {
+    async function pixels(data) {
+      const image = await createImageBitmap(await (await fetch('data:image/png;base64,' + data)).blob());
+      const canvas = new OffscreenCanvas(image.width, image.height);
+      const context = canvas.getContext('2d');
+      context.drawImage(image, 0, 0);
+      return { width: image.width, height: image.height, data: context.getImageData(0, 0, image.width, image.height).data };
+    }
+    const p = await pixels(a), d = await pixels(b);
+    if (p.width !== d.width || p.height !== d.height) return { size: [p.width, p.height, d.width, d.height], close: 0 };
+    let close = 0;
+    const meanPage = [0, 0, 0], meanDesktop = [0, 0, 0], n = p.width * p.height;
+    for (let i = 0; i < p.data.length; i += 4) {
+      let near = true;
+      for (let c = 0; c < 3; c++) {
+        meanPage[c] += p.data[i + c] / n;
+        meanDesktop[c] += d.data[i + c] / n;
+        if (Math.abs(p.data[i + c] - d.data[i + c]) > 3) near = false;
+      }
+      if (near) close++;
+    }
+    return { close: close / n, meanPage, meanDesktop };
+  }, Buffer.from(pngA).toString('base64'), Buffer.from(pngB).toString('base64'));
 }
 
 test('the page loads, says "done initializing" with no page or GL error, and shows the intro', async () => {
@@ -104,11 +122,14 @@ test('the page loads, says "done initializing" with no page or GL error, and sho
   const png = await page.screenshot({ path: path.join(shots, 'intro.png') });
   assert.deepEqual(seen.errors, []);
   assert.deepEqual(seen.lines.filter(l => l.includes('GL ERROR')), []);
-  // The intro's picture: the cavern's ground as the desktop shows it (93, 75, 66),
-  // not the undecoded dark (29, 19, 14) of a page without the sRGB step.
+  // The intro's lines are drawn: light grey text on the dark cavern.
   const counts = await colour_counts(page, png);
-  assert.ok(share_of(counts, [93, 75, 66], 2) > 0.01, 'the desktop\'s ground colour is on the page');
-  assert.ok(share_of(counts, [29, 19, 14], 2) < 0.001, 'no dark ground');
+  let light = 0, all = 0;
+  for (const [key, n] of Object.entries(counts)) {
+    all += n;
+    if (key.split(',').every(v => Number(v) > 120)) light += n;
+  }
+  assert.ok(light / all > 0.01, 'the intro\'s text is on the page');
   await page.close();
 });
 
@@ -154,7 +175,7 @@ const goldens = fs.readFileSync(path.join(root, 'tests/replays/expected.txt'), '
   .filter(l => l && !l.startsWith('#')).map(l => { const [name, ticks, distance, hash] = l.split(/\s+/); return { name, ticks, distance: Number(distance), hash }; });
 
 test('a golden replay opened as a share link plays to its recorded end', async () => {
-  const golden = goldens[1];
+  const golden = goldens.find(g => g.name === (process.env.OSTREL_SHARED_GOLDEN || 'walkers'));
   const bytes = fs.readFileSync(path.join(root, 'tests/replays', golden.name + '.replay'));
   const { page, seen } = await open_page(url);
   const link = await page.evaluate(async data => {
@@ -170,8 +191,16 @@ test('a golden replay opened as a share link plays to its recorded end', async (
   const line = await wait_for_line(watched.page, watched.seen, /^replay (ended as recorded|diverged)/, 120);
   assert.equal(line, `replay ended as recorded: distance ${golden.distance.toFixed(1)} meters`);
   assert.equal(await watched.page.$eval('#status', s => s.textContent), line);
-  await watched.page.screenshot({ path: path.join(shots, 'shared-run-end.png') });
+  await new Promise(r => setTimeout(r, 1000));  // the game-over screen's text settles, as on the desktop
+  const png = await watched.page.screenshot({ path: path.join(shots, 'shared-run-end.png') });
   assert.deepEqual(watched.seen.errors, []);
+  // The same frame on the desktop (web/test/desktop_shot.sh): the page's colours are the desktop's.
+  const desktop = process.env.OSTREL_DESKTOP_SHOT;
+  assert.ok(desktop && fs.existsSync(desktop), 'the desktop\'s picture of the same replay\'s end (OSTREL_DESKTOP_SHOT)');
+  const match = await compare_pictures(watched.page, png, fs.readFileSync(desktop));
+  console.log('colours against the desktop: ' + JSON.stringify(match));
+  assert.ok(match.close > 0.9, 'nine pixels in ten within 3 levels of the desktop\'s');
+  for (const c of [0, 1, 2]) assert.ok(Math.abs(match.meanPage[c] - match.meanDesktop[c]) < 2, 'mean colours agree');
   await watched.page.close();
 
   // The same link cut short: refused with a message, the game never crashes.

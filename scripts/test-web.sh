@@ -17,11 +17,11 @@ while read -r name ticks distance hash; do
 done <tests/replays/expected.txt
 
 # ---- the desktop's picture of a golden replay's end, for the page's colours ----
-golden=walkers
+golden=speeds
 desktop=${OSTREL_DESKTOP_BUILD:-build}/ostrel
-if [[ ! -x "$desktop" ]]; then
+if [[ ! -x "$desktop" || ! -e "$(dirname "$desktop")/res" ]]; then
   cmake -S . -B "$(dirname "$desktop")" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$(dirname "$desktop")" --target ostrel -j"${OSTREL_JOBS:-2}"
+  cmake --build "$(dirname "$desktop")" --target ostrel res_link -j"${OSTREL_JOBS:-2}"
 fi
 mkdir -p build-web/shots
 bash scripts/with-xvfb.sh bash web/test/desktop_shot.sh "$desktop" "tests/replays/$golden.replay" \

@@ -23,6 +23,7 @@ const page = {
   persisting: null,    // the IndexedDB write in progress
   persistAgain: false, // a file changed while it ran
   locked: false,       // the mouse is the game's (pointer lock)
+  paused: false,       // Escape paused the frames until the next click
   status: 'loading',   // 'loading', 'running', 'refused', 'ended'
 };
 window.ostrelPage = page;
@@ -218,7 +219,10 @@ cover.addEventListener('click', () => {
     const asked = canvas.requestPointerLock();
     if (asked && asked.catch) asked.catch(() => {});
   }
-  if (Module.resumeMainLoop) Module.resumeMainLoop();
+  if (page.paused) {
+    page.paused = false;
+    Module.resumeMainLoop();
+  }
 });
 
 // Escape: the browser takes it to release the mouse. The game then pauses
@@ -227,7 +231,8 @@ cover.addEventListener('click', () => {
 document.addEventListener('pointerlockchange', () => {
   const locked = document.pointerLockElement === document.getElementById('canvas');
   if (page.locked && !locked && page.status === 'running') {
-    if (Module.pauseMainLoop) Module.pauseMainLoop();
+    Module.pauseMainLoop();
+    page.paused = true;
     cover.textContent = 'paused: click to play';
     cover.hidden = false;
   }

@@ -38,7 +38,14 @@ while (ready === null) await new Promise(r => setTimeout(r, 50));
 console.log(`done initializing ${ready.toFixed(2)} s after navigation`);
 await page.click('#cover');
 await page.keyboard.press('c');
-await new Promise(r => setTimeout(r, seconds * 1000));
+// The game's frames are the page's animation frames: count them beside it.
+const frames = await page.evaluate(seconds => new Promise(resolve => {
+  let count = 0;
+  const end = performance.now() + seconds * 1000;
+  const tick = now => { count++; if (now < end) requestAnimationFrame(tick); else resolve(count); };
+  requestAnimationFrame(tick);
+}), seconds);
 const sorted = [...fps].sort((a, b) => a - b);
-console.log(`fps lines: ${fps.join(' ')}; median ${sorted[Math.floor(sorted.length / 2)]}`);
+console.log(`animation frames: ${(frames / seconds).toFixed(1)} per second over ${seconds} s`);
+console.log(`the game's fps lines: ${fps.join(' ') || 'none (fewer than 100 frames)'}; median ${sorted[Math.floor(sorted.length / 2)]}`);
 await browser.close();

@@ -252,7 +252,9 @@ document.addEventListener('drop', async event => {
   const file = event.dataTransfer.files[0];
   if (!file) return;
   const url = await run_link(new Uint8Array(await file.arrayBuffer()));
-  location.hash = url.slice(url.indexOf('#'));
-  location.reload();
+  const hash = url.slice(url.indexOf('#'));
+  if (location.hash === hash) location.reload();
+  else location.hash = hash;  // reloads (below)
 });
+// Another link pasted into this tab: the game starts over with it.
 window.addEventListener('hashchange', () => location.reload());

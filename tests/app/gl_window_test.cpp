@@ -342,7 +342,7 @@ TEST_F(Presentation, RendererStateOfTheLastFrameDoesNotReachTheBlit) {
     imm.begin(1280, 720);
     imm.flush();
     glEnable(GL_CULL_FACE);
-    run_debug_ui_frame();
+    run_debug_ui_frame(f.w, f.h);
     SDL_GL_SwapWindow(win.window);
   }
   for (int i = 0; i < 2; i++) {

@@ -18,7 +18,7 @@
 #include "draw/compose.h"
 #include "frame/frame_clock.h"
 #include "level/level.h"
-#include "app/recording.h"
+#include "app/gif_capture.h"
 #include "game/sim.h"
 
 namespace {
@@ -94,21 +94,21 @@ void next_captured_frame(benchmark::State& state, Game& game, FrameInfo& frame) 
   state.ResumeTiming();
 }
 
-void BM_CaptureWhileRecording(benchmark::State& state) {
+void BM_GifCaptureFrame(benchmark::State& state) {
   Game game;
   FrameInfo frame = {20, 1.0f / 60, 60, 123, true, false, false, false};
-  Recorder recorder = {};
-  toggle_recording(recorder, game.canvas, "/dev/null");
+  GifCapture gif = {};
+  toggle_gif_capture(gif, game.canvas, "/dev/null");
   for (auto _ : state) {
     next_captured_frame(state, game, frame);
-    advance_recording_timer(recorder, CAPTURE_PERIOD * 1.25f);
-    capture_frame(recorder, game.canvas);
+    advance_gif_timer(gif, CAPTURE_PERIOD * 1.25f);
+    capture_gif_frame(gif, game.canvas);
   }
-  GifBytes bytes = finish_gif_worker(recorder.worker);
+  GifBytes bytes = finish_gif_worker(gif.worker);
   state.counters["bytes"] = double(bytes.count);
   free_gif_bytes(bytes);
 }
-BENCHMARK(BM_CaptureWhileRecording)->Unit(benchmark::kMicrosecond)->Iterations(100);
+BENCHMARK(BM_GifCaptureFrame)->Unit(benchmark::kMicrosecond)->Iterations(100);
 
 // The floor under a capture: copying the canvas's visible rows once, plainly.
 void BM_CanvasCopyAlone(benchmark::State& state) {

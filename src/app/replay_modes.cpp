@@ -44,16 +44,3 @@ void report_playback_end(const Playback& playback, const FrameStep& lastStep) {
          lastStep.ended ? "ended in another state" : "did not end with its last frame", int(replay.inputs.size()),
          double(replay.endDistance), (unsigned long long)replay.endHash);
 }
-
-std::string timedemo_line(const Playback& playback, double end) {
-  double seconds = end - playback.start;
-  double frames = playback.framesPlayed > 0 ? double(playback.framesPlayed) : 1;
-  char text[300];
-  snprintf(text, sizeof text,
-           "timedemo: %d frames, %d ticks in %.3f s: %.1f fps; per frame: simulation %.3f ms, composition %.3f ms, "
-           "presentation %.3f ms",
-           int(playback.framesPlayed), int(playback.ticksPlayed), seconds,
-           seconds > 0 ? double(playback.framesPlayed) / seconds : 0.0, 1000 * playback.simulation / frames,
-           1000 * playback.composition / frames, 1000 * playback.presentation / frames);
-  return text;
-}

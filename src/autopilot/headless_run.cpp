@@ -21,7 +21,7 @@ bool run_headless_ticks(HeadlessRun& run, int32_t ticks, int32_t mouseDx, int32_
     if (event.kind == TickEventKind::AddShake) run.shake += event.value;
     if (event.kind == TickEventKind::SetShake) run.shake = event.value;
   }
-  record_frame(run.replay, frame, step);
+  add_replay_frame(run.replay, frame, step);
   run.ticksRun += step.ticksRun;
   return step.ended;
 }

@@ -184,5 +184,5 @@ void compose_frame(Canvas& canvas, World& world, Sprites& sprites, const FrameIn
     draw_text(canvas, font, markerX, gh, WHITE, "AUTOPILOT");
     markerX += gw * 10;
   }
-  if (frame.gifRecording) draw_text(canvas, font, markerX, gh, WHITE, "GIF");
+  if (frame.gifCapturing) draw_text(canvas, font, markerX, gh, WHITE, "GIF");
 }

@@ -28,7 +28,7 @@ struct FrameInfo {
   float dt;              // real seconds of this frame
   float fps;             // frame rate over the last 100 frames
   float record;          // personal best distance, meters
-  bool gifRecording;     // draw the "GIF" marker
+  bool gifCapturing;     // draw the "GIF" marker
   bool toggleDebugDraw;  // H went down and the debug UI does not want the keyboard
   bool replayMarker;     // the world is a watched replay: draw "REPLAY" where "GIF" goes
   bool autopilot;        // the game plays itself: draw the "AUTOPILOT" marker

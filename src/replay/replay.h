@@ -8,7 +8,7 @@
 //
 //   Replay replay = {};
 //   start_replay(replay, seedBeforeBuild, debugCam);   // at the world's build
-//   record_frame(replay, ticks, step);                  // every frame after it
+//   add_replay_frame(replay, ticks, step);             // every frame after it
 //   if (replay.ended) write_replay_file(replay, path);  // at the run's end
 //
 //   Replay loaded = {};
@@ -49,13 +49,13 @@ struct Replay {
   float endDistance;                  // meters
 };
 
-// Starts recording a run whose world is about to be built from `seed`.
+// Starts taking down a run whose world is about to be built from `seed`.
 void start_replay(Replay& replay, uint32_t seed, bool debugCam);
 
 // Adds one frame the loop ran (its ticks, and what they did to the run). The
 // frame in which the run ends is kept up to that tick; later frames are not
-// recorded.
-void record_frame(Replay& replay, const FrameTicks& ticks, const FrameStep& step);
+// taken down.
+void add_replay_frame(Replay& replay, const FrameTicks& ticks, const FrameStep& step);
 
 // Frame `index` of the replay as the frame loop runs it.
 FrameTicks replay_frame_ticks(const Replay& replay, size_t index);

@@ -1,5 +1,5 @@
 // The frame around the simulation: the fixed-step clock, the composition of a
-// frame (checked pixel by pixel on a small scene) and the recording timer.
+// frame (checked pixel by pixel on a small scene).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,7 +13,6 @@
 #include "draw/compose.h"
 #include "frame/frame_clock.h"
 #include "frame/frame_step.h"
-#include "app/recording.h"
 #include "game/sound.h"
 
 // ---- fixed-step clock ----
@@ -198,7 +197,7 @@ TEST_F(Scene, HudTextsSitWhereThePlayerExpectsThem) {
 TEST_F(Scene, GifMarkerOnlyWhileRecording) {
   compose();
   EXPECT_EQ(at(16, 16), 0xC8C8C8u);
-  frame.gifRecording = true;
+  frame.gifCapturing = true;
   compose();
   EXPECT_EQ(at(16, 16), 0xFEFEFEu);
   EXPECT_EQ(at(63, 31), 0xFEFEFEu);
@@ -218,7 +217,7 @@ TEST_F(Scene, ReplayMarkerTakesTheGifMarkersPlaceAndPushesItRight) {
   };
   for (const Case& c : cases) {
     frame.replayMarker = c.replay;
-    frame.gifRecording = c.gif;
+    frame.gifCapturing = c.gif;
     compose();
     std::string name = std::string(c.replay ? "REPLAY" : "-") + (c.gif ? " GIF" : " -");
     EXPECT_EQ(at(16, 16), c.first) << name;
@@ -377,124 +376,4 @@ TEST_F(Scene, ShakeDecaysEveryFrameAndNeverGoesNegative) {
   shake = NAN;
   compose();
   EXPECT_EQ(shake, 0);
-}
-
-// ---- recording ----
-
-namespace {
-struct RecordingFixture : ::testing::Test {
-  // Each test runs in a process of its own, often two at once: one file each.
-  std::string path = ::testing::TempDir() + "ostrel-out-" + std::to_string(getpid()) + ".gif";
-  std::vector<uint8_t> block = std::vector<uint8_t>(672 * 392 * 4);
-  Canvas canvas = {block.data() + (16 * 672 + 16) * 4, 640, 360, 672, 16};
-  Recorder recorder = {};
-  void TearDown() override {
-    // A test that leaves a recording running still owns the worker and its memory.
-    GifBytes left = finish_gif_worker(recorder.worker);
-    free_gif_bytes(left);
-    remove(path.c_str());
-  }
-  std::vector<uint8_t> file() {
-    std::vector<uint8_t> bytes;
-    if (FILE* f = fopen(path.c_str(), "rb")) {
-      int c;
-      while ((c = fgetc(f)) != EOF) bytes.push_back(uint8_t(c));
-      fclose(f);
-    }
-    return bytes;
-  }
-  int frames_in_file() {  // image descriptors that follow a graphic control extension
-    std::vector<uint8_t> b = file();
-    int n = 0;
-    for (size_t i = 0; i + 8 < b.size(); i++)
-      if (b[i] == 0x21 && b[i + 1] == 0xF9 && b[i + 2] == 4 && b[i + 8] == 0x2C) n++;
-    return n;
-  }
-};
-}  // namespace
-
-TEST_F(RecordingFixture, StopBeforeAnyCaptureWritesTheEmptyAnimation) {
-  toggle_recording(recorder, canvas, path.c_str());
-  capture_frame(recorder, canvas);  // the frame that starts a recording is never captured
-  toggle_recording(recorder, canvas, path.c_str());
-  EXPECT_FALSE(recorder.gifRecording);
-  EXPECT_EQ(file().size(), 33u);
-}
-
-TEST_F(RecordingFixture, SixtyFramesPerSecondGiveTwentyFiveCapturesPerSecond) {
-  toggle_recording(recorder, canvas, path.c_str());
-  for (int i = 0; i < 60; i++) {
-    advance_recording_timer(recorder, 1.0f / 60);
-    capture_frame(recorder, canvas);
-  }
-  toggle_recording(recorder, canvas, path.c_str());
-  EXPECT_EQ(frames_in_file(), 25);
-}
-
-TEST_F(RecordingFixture, TimerDoesNotRunDownWhileIdle) {
-  advance_recording_timer(recorder, 1);
-  capture_frame(recorder, canvas);
-  EXPECT_FLOAT_EQ(recorder.gifTimer, 1);
-  toggle_recording(recorder, canvas, path.c_str());
-  EXPECT_EQ(recorder.gifTimer, 0);
-}
-
-TEST_F(RecordingFixture, QuittingWhileRecordingStillWritesTheFile) {
-  toggle_recording(recorder, canvas, path.c_str());
-  advance_recording_timer(recorder, 0.05f);
-  capture_frame(recorder, canvas);
-  finish_recording(recorder, path.c_str());
-  EXPECT_EQ(frames_in_file(), 1);
-  EXPECT_EQ(file().back(), 0x3B);
-}
-
-// The frame loop hands frames to a worker thread; the file must be what encoding each
-// captured canvas on the spot gives, in order, with none lost at the stop.
-TEST_F(RecordingFixture, WorkerWritesTheSameFileAsEncodingEachCaptureDirectly) {
-  GifEncoder direct = {};
-  ASSERT_TRUE(start_gif(direct, canvas.width, canvas.height));
-  toggle_recording(recorder, canvas, path.c_str());
-  for (int frame = 0; frame < 40; frame++) {
-    // A picture that scrolls and changes colour count from frame to frame.
-    for (int y = 0; y < canvas.height; y++)
-      for (int x = 0; x < canvas.width; x++) {
-        uint8_t* p = canvas.pixels + (size_t(y) * canvas.stride + x) * 4;
-        int wx = x + 3 * frame;
-        p[0] = uint8_t(wx / 16 * 37 + y / 8 * 11);
-        p[1] = uint8_t((wx ^ y) * (frame % 5 + 1));
-        p[2] = uint8_t(y * 2 + frame);
-        p[3] = 255;
-      }
-    advance_recording_timer(recorder, 0.05f);
-    capture_frame(recorder, canvas);
-    add_gif_frame(direct, canvas.pixels, CAPTURE_DELAY, CAPTURE_MAX_DEPTH, canvas.stride * 4);
-  }
-  toggle_recording(recorder, canvas, path.c_str());
-  GifBytes expected = finish_gif(direct);
-  ASSERT_GT(expected.count, 33);
-  std::vector<uint8_t> expectedFile(expected.data, expected.data + expected.count);
-  free_gif_bytes(expected);
-  EXPECT_EQ(frames_in_file(), 40);
-  EXPECT_TRUE(file() == expectedFile);
-  EXPECT_EQ(recorder.worker, nullptr);
-}
-
-TEST_F(RecordingFixture, SecondRecordingReplacesTheFirstAndAFailedWriteKeepsIt) {
-  toggle_recording(recorder, canvas, path.c_str());
-  advance_recording_timer(recorder, 0.05f);
-  capture_frame(recorder, canvas);
-  toggle_recording(recorder, canvas, path.c_str());
-  size_t first = file().size();
-  toggle_recording(recorder, canvas, path.c_str());
-  toggle_recording(recorder, canvas, path.c_str());
-  EXPECT_EQ(file().size(), 33u);
-  EXPECT_NE(first, 33u);
-
-  std::string dir = ::testing::TempDir() + "ostrel-out-dir-" + std::to_string(getpid()) + ".gif";
-  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
-  toggle_recording(recorder, canvas, dir.c_str());
-  testing::internal::CaptureStdout();
-  toggle_recording(recorder, canvas, dir.c_str());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "could not write " + dir + "\n");
-  system(("rm -rf " + dir).c_str());
 }

@@ -198,14 +198,14 @@ TEST(ReplayRecording, KeepsTheEndFrameUpToItsEndAndNothingAfter) {
   for (int i = 0; i < 4; i++) ticks.inputs[i].mouseDx = i + 1;
   FrameStep running = {};
   running.ticksRun = 4;
-  record_frame(r, ticks, running);
+  add_replay_frame(r, ticks, running);
   FrameStep ending = {};
   ending.ticksRun = 2;  // the run ended in the frame's second tick
   ending.ended = true;
   ending.endHash = 99;
   ending.endDistance = 3.5f;
-  record_frame(r, ticks, ending);
-  record_frame(r, ticks, running);  // the game-over screen goes on: not part of the run
+  add_replay_frame(r, ticks, ending);
+  add_replay_frame(r, ticks, running);  // the game-over screen goes on: not part of the run
   ASSERT_EQ(r.frames.size(), 2u);
   EXPECT_EQ(r.frames[1].tickCount, 2);
   ASSERT_EQ(r.inputs.size(), 6u);

@@ -52,7 +52,7 @@ inline ScriptedRun run_script(uint32_t seed, bool withIntro, Script script, int6
     events.len = 0;
     FrameStep step = step_frame_headless(world, debugCam, ticks, runTicks, events);
     runTicks += step.ticksRun;
-    record_frame(run.replay, ticks, step);
+    add_replay_frame(run.replay, ticks, step);
     for (const TickEvent& e : events) {
       if (e.kind != TickEventKind::PlaySound) continue;
       if (e.sound == Sound::WalkerHit1 || e.sound == Sound::WalkerHit2) run.walkerHits++;

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -31,7 +32,8 @@ struct Game {
   float shake = 0;
 
   Game() {
-    sprites = load_sprites();
+    Fault fault;
+    if (!load_sprites(sprites, fault)) exit(report_fault(fault));
     random_seed(7);
     world = build_world();
     // Put the player mid-air next to its first ghost, with bullets all around.

@@ -8,6 +8,7 @@
 #include "app/audio.h"
 #include "app/settings.h"
 #include "app/user_folder.h"
+#include "fault.h"
 #include "autopilot/autopilot_report.h"
 #include "level/level.h"
 #include "level/level_prep.h"
@@ -62,21 +63,10 @@ static bool start_process(App& app, int argc, char** argv, int& exitStatus) {
 }
 
 // The windowing library, the window with its GL context, and the debug UI.
-static bool open_window(App& app, int& exitStatus) {
-  {
-    TraceScope scope("SDL init");
-    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
-      printf("SDL FAILED TO INIT: %s\n", SDL_GetError());
-      fflush(stdout);
-      exitStatus = 1;
-      return false;
-    }
-  }
+static bool open_window(App& app, Fault& fault) {
+  if (!init_sdl(fault)) return false;
   log_time("SDL init");
-  if (!open_game_window(app.window)) {
-    exitStatus = 1;
-    return false;
-  }
+  if (!open_game_window(app.window, fault)) return false;
   if (app.timedemo) SDL_GL_SetSwapInterval(0);  // measure the loop, not the display
   log_time("SDL create window");
   init_debug_ui(app.window.window);
@@ -85,19 +75,18 @@ static bool open_window(App& app, int& exitStatus) {
 }
 
 // Imm and its font, the blit program, the canvas and the pictures.
-static bool load_graphics(App& app, int& exitStatus) {
-  (void)exitStatus;
+static bool load_graphics(App& app, Fault& fault) {
   {
     TraceScope scope("Imm.init");
-    app.imm.init(500);
+    if (!app.imm.init(500, fault)) return false;
   }
   {
     TraceScope scope("load_font");
-    app.imm.font = load_font("res/nova.fnt");
+    if (!load_font("res/nova.fnt", app.imm.font, fault)) return false;
   }
-  app.blitProgram = create_program("res/blit.vert", "res/blit.frag");
+  if (!create_program("res/blit.vert", "res/blit.frag", app.blitProgram, fault)) return false;
   app.canvas = make_canvas(CANVAS_WIDTH, CANVAS_HEIGHT, 16);
-  app.sprites = load_sprites();
+  if (!load_sprites(app.sprites, fault)) return false;
   log_time("graphics init");
   return true;
 }
@@ -109,7 +98,8 @@ static void start_first_run(App& app, LevelPrep& levelPrep) {
   printf("[] files in %s\n", describe_player_folder().c_str());
   app.gifPath = player_file_path("out.gif");
   app.tracePath = player_file_path("trace.json");
-  settings.load();
+  std::string reason;
+  if (!settings.load(reason)) printf("%s\n", reason.c_str());  // the record is only a nicety: play on
   if (app.owner == RunOwner::Replay) begin_playback(app.playback, app.timedemo, debugCam);
   // A run's replay starts from the generator as the level builder found it.
   start_replay(app.runReplay, random_state(), debugCam);
@@ -148,7 +138,12 @@ bool app_start(App& app, int argc, char** argv, int& exitStatus) {
   // The level's files and memory are made ready while the window comes up.
   LevelPrep levelPrep;
   start_level_prep(levelPrep);
-  if (!open_window(app, exitStatus) || !load_graphics(app, exitStatus)) return false;
+  // Only here does a loader's failure become the fatal message and exit status.
+  Fault fault;
+  if (!open_window(app, fault) || !load_graphics(app, fault)) {
+    exitStatus = report_fault(fault);
+    return false;
+  }
   start_first_run(app, levelPrep);
   init_audio();
   start_loop(app);

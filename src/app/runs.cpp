@@ -1,6 +1,7 @@
 #include "app/runs.h"
 
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 #include "app/app.h"
@@ -15,7 +16,8 @@ void keep_run_frame(App& app, const FrameTicks& ticks, const FrameStep& step) {
   if (app.owner == RunOwner::Player) {
     float before = settings.record;
     raise_record(settings.record, step.endDistance);
-    settings.save();
+    std::string reason;
+    if (!settings.save(reason)) printf("%s\n", reason.c_str());
     bool raised = std::isnan(before) || settings.record > before;
     save_run_replays(app.replaySaver, app.runReplay, raised, playerFolder.folder.c_str());
   }

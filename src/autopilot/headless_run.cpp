@@ -15,14 +15,14 @@ bool run_headless_ticks(HeadlessRun& run, int32_t ticks, int32_t mouseDx, int32_
     frame.inputs[0].mouseDy = mouseDy;
   }
   run.events.len = 0;
-  FrameStep step = run_frame_ticks(run.world, run.debugCam, frame, run.ticksRun, run.events);
+  FrameStep step = run_frame_ticks(run.world, run.debugCam, frame, run.runTicks, run.events);
   // Only the shake matters here; no sound player is installed off the window.
   for (const TickEvent& event : run.events) {
     if (event.kind == TickEventKind::AddShake) run.shake += event.value;
     if (event.kind == TickEventKind::SetShake) run.shake = event.value;
   }
   add_replay_frame(run.replay, frame, step);
-  run.ticksRun += step.ticksRun;
+  run.runTicks += step.ticksRun;
   return step.ended;
 }
 
@@ -38,7 +38,7 @@ bool finish_headless_frame(HeadlessRun& run, int32_t ticks, int32_t mouseDx, int
   return ended;
 }
 
-float headless_seconds(const HeadlessRun& run) { return float(double(run.ticksRun) * TICK_PERIOD); }
+float headless_seconds(const HeadlessRun& run) { return float(double(run.runTicks) * TICK_PERIOD); }
 
 void free_headless_run(HeadlessRun& run) {
   release_world(run.world);

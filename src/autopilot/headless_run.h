@@ -30,7 +30,7 @@ struct HeadlessRun {
   FrameClock clock;
   float shake;        // what the ticks and the composition make of it
   bool debugCam;      // the run's own flag (never toggled: no keys)
-  int64_t ticksRun;   // ticks of the run so far (none after its end)
+  int64_t runTicks;   // ticks of the run so far (none after its end), as the window counts them
   TickEvents events;  // scratch for the ticks' events
   Replay replay;      // every frame so far
 };

@@ -23,16 +23,20 @@ static int32_t nearest(float v) { return int32_t(std::lround(v)); }
 
 static int32_t text_width(const GlyphFont& font, const char* text) { return font.glyphWidth * int32_t(strlen(text)); }
 
-Sprites load_sprites() {
-  Sprites sprites = {};
-  sprites.player = load_image("res/player-placeholder.png");
-  sprites.cursor = load_image("res/cursor.png");
-  sprites.ghost = load_image("res/ghost.png");
-  sprites.tiles = make_tileset(load_image("res/groundilesheet.png"), 16, 16);
-  sprites.walkerWalk = make_tileset(load_image("res/walker.png"), 16, 32);
-  sprites.walkerAttack = make_tileset(load_image("res/walker-attack.png"), 48, 48);
-  sprites.font = load_glyph_font("res/font-16-white.png");
-  return sprites;
+bool load_sprites(Sprites& sprites, Fault& fault) {
+  sprites = {};
+  Image tiles = {}, walk = {}, attack = {};
+  bool loaded = load_image("res/player-placeholder.png", sprites.player, fault) &&
+                load_image("res/cursor.png", sprites.cursor, fault) &&
+                load_image("res/ghost.png", sprites.ghost, fault) &&
+                load_image("res/groundilesheet.png", tiles, fault) && load_image("res/walker.png", walk, fault) &&
+                load_image("res/walker-attack.png", attack, fault) &&
+                load_glyph_font("res/font-16-white.png", sprites.font, fault);
+  if (!loaded) return false;
+  sprites.tiles = make_tileset(tiles, 16, 16);
+  sprites.walkerWalk = make_tileset(walk, 16, 32);
+  sprites.walkerAttack = make_tileset(attack, 48, 48);
+  return true;
 }
 
 void camera_offset(Vec2 camera, float shake, float u1, float u2, int32_t canvasWidth, int32_t canvasHeight,

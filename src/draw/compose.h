@@ -19,8 +19,9 @@ struct Sprites {
   GlyphFont font;
 };
 
-// Loads the sprites, sheets and font from res/; a file that cannot be read is fatal.
-Sprites load_sprites();
+// Loads the sprites, sheets and font from res/ in their fixed order; the first
+// file that cannot be read stops it with that image's fault.
+bool load_sprites(Sprites& sprites, Fault& fault);
 
 // What the composition reads of the frame loop.
 struct FrameInfo {

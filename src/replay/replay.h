@@ -26,7 +26,7 @@
 
 const char REPLAY_MAGIC[8] = {'O', 'S', 'T', 'R', 'E', 'L', 'R', 'P'};
 const uint16_t REPLAY_FORMAT_VERSION = 1;
-const char GAME_VERSION[] = "0.1.0";  // the game's own version, recorded in every replay
+const char GAME_VERSION[] = OSTREL_VERSION;  // CMake's project version, recorded in every replay
 const int32_t REPLAY_HEADER_BYTES = 64;
 const size_t REPLAY_MAX_BYTES = size_t(256) << 20;  // larger files are refused unread
 

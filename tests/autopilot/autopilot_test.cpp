@@ -223,7 +223,7 @@ TEST(HeadlessFrames, DrawAndTickLikeTheFrameLoopAt60Fps) {
   EXPECT_GE(introFrames, 598);
   EXPECT_LE(introFrames, 600);
   for (int32_t f = 0; f < 120; f++) finish_headless_frame(run, begin_headless_frame(run), 0, 0);
-  EXPECT_NEAR(double(run.ticksRun), 2 * 250.0, 6.0);
+  EXPECT_NEAR(double(run.runTicks), 2 * 250.0, 6.0);
   EXPECT_EQ(run.replay.frames.size(), size_t(introFrames + 120));
   EXPECT_FALSE(run.replay.frames.back().slow || run.replay.frames.back().fast);
   list_free(run.events);

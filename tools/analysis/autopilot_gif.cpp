@@ -54,7 +54,9 @@ int main(int argc, char** argv) {
       every = std::max(1, atoi(argv[++i]));
   }
 
-  Sprites sprites = load_sprites();
+  Sprites sprites = {};
+  Fault fault;
+  if (!load_sprites(sprites, fault)) return report_fault(fault);
   Canvas canvas = make_canvas(640, 360, 16);
   HeadlessRun run = {};
   random_seed(seed);

@@ -43,7 +43,7 @@ const float FRAME_SECONDS = 1.0f / 60;
 const float INTRO_PICTURE_AT = 8.6f;   // intro seconds: the last line is in, its shake has settled
 const float GAME_OVER_SECONDS = 1.0f;  // after the end: the landing's shake has settled
 const int32_t GAME_OVER_HOLD = 300;    // hundredths of a second the GIF rests on the game over
-const int32_t GIF_MAX_DEPTH = 15;      // as the game's own recordings
+const int32_t GIF_MAX_DEPTH = 15;      // as the game's own GIF capture
 
 struct Options {
   const char* replayPath;
@@ -112,7 +112,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   // Kept until the process ends, as the game keeps them.
-  static Sprites sprites = load_sprites();
+  static Sprites sprites = {};
+  Fault fault;
+  if (!load_sprites(sprites, fault)) return report_fault(fault);
   static Canvas canvas = make_canvas(CANVAS_WIDTH, CANVAS_HEIGHT, 16);
   random_seed(replay.seed);
   World world = build_world();

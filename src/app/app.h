@@ -1,6 +1,8 @@
-// The desktop game as one record and three calls: start-up, one pass of the
+// The desktop game as one App struct and three calls: start-up, one pass of the
 // frame loop, shutdown. The desktop loops on app_frame; the browser calls it
-// from its own main loop, so a frame never waits for the next one.
+// from its own main loop, so app_frame holds no loop of its own. Its only waits
+// are the frame loop's: the paced swap where the driver refuses vsync, and 30 ms
+// while the window has no focus.
 //
 //   App app;
 //   int status = 0;

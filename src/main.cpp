@@ -33,6 +33,7 @@
 #include "app/replay_modes.h"
 #include "replay/replay_save.h"
 #include "app/settings.h"
+#include "app/tick_events_play.h"
 #include "shader.h"
 #include "game/sim.h"
 #include "trace.h"
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
     }
   }
   std::string saveBest = line.saveBest ? absolute_path(line.saveBest) : std::string();
-  random_seed(uint32_t(time(nullptr)));
+  Rng rng = {uint32_t(time(nullptr))};  // the game's one generator, never reseeded
   make_dpi_aware();
   if (char* base = SDL_GetBasePath()) {
     set_current_directory(base);
@@ -140,12 +141,14 @@ int main(int argc, char** argv) {
   printf("[] files in %s\n", describe_player_folder().c_str());
   const std::string gifPath = player_file_path("out.gif"), tracePath = player_file_path("trace.json");
   settings.load();
-  if (line.mode != GameMode::Play) begin_playback(playback, timedemo, debugCam);
+  bool debugCam = false;   // the camera is flown with W, A, S, D (F); outlives restarts
+  bool debugDraw = false;  // hit boxes are drawn (H)
+  if (line.mode != GameMode::Play) begin_playback(playback, timedemo, rng, debugCam);
   // A run's replay starts from the generator as the level builder found it.
   Replay runReplay = {};
   ReplaySaver replaySaver = {};
-  start_replay(runReplay, random_state(), debugCam);
-  World world = finish_level_prep(levelPrep);
+  start_replay(runReplay, rng.state, debugCam);
+  World world = finish_level_prep(levelPrep, rng);
   bool liveRun = !playback.on;  // the world is the player's (not a replay's): its end is saved
   log_time("level init");
 
@@ -161,7 +164,7 @@ int main(int argc, char** argv) {
   FrameClock clock = {};
   if (playback.on) {
     clock.introClock = INTRO_LENGTH;  // watching a run skips the intro, as C would
-    if (!playback.timedemo) skip_still_frames(playback);
+    if (!playback.timedemo) skip_still_frames(playback, rng);
   }
   float shake = 0;
   int32_t frameCounter = 0;
@@ -226,7 +229,7 @@ int main(int argc, char** argv) {
     }
     tickEvents.len = 0;
     double simulationStart = clock_seconds();
-    FrameStep step = run_frame_ticks(world, debugCam, ticks, runTicks, tickEvents);
+    FrameStep step = run_frame_ticks(world, rng, debugCam, ticks, runTicks, tickEvents);
     playback.simulation += clock_seconds() - simulationStart;
     runTicks += step.ticksRun;
     if (playbackFrame && !playback.on) report_playback_end(playback, step);
@@ -267,24 +270,26 @@ int main(int argc, char** argv) {
     if (FRAME_DOWN(input, SDL_SCANCODE_C)) clock.introClock = std::max(clock.introClock, INTRO_LENGTH);
 
     DrawableSize drawable = prepare_window(window);
+    if (FRAME_DOWN(input, SDL_SCANCODE_H) && !uiWantsKeyboard) toggle_debug_flag("debugDraw", debugDraw);
     FrameInfo frame = {clock.introClock,
                        dt,
                        fps,
                        line.autopilot ? pilotRecord : settings.record,
                        recorder.gifRecording,
-                       FRAME_DOWN(input, SDL_SCANCODE_H) && !uiWantsKeyboard,
+                       debugDraw,
                        !liveRun,
                        line.autopilot};
     double compositionStart = clock_seconds();
-    compose_frame(canvas, world, sprites, frame, shake);
+    FrameCues cues = compose_frame(canvas, world, rng, sprites, frame, shake);
     playback.composition += clock_seconds() - compositionStart;
+    play_frame_cues(cues);
     if (FRAME_DOWN(input, SDL_SCANCODE_R)) {
       // The picture of this frame still shows the old world. Releasing it first
       // lets the new level reuse its grid block and halves the peak memory.
       if (line.autopilot) autopilot_start(pilot, line.person, uint32_t(time(nullptr)));  // lets go of the old grid
       release_world(world);
-      start_replay(runReplay, random_state(), debugCam);
-      world = build_world();
+      start_replay(runReplay, rng.state, debugCam);
+      world = build_world(rng);
       runTicks = 0;
       liveRun = true;  // R after (or during) a watched run starts a game of the player's own
       playback.on = false;

@@ -20,6 +20,7 @@
 #include "frame/frame_clock.h"
 #include "level/level.h"
 #include "app/gif_capture.h"
+#include "app/tick_events_play.h"
 #include "game/sim.h"
 
 namespace {
@@ -29,13 +30,13 @@ struct Game {
   Canvas canvas = {block.data() + (16 * 672 + 16) * 4, 640, 360, 672, 16};
   Sprites sprites = {};
   World world = {};
+  Rng rng = {7};
   float shake = 0;
 
   Game() {
     Fault fault;
     if (!load_sprites(sprites, fault)) exit(report_fault(fault));
-    random_seed(7);
-    world = build_world();
+    world = build_world(rng);
     // Put the player mid-air next to its first ghost, with bullets all around.
     const Ghost& ghost = world.ghosts[world.ghosts.len / 2];
     world.pos = world.camera = {ghost.pos.x - 6, ghost.pos.y - 4};
@@ -50,7 +51,7 @@ void BM_ComposeBusyFrame(benchmark::State& state) {
   Game game;
   FrameInfo frame = {20, 1.0f / 60, 60, 123, true, false, false, false};
   for (auto _ : state) {
-    compose_frame(game.canvas, game.world, game.sprites, frame, game.shake);
+    compose_frame(game.canvas, game.world, game.rng, game.sprites, frame, game.shake);
     benchmark::ClobberMemory();
   }
   state.counters["entities"] = game.world.ghosts.len + game.world.walkers.len + game.world.bullets.len;
@@ -69,12 +70,13 @@ void BM_GameSecondAt60Fps(benchmark::State& state) {
       advance_frame_clock(clock, 1.0f / 60);
       for (int t = take_ticks(clock); t > 0; t--) {
         events.len = 0;
-        if (run_tick(game.world, debugCam, input, TICK_PERIOD, events))
-          raise_record(record, game.world.pos.x - game.world.origin.x);
+        bool wasAlive = !game.world.dead;
+        run_tick(game.world, game.rng, debugCam, input, TICK_PERIOD, events);
+        if (wasAlive && game.world.dead) raise_record(record, game.world.pos.x - game.world.origin.x);
         play_tick_events(events, game.shake);
       }
       FrameInfo frame = {clock.introClock, 1.0f / 60, 60, record, false, false, false, false};
-      compose_frame(game.canvas, game.world, game.sprites, frame, game.shake);
+      play_frame_cues(compose_frame(game.canvas, game.world, game.rng, game.sprites, frame, game.shake));
     }
     // A run that ends in the floor is put back mid-air, so every second is played.
     game.world.dead = false;
@@ -92,7 +94,7 @@ void next_captured_frame(benchmark::State& state, Game& game, FrameInfo& frame) 
   std::this_thread::sleep_for(std::chrono::duration<float>(CAPTURE_PERIOD));
   game.world.camera.x += 0.4f;
   game.world.pos.x += 0.4f;
-  compose_frame(game.canvas, game.world, game.sprites, frame, game.shake);
+  compose_frame(game.canvas, game.world, game.rng, game.sprites, frame, game.shake);
   state.ResumeTiming();
 }
 

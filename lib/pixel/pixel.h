@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "fault.h"
+#include "world_scale.h"
 
 struct Canvas {
   uint8_t* pixels;  // visible pixel (0, 0); the block starts (border * stride + border) * 4 bytes earlier
@@ -41,9 +42,8 @@ struct Tileset {
   Image image;
 };
 
-// Canvas pixels per world unit: draw_sprite, draw_sprite_frame and tint_rect
-// take world positions and sizes and convert them with it.
-const int32_t PIXELS_PER_UNIT = 8;
+// draw_sprite, draw_sprite_frame and tint_rect take world positions and sizes
+// and convert them with PIXELS_PER_UNIT (world_scale.h).
 
 // What the world-placed operations draw through: world position p lands on
 // canvas pixel p * PIXELS_PER_UNIT - offset. The offsets are references so

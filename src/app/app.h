@@ -51,6 +51,7 @@ struct App {
   std::string tracePath;  // "trace.json" in the player's folder
 
   // The run.
+  Rng rng;            // the game's one generator, seeded once from the calendar time, never reseeded
   World world;
   int64_t runTicks;   // ticks of the current run, from its world's build
   Replay runReplay;   // the player's run as it goes, saved when it ends
@@ -67,6 +68,8 @@ struct App {
   double prevTime;        // process clock at the previous frame, seconds
   int32_t frameCounter;   // frames completed
   bool fullscreen;
+  bool debugCam;   // the camera is flown with W, A, S, D (F); outlives restarts
+  bool debugDraw;  // hit boxes are drawn (H)
   FpsMeter fpsMeter;
   GifCapture gif;
   TimedemoTiming timing;

@@ -9,6 +9,7 @@
 #include "app/hot_keys.h"
 #include "app/present.h"
 #include "app/settings.h"
+#include "app/tick_events_play.h"
 #include "check.h"
 #include "shader.h"
 #include "trace.h"
@@ -20,7 +21,7 @@ static void run_the_ticks(App& app, bool uiWantsKeyboard, double frameStart) {
   FrameTicks ticks = take_frame_ticks(app, uiWantsKeyboard, frameStart);
   app.tickEvents.len = 0;
   double simulationStart = trace_elapsed_seconds();
-  FrameStep step = run_frame_ticks(app.world, debugCam, ticks, app.runTicks, app.tickEvents);
+  FrameStep step = run_frame_ticks(app.world, app.rng, app.debugCam, ticks, app.runTicks, app.tickEvents);
   app.timing.simulation += trace_elapsed_seconds() - simulationStart;
   app.runTicks += step.ticksRun;
   if (playbackFrame && !app.playback.on) report_playback_end(app.playback, step);
@@ -32,17 +33,19 @@ static void run_the_ticks(App& app, bool uiWantsKeyboard, double frameStart) {
 // shows the old world).
 static void compose(App& app, float dt, float fps, bool uiWantsKeyboard) {
   bool autopilot = app.owner == RunOwner::Autopilot;
+  if (FRAME_DOWN(app.input, SDL_SCANCODE_H) && !uiWantsKeyboard) toggle_debug_flag("debugDraw", app.debugDraw);
   FrameInfo frame = {app.clock.introClock,
                      dt,
                      fps,
                      autopilot ? app.pilotRecord : settings.record,
                      app.gif.capturing,
-                     FRAME_DOWN(app.input, SDL_SCANCODE_H) && !uiWantsKeyboard,
+                     app.debugDraw,
                      app.owner == RunOwner::Replay,
                      autopilot};
   double compositionStart = trace_elapsed_seconds();
-  compose_frame(app.canvas, app.world, app.sprites, frame, app.shake);
+  FrameCues cues = compose_frame(app.canvas, app.world, app.rng, app.sprites, frame, app.shake);
   app.timing.composition += trace_elapsed_seconds() - compositionStart;
+  play_frame_cues(cues);
   if (FRAME_DOWN(app.input, SDL_SCANCODE_R)) restart_run(app);
 }
 

@@ -44,7 +44,7 @@ static bool start_process(App& app, int argc, char** argv, int& exitStatus) {
     }
   }
   std::string saveBest = line.saveBest ? absolute_path(line.saveBest) : std::string();
-  random_seed(uint32_t(time(nullptr)));
+  app.rng = {uint32_t(time(nullptr))};
   make_dpi_aware();
   if (char* base = SDL_GetBasePath()) {
     set_current_directory(base);
@@ -100,10 +100,10 @@ static void start_first_run(App& app, LevelPrep& levelPrep) {
   app.tracePath = player_file_path("trace.json");
   std::string reason;
   if (!settings.load(reason)) printf("%s\n", reason.c_str());  // the record is only a nicety: play on
-  if (app.owner == RunOwner::Replay) begin_playback(app.playback, app.timedemo, debugCam);
+  if (app.owner == RunOwner::Replay) begin_playback(app.playback, app.timedemo, app.rng, app.debugCam);
   // A run's replay starts from the generator as the level builder found it.
-  start_replay(app.runReplay, random_state(), debugCam);
-  app.world = finish_level_prep(levelPrep);
+  start_replay(app.runReplay, app.rng.state, app.debugCam);
+  app.world = finish_level_prep(levelPrep, app.rng);
   log_time("level init");
 }
 
@@ -118,7 +118,7 @@ static void start_loop(App& app) {
   app.clock = {};
   if (app.owner == RunOwner::Replay) {
     app.clock.introClock = INTRO_LENGTH;  // watching a run skips the intro, as C would
-    if (!app.playback.timedemo) skip_still_frames(app.playback);
+    if (!app.playback.timedemo) skip_still_frames(app.playback, app.rng);
   }
   app.shake = 0;
   app.frameCounter = 0;

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "replay/replay_verify.h"
-#include "game/world.h"
 
 int verify_replay_mode(const Replay& replay) {
   ReplayCheck check = simulate_replay(replay);
@@ -13,19 +12,18 @@ int verify_replay_mode(const Replay& replay) {
   return check.reproduced ? 0 : 1;
 }
 
-void begin_playback(Playback& playback, bool timedemo, bool& debugCam) {
+void begin_playback(Playback& playback, bool timedemo, Rng& rng, bool& debugCam) {
   playback.on = true;
   playback.timedemo = timedemo;
   playback.nextFrame = 0;
-  random_seed(playback.replay.seed);
+  rng = {playback.replay.seed};
   debugCam = playback.replay.debugCam;
 }
 
-void skip_still_frames(Playback& playback) {
+void skip_still_frames(Playback& playback, Rng& rng) {
   const Replay& replay = playback.replay;
   while (playback.nextFrame + 1 < replay.frames.size() && replay.frames[playback.nextFrame].tickCount == 0) {
-    random_unit();
-    random_unit();
+    draw_camera_jitter(rng);
     playback.nextFrame++;
   }
 }

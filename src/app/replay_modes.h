@@ -25,14 +25,14 @@ struct Playback {
   size_t nextFrame;  // index of the next recorded frame to play
 };
 
-// Seeds the shared generator and sets the debug-camera flag as they were at
-// the recorded world's build; call right before building the world.
-void begin_playback(Playback& playback, bool timedemo, bool& debugCam);
+// Sets the generator and the debug-camera flag as they were at the recorded
+// world's build; call right before building the world.
+void begin_playback(Playback& playback, bool timedemo, Rng& rng, bool& debugCam);
 
 // Frames that run no tick before the first one that does (the intro, while
-// it was recorded) are only their two jitter draws: --replay passes them at
-// once, as if the intro had been skipped, so the run starts moving at once.
-void skip_still_frames(Playback& playback);
+// it was recorded) are only their two jitter draws: --replay takes them from
+// `rng` at once, as if the intro had been skipped, so the run starts moving at once.
+void skip_still_frames(Playback& playback, Rng& rng);
 
 // The next recorded frame's ticks; the last one turns playback off.
 FrameTicks next_playback_frame(Playback& playback);

@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "app/settings.h"
+#include "app/tick_events_play.h"
 #include "level/level.h"
 #include "player_files.h"
 
@@ -28,8 +29,8 @@ void restart_run(App& app) {
   // halves the peak memory; the autopilot lets go of the old grid too.
   if (app.owner == RunOwner::Autopilot) autopilot_start(app.pilot, app.line.person, uint32_t(time(nullptr)));
   release_world(app.world);
-  start_replay(app.runReplay, random_state(), debugCam);
-  app.world = build_world();
+  start_replay(app.runReplay, app.rng.state, app.debugCam);
+  app.world = build_world(app.rng);
   app.runTicks = 0;
   if (app.owner == RunOwner::Replay) app.owner = RunOwner::Player;  // R after (or during) a watched run
   app.playback.on = false;

@@ -3,7 +3,7 @@
 // and then frame by frame how many ticks ran, at which speed, with which
 // TickInput each; the run's end (its last tick, state hash and distance) and a
 // state hash every CHECKPOINT_TICKS ticks. Frames are kept because each
-// composed frame draws two jitter values from the shared generator. The file
+// composed frame draws two jitter values from the run's generator. The file
 // format is described in docs/replay-format.md.
 //
 //   Replay replay = {};

@@ -42,48 +42,37 @@ struct Cave {
   }
 };
 
-// What a tamperer changes before the autopilot looks: the game's generator
-// and, when asked, the ghosts' fire timers.
-struct Tamper {
-  bool generator;
-  bool fireTimers;
-};
-
 // Plays `frames` frames of four ticks in the cave with the autopilot's hand.
-// Before each decision a copy of the world may be tampered with; the game
-// itself always goes on from the untouched world and generator.
-std::vector<int32_t> play(bool person, Tamper tamper, int32_t frames, float startX = 80) {
+// Before each decision the ghosts' fire timers the autopilot is shown may be
+// tampered with; the game itself always goes on from the untouched world. (The
+// game's generator is not shown at all: autopilot_frame takes none.)
+std::vector<int32_t> play(bool person, bool tamperFireTimers, int32_t frames, float startX = 80) {
   Cave cave;
   cave.world.pos.x = startX;
   Autopilot pilot = {};
   autopilot_start(pilot, person, 99);
-  random_seed(1234);
+  Rng rng = {1234};
   std::vector<int32_t> moves;
   bool debugCamera = false;
   TickEvents events = {};  // what the ticks ask for: not needed here
   for (int32_t f = 0; f < frames && !cave.world.dead; f++) {
-    uint32_t gameState = random_state();
     List<Ghost> realGhosts = cave.world.ghosts;
     List<Ghost> shown = {};
-    if (tamper.fireTimers) {
+    if (tamperFireTimers) {
       for (Ghost g : realGhosts) list_add(shown, Ghost{g.pos, g.fireTimer + 0.37f * float(f % 3)});
       cave.world.ghosts = shown;
     }
-    if (tamper.generator) random_seed(gameState * 2891336453u + 77u);
     int32_t dx = 0, dy = 0;
     autopilot_frame(pilot, cave.world, 4, TICK_PERIOD, dx, dy);
-    // Whatever it was shown, the autopilot hands back the game's generator as it found it.
-    EXPECT_EQ(random_state(), tamper.generator ? gameState * 2891336453u + 77u : gameState);
     cave.world.ghosts = realGhosts;
     list_free(shown);
-    random_seed(gameState);
     moves.push_back(dx);
     moves.push_back(dy);
     for (int32_t t = 0; t < 4; t++) {
       TickInput input = {};
       if (t == 0) input = TickInput{dx, dy, false, false, false, false, false};
       events.len = 0;
-      run_tick(cave.world, debugCamera, input, TICK_PERIOD, events);
+      run_tick(cave.world, rng, debugCamera, input, TICK_PERIOD, events);
     }
   }
   autopilot_free(pilot);
@@ -92,23 +81,11 @@ std::vector<int32_t> play(bool person, Tamper tamper, int32_t frames, float star
 }
 
 TEST(Autopilot, ForbiddenInputChangesNothingItDecides) {
-  struct Case {
-    const char* name;
-    bool person;
-    Tamper tamper;
-  } cases[] = {
-      {"full mode, game generator changed", false, {true, false}},
-      {"person mode, game generator changed", true, {true, false}},
-      {"person mode, fire timers changed", true, {false, true}},
-      {"person mode, both changed", true, {true, true}},
-  };
+  // A person never reads the fire timers.
   const int32_t frames = 40;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<int32_t> honest = play(c.person, {false, false}, frames);
-    std::vector<int32_t> tampered = play(c.person, c.tamper, frames);
-    EXPECT_EQ(honest, tampered);
-  }
+  std::vector<int32_t> honest = play(true, false, frames);
+  std::vector<int32_t> tampered = play(true, true, frames);
+  EXPECT_EQ(honest, tampered);
 }
 
 TEST(Autopilot, DecisionsFollowWhatItMaySee) {
@@ -116,8 +93,8 @@ TEST(Autopilot, DecisionsFollowWhatItMaySee) {
   // world at all: the same cave seen from another start is flown otherwise.
   for (bool person : {false, true}) {
     SCOPED_TRACE(person ? "person" : "full");
-    std::vector<int32_t> here = play(person, {false, false}, 40, 80);
-    std::vector<int32_t> elsewhere = play(person, {false, false}, 40, 130);
+    std::vector<int32_t> here = play(person, false, 40, 80);
+    std::vector<int32_t> elsewhere = play(person, false, 40, 130);
     EXPECT_NE(here, elsewhere);
     bool moved = false;
     for (int32_t m : here) moved = moved || m != 0;
@@ -127,8 +104,8 @@ TEST(Autopilot, DecisionsFollowWhatItMaySee) {
 
 TEST(Autopilot, FullModeReadsTheFireTimers) {
   // Without the person's limits the timers are fair input, and the moves show it.
-  std::vector<int32_t> honest = play(false, {false, false}, 60);
-  std::vector<int32_t> tampered = play(false, {false, true}, 60);
+  std::vector<int32_t> honest = play(false, false, 60);
+  std::vector<int32_t> tampered = play(false, true, 60);
   EXPECT_NE(honest, tampered);
 }
 
@@ -157,6 +134,7 @@ TEST(Autopilot, PersonModeNeverMovesMoreThanAPersonCould) {
   Cave cave;
   Autopilot pilot = {};
   autopilot_start(pilot, true, 5);
+  Rng rng = {1};
   bool debugCamera = false;
   TickEvents events = {};  // what the ticks ask for: not needed here
   for (int32_t f = 0; f < 90 && !cave.world.dead; f++) {
@@ -164,7 +142,8 @@ TEST(Autopilot, PersonModeNeverMovesMoreThanAPersonCould) {
     autopilot_frame(pilot, cave.world, 4, TICK_PERIOD, dx, dy);
     ASSERT_LE(dx * dx + dy * dy, PERSON_MAX_PIXELS * PERSON_MAX_PIXELS) << "frame " << f;
     for (int32_t t = 0; t < 4; t++)
-      run_tick(cave.world, debugCamera, TickInput{t == 0 ? dx : 0, t == 0 ? dy : 0, false, false, false, false, false},
+      run_tick(cave.world, rng, debugCamera,
+               TickInput{t == 0 ? dx : 0, t == 0 ? dy : 0, false, false, false, false, false},
                TICK_PERIOD, events);
   }
   autopilot_free(pilot);
@@ -178,7 +157,7 @@ TEST(Autopilot, PersonCountsEachGhostsReloadFromTheShotsItSees) {
   Cave cave;
   Autopilot pilot = {};
   autopilot_start(pilot, true, 17);
-  random_seed(4321);
+  Rng rng = {4321};
   bool debugCamera = false;
   TickEvents events = {};
   int32_t checked = 0;
@@ -192,7 +171,8 @@ TEST(Autopilot, PersonCountsEachGhostsReloadFromTheShotsItSees) {
       checked++;
     }
     for (int32_t t = 0; t < 4; t++)
-      run_tick(cave.world, debugCamera, TickInput{t == 0 ? dx : 0, t == 0 ? dy : 0, false, false, false, false, false},
+      run_tick(cave.world, rng, debugCamera,
+               TickInput{t == 0 ? dx : 0, t == 0 ? dy : 0, false, false, false, false, false},
                TICK_PERIOD, events);
   }
   EXPECT_GT(checked, 50);  // the ghosts near the player fired and were counted
@@ -207,7 +187,7 @@ TEST(HeadlessFrames, DrawAndTickLikeTheFrameLoopAt60Fps) {
   HeadlessRun run = {};
   run.world = cave.world;
   cave.world = {};  // the run owns the lists now
-  random_seed(42);
+  run.rng = {42};
   uint32_t expected = 42;
   int32_t introFrames = 0;
   while (run.clock.introClock + HEADLESS_FRAME_SECONDS <= INTRO_LENGTH) {
@@ -218,7 +198,7 @@ TEST(HeadlessFrames, DrawAndTickLikeTheFrameLoopAt60Fps) {
     expected = expected * 3678575133u + 1u;
     introFrames++;
   }
-  EXPECT_EQ(random_state(), expected);
+  EXPECT_EQ(run.rng.state, expected);
   EXPECT_EQ(run.world.aim.x, 0.0f);  // no tick, so no mouse motion reached the aim
   EXPECT_GE(introFrames, 598);
   EXPECT_LE(introFrames, 600);

@@ -13,7 +13,6 @@
 #include "draw/compose.h"
 #include "frame/frame_clock.h"
 #include "frame/frame_step.h"
-#include "game/sound.h"
 
 // ---- fixed-step clock ----
 
@@ -79,13 +78,6 @@ Tileset sheet(uint32_t* storage, int32_t fw, int32_t fh, int frames, const uint3
 // Every glyph a solid 16 x 16 block, so text shows as rectangles of ink.
 std::vector<uint8_t> fontAlpha(256 * 128, 255);
 
-struct Played {
-  Sound sound;
-  float volume;
-};
-std::vector<Played> played;
-void record_sound(Sound sound, float volume) { played.push_back({sound, volume}); }
-
 const uint32_t GREY = 0xFFC8C8C8;
 
 // An opaque sprite pixel as draw_sprite leaves it: every channel times 255 / 256.
@@ -105,6 +97,9 @@ struct Scene : ::testing::Test {
   Sprites sprites = {};
   FrameInfo frame = {20, 1.0f / 60, 60, 0, false, false, false, false};
   float shake = 0;
+  Rng rng = {1};
+  FrameCues cues = {};                  // the last composition's
+  int32_t gunshots = 0, musicStarts = 0;  // every composition's so far
 
   void SetUp() override {
     canvas = {block.data() + (16 * 672 + 16) * 4, 640, 360, 672, 16};
@@ -121,23 +116,22 @@ struct Scene : ::testing::Test {
     sprites.walkerWalk = sheet(walk, 16, 32, 4, walkColours);
     sprites.walkerAttack = sheet(attack, 48, 48, 4, attackColours);
     sprites.font = {fontAlpha.data(), 256, 128, 16, 16, 8, 16};
-    played.clear();
-    set_sound_player(record_sound);
-    debugDraw = false;
-    random_seed(1);
   }
   void TearDown() override {
     list_free(world.ghosts);
     list_free(world.walkers);
     list_free(world.bullets);
-    set_sound_player(nullptr);
   }
   uint32_t at(int x, int y) {
     uint32_t v;
     memcpy(&v, canvas.pixels + (y * canvas.stride + x) * 4, 4);
     return v & 0xFFFFFF;
   }
-  void compose() { compose_frame(canvas, world, sprites, frame, shake); }
+  void compose() {
+    cues = compose_frame(canvas, world, rng, sprites, frame, shake);
+    gunshots += cues.introGunshots;
+    musicStarts += cues.musicStarts ? 1 : 0;
+  }
 };
 
 }  // namespace
@@ -156,7 +150,7 @@ TEST_F(Scene, DrawsTwoRandomValuesPerFrame) {
   uint32_t expected = 1;
   for (int i = 0; i < 2; i++) expected = expected * 3678575133u + 1u;
   compose();
-  EXPECT_EQ(random_state(), expected);
+  EXPECT_EQ(rng.state, expected);
 }
 
 TEST_F(Scene, AHeadlessFrameDrawsFromTheGeneratorWhatComposingItDoes) {
@@ -165,12 +159,11 @@ TEST_F(Scene, AHeadlessFrameDrawsFromTheGeneratorWhatComposingItDoes) {
   TickEvents events = {};
   FrameTicks noTicks = {};
   world.dead = true;  // no ticks run anyway; nothing else may draw
-  random_seed(77);
-  step_frame_headless(world, debugCam, noTicks, 0, events);
-  uint32_t headless = random_state();
-  random_seed(77);
+  Rng headless = {77};
+  step_frame_headless(world, headless, debugCam, noTicks, 0, events);
+  rng = {77};
   compose();
-  EXPECT_EQ(random_state(), headless);
+  EXPECT_EQ(rng.state, headless.state);
   list_free(events);
 }
 
@@ -323,18 +316,21 @@ TEST_F(Scene, WalkersFaceTheWayTheyGo) {
   free(attack.pixels);
 }
 
-TEST_F(Scene, HitBoxesToggleWithH) {
-  frame.toggleDebugDraw = true;
+TEST_F(Scene, HitBoxesAreDrawnWhileTheAppsFlagIsOn) {
+  frame.debugDraw = true;
   testing::internal::CaptureStdout();
   compose();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "debugDraw = true\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the app toggles the flag and says so";
   // The player's 0.8 x 1.8 box: 6 x 14 pixels of magenta tint over the player sprite.
   uint32_t r = (254 * 55 + 51000) >> 8, g = (0 * 55 + 20000) >> 8, b = (0 * 55 + 51000) >> 8;
   EXPECT_EQ(at(320, 180), r | g << 8 | b << 16);
-  frame.toggleDebugDraw = false;
   world.dead = true;  // the box is drawn after the run has ended too
+  frame.debugDraw = false;
   compose();
-  EXPECT_TRUE(debugDraw);
+  uint32_t bare = at(320, 180);
+  frame.debugDraw = true;
+  compose();
+  EXPECT_NE(at(320, 180), bare);
 }
 
 TEST_F(Scene, IntroCuesPlayOnceEachAndTheMusicStartsAfterTheIntro) {
@@ -344,20 +340,16 @@ TEST_F(Scene, IntroCuesPlayOnceEachAndTheMusicStartsAfterTheIntro) {
     frame.introClock = introClock;
     compose();
   }
-  int gunshots = 0, music = 0;
-  for (const Played& p : played) {
-    if (p.sound == Sound::Gunshot && p.volume == 1.0f) gunshots++;
-    if (p.sound == Sound::Music && p.volume == 0.15f) music++;
-  }
   EXPECT_EQ(gunshots, 5);
-  EXPECT_EQ(music, 1);
+  EXPECT_EQ(musicStarts, 1);
 }
 
 TEST_F(Scene, ALongFirstFramePlaysEveryCueItPasses) {
   frame.introClock = 3.0f;
   frame.dt = 3.0f;
   compose();
-  ASSERT_EQ(played.size(), 2u);  // lines 1 (1.43 s) and 2 (2.86 s)
+  EXPECT_EQ(cues.introGunshots, 2);  // lines 1 (1.43 s) and 2 (2.86 s)
+  EXPECT_FALSE(cues.musicStarts);
   EXPECT_EQ(shake, 10);
   // Lines shown so far: the first line's row is lit, the third line's row is not.
   EXPECT_EQ(at(320, 180 - 8 * 16), 0xFEFEFEu);

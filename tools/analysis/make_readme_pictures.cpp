@@ -30,6 +30,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
+#include "app/tick_events_play.h"
 #include "draw/compose.h"
 #include "frame/frame_step.h"
 #include "game/measures.h"
@@ -116,18 +117,17 @@ int main(int argc, char** argv) {
   Fault fault;
   if (!load_sprites(sprites, fault)) return report_fault(fault);
   static Canvas canvas = make_canvas(CANVAS_WIDTH, CANVAS_HEIGHT, 16);
-  random_seed(replay.seed);
-  World world = build_world();
+  Rng rng = {replay.seed};
+  World world = build_world(rng);
   bool debugCam = replay.debugCam;
 
   std::string intro, play, gameOver;
   {
-    uint32_t generator = random_state();
+    Rng introRng = rng;  // the intro picture leaves the run's generator as it was
     float introShake = 0;
     FrameInfo info = {INTRO_PICTURE_AT, FRAME_SECONDS, 60, NAN, false, false, false, false};
-    compose_frame(canvas, world, sprites, info, introShake);
+    compose_frame(canvas, world, introRng, sprites, info, introShake);
     intro = png_bytes(canvas, options.scale);
-    random_seed(generator);
   }
 
   // Recorded from start-up: the intro's still frames come first.
@@ -149,16 +149,16 @@ int main(int argc, char** argv) {
     ticks.count = take_ticks(clock);  // after the recorded end: the clock's ticks, no input
     if (f <= endFrame) ticks = replay_frame_ticks(replay, f);
     events.len = 0;
-    FrameStep step = run_frame_ticks(world, debugCam, ticks, runTicks, events);
+    FrameStep step = run_frame_ticks(world, rng, debugCam, ticks, runTicks, events);
     runTicks += step.ticksRun;
-    play_tick_events(events, shake);  // the shake; no sound player is installed here
+    apply_tick_shake(events, shake);  // only the shake matters without a window
     if (step.ended) raise_record(record, step.endDistance);
     if (f == endFrame && !(step.ended && step.endHash == replay.endHash)) {
       fprintf(stderr, "%s diverged: its run did not end as recorded; nothing written\n", options.replayPath);
       return 1;
     }
     FrameInfo info = {clock.introClock, FRAME_SECONDS, 60, record, false, false, false, false};
-    compose_frame(canvas, world, sprites, info, shake);
+    compose_frame(canvas, world, rng, sprites, info, shake);
     if (f == playFrame) play = png_bytes(canvas, options.scale);
     if (f == gameOverFrame) gameOver = png_bytes(canvas, options.scale);
     if (f >= gifFirst && ((f - gifFirst) % size_t(options.gifEvery) == 0 || f == gameOverFrame)) {

@@ -14,8 +14,8 @@
 // full-size frame of the moving cave costs some 45 KB in a GIF.
 //
 // Runs from the build folder (it reads res/). The world stands still during
-// the intro, so its picture is composed before the first recorded frame, on a
-// copy of the generator; the replay's own intro frames, when it was recorded
+// the intro, so its picture is composed before the first recorded frame, with
+// a copy of the generator; the replay's own intro frames, when it was recorded
 // from start-up, are then played as they were. After the recorded end the
 // world goes on without input, as in the window. The files are written only
 // when the run played is the recorded one.
@@ -30,7 +30,6 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
-#include "app/tick_events_play.h"
 #include "draw/compose.h"
 #include "frame/frame_step.h"
 #include "game/measures.h"
@@ -44,7 +43,7 @@ const float FRAME_SECONDS = 1.0f / 60;
 const float INTRO_PICTURE_AT = 8.6f;   // intro seconds: the last line is in, its shake has settled
 const float GAME_OVER_SECONDS = 1.0f;  // after the end: the landing's shake has settled
 const int32_t GAME_OVER_HOLD = 300;    // hundredths of a second the GIF rests on the game over
-const int32_t GIF_MAX_DEPTH = 15;      // as the game's own GIF capture
+const int32_t GIF_MAX_DEPTH = 15;      // as the game's own recordings
 
 struct Options {
   const char* replayPath;
@@ -123,7 +122,7 @@ int main(int argc, char** argv) {
 
   std::string intro, play, gameOver;
   {
-    Rng introRng = rng;  // the intro picture leaves the run's generator as it was
+    Rng introRng = rng;  // a copy: the run itself never sees this frame's draws
     float introShake = 0;
     FrameInfo info = {INTRO_PICTURE_AT, FRAME_SECONDS, 60, NAN, false, false, false, false};
     compose_frame(canvas, world, introRng, sprites, info, introShake);
@@ -151,8 +150,8 @@ int main(int argc, char** argv) {
     events.len = 0;
     FrameStep step = run_frame_ticks(world, rng, debugCam, ticks, runTicks, events);
     runTicks += step.ticksRun;
-    apply_tick_shake(events, shake);  // only the shake matters without a window
-    if (step.ended) raise_record(record, step.endDistance);
+    apply_tick_shake(events, shake);  // the shake; there is no sound here
+    if (step.ended) record = step.endDistance;  // the first and only run: its distance is the best
     if (f == endFrame && !(step.ended && step.endHash == replay.endHash)) {
       fprintf(stderr, "%s diverged: its run did not end as recorded; nothing written\n", options.replayPath);
       return 1;

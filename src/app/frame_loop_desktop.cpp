@@ -1,9 +1,11 @@
 #include "app/frame_loop.h"
 
+#include "app/app.h"
+
 const bool ESCAPE_ENDS_LOOP = true;
 
-int run_frame_loop(std::function<bool()> frame, std::function<int()> stop) {
-  while (frame()) {
+int run_frame_loop(App& app) {
+  while (app_frame(app)) {
   }
-  return stop();
+  return app_stop(app);
 }

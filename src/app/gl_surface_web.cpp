@@ -10,6 +10,7 @@
 #include <SDL.h>
 #include <glad/gl.h>
 
+#include "check.h"
 #include "shader.h"
 
 namespace {
@@ -45,8 +46,11 @@ const char* const ENCODE_FRAG =
     "}\n";
 
 void build_encode_pass() {
-  GLuint vert = compile_shader(GL_VERTEX_SHADER, ENCODE_VERT);
-  GLuint frag = compile_shader(GL_FRAGMENT_SHADER, ENCODE_FRAG);
+  // Built into the program, not a data file: a broken one is a programming error.
+  GLuint vert = 0, frag = 0;
+  Fault fault = {};
+  CHECK_MSG(compile_shader(GL_VERTEX_SHADER, ENCODE_VERT, vert, fault), "%s", fault.reason.c_str());
+  CHECK_MSG(compile_shader(GL_FRAGMENT_SHADER, ENCODE_FRAG, frag, fault), "%s", fault.reason.c_str());
   surface.encodeProgram = glCreateProgram();
   glAttachShader(surface.encodeProgram, vert);
   glAttachShader(surface.encodeProgram, frag);

@@ -19,25 +19,36 @@ static const float deadZone = 0.1f;      // units; closer than this in x it stan
 static const float ghostSkipSq = 10001;  // > 100^2
 static const float walkerSkipSq = 700;   // > 25^2
 
+// One ghost within the skip distance: counts down and fires. Kept out of the
+// loop below so that the loop over the whole level stays a few instructions a
+// ghost (inlined, the compiler keeps each ghost's position in registers for
+// the rare shot and pays for it on every ghost).
+__attribute__((noinline)) static void ghost_near(World& world, Rng& rng, Ghost& g, Vec2 player, float h) {
+  Vec2 delta = g.pos - player;
+  float d = length(delta);
+  if (d > GHOST_RANGE) return;
+  g.fireTimer -= h / ghost_reload_slowness(d);
+  if (g.fireTimer < 0) {
+    g.fireTimer = GHOST_RELOAD_MAX - GHOST_RELOAD_SPREAD * random_unit(rng);
+    Vec2 dir = normalize_or_zero(player - g.pos);
+    list_add(world.bullets, Bullet{g.pos + GHOST_MUZZLE_OFFSET * dir, GHOST_BULLET_SPEED * dir});
+  }
+}
+
 void ghost_step(World& world, Rng& rng, float h) {
+  const Vec2 player = world.pos;  // the player does not move during this step
   for (Ghost& g : world.ghosts) {
-    Vec2 delta = g.pos - world.pos;
+    Vec2 delta = g.pos - player;
     if (dot(delta, delta) > ghostSkipSq) continue;
-    float d = length(delta);
-    if (d > GHOST_RANGE) continue;
-    g.fireTimer -= h / ghost_reload_slowness(d);
-    if (g.fireTimer < 0) {
-      g.fireTimer = GHOST_RELOAD_MAX - GHOST_RELOAD_SPREAD * random_unit(rng);
-      Vec2 dir = normalize_or_zero(world.pos - g.pos);
-      list_add(world.bullets, Bullet{g.pos + GHOST_MUZZLE_OFFSET * dir, GHOST_BULLET_SPEED * dir});
-    }
+    ghost_near(world, rng, g, player, h);
   }
 }
 
 void walker_step(World& world, Rng& rng, float h, TickEvents& events) {
   float step = walkerSpeed * h;
+  const Vec2 player = world.pos;  // as in ghost_step: the walkers move, the player does not
   for (Walker& w : world.walkers) {
-    Vec2 delta = world.pos - w.pos;
+    Vec2 delta = player - w.pos;
     if (dot(delta, delta) > walkerSkipSq) {
       w.attackTime = std::fmax(w.attackTime - h, 0.0f);
       continue;
@@ -56,11 +67,11 @@ void walker_step(World& world, Rng& rng, float h, TickEvents& events) {
     }
     w.attackTime = std::fmax(w.attackTime - h, 0.0f);
     if (w.attackTime != 0 || !(d < noticeRange)) continue;
-    if (w.pos.x > w.home.x - patrolLimit && w.pos.x - deadZone > world.pos.x) {
+    if (w.pos.x > w.home.x - patrolLimit && w.pos.x - deadZone > player.x) {
       w.pos.x -= step;
       w.walkTime += h;
       w.facingRight = false;
-    } else if (w.pos.x < w.home.x + patrolLimit && world.pos.x > w.pos.x + deadZone) {
+    } else if (w.pos.x < w.home.x + patrolLimit && player.x > w.pos.x + deadZone) {
       w.pos.x += step;
       w.walkTime += h;
       w.facingRight = true;

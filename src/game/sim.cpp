@@ -19,16 +19,19 @@ static const float halfCanvasHeight = CANVAS_HEIGHT * 0.5f / PIXELS_PER_UNIT;
 static const float followFactor = 0.01f;                    // share of the gap closed per tick
 static const float debugCamSpeed = 50;                      // units/s
 
-void aim_step(World& world, const TickInput& input) {
-  world.aim.x += float(input.mouseDx) * mouseSensitivity;
-  world.aim.y += float(input.mouseDy) * mouseSensitivity;
+Vec2 aim_after(Vec2 aim, const TickInput& input) {
+  aim.x += float(input.mouseDx) * mouseSensitivity;
+  aim.y += float(input.mouseDy) * mouseSensitivity;
   // A cursor on the player has no direction: put it below, shield flat.
-  if (length(world.aim) < 0.001f) world.aim = {0, 1};
-  float len = length(world.aim);
-  if (len < 1) world.aim = world.aim / len;
-  len = length(world.aim);
-  if (len > 5) world.aim = world.aim * 5 / len;
+  if (length(aim) < 0.001f) aim = {0, 1};
+  float len = length(aim);
+  if (len < 1) aim = aim / len;
+  len = length(aim);
+  if (len > 5) aim = aim * 5 / len;
+  return aim;
 }
+
+void aim_step(World& world, const TickInput& input) { world.aim = aim_after(world.aim, input); }
 
 bool player_step(World& world, float h) {
   world.vel.y += gravity * h;

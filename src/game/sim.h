@@ -20,6 +20,11 @@ struct TickInput {
   bool up, left, down, right;  // W, A, S, D held (the debug camera)
 };
 
+// The aim update, first in every tick: the aim after the tick's mouse motion,
+// its length kept in [1, 5]. Whoever turns other input into mouse motion (a
+// controller's stick) foresees the aim with it.
+Vec2 aim_after(Vec2 aim, const TickInput& input);
+
 // The game's flag, passed to run_tick: the camera is flown with W, A, S, D
 // instead of following the player. Lives outside the World, so a restart keeps it.
 extern bool debugCam;

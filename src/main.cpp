@@ -21,6 +21,7 @@
 #include "draw/compose.h"
 #include "frame/frame_clock.h"
 #include "frame/frame_step.h"
+#include "frame/stick_aim.h"
 #include "imm.h"
 #include "input.h"
 #include "level/level.h"
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
   if (line.mode == GameMode::VerifyReplay) return verify_replay_mode(playback.replay);
   if (line.report)
     return run_autopilot_report(
-        {line.runs, line.firstSeed, line.person, line.maxSeconds, line.saveBest ? saveBest.c_str() : nullptr});
+        {line.runs, line.firstSeed, line.person, line.stick, line.maxSeconds, line.saveBest ? saveBest.c_str() : nullptr});
   // The level's files and memory are made ready while the window comes up.
   LevelPrep levelPrep;
   start_level_prep(levelPrep);
@@ -171,6 +172,7 @@ int main(int argc, char** argv) {
   // The autopilot's runs are not the player's: they never touch the record or settings.txt.
   Autopilot pilot = {};
   float pilotRecord = 0;
+  pilot.stick = line.stick;
   if (line.autopilot) autopilot_start(pilot, line.person, uint32_t(time(nullptr)));
 
   // ---- frame loop ----
@@ -222,6 +224,7 @@ int main(int argc, char** argv) {
           ticks.inputs[i].mouseDx = i == 0 ? pilotDx : 0;
           ticks.inputs[i].mouseDy = i == 0 ? pilotDy : 0;
         }
+        if (pilot.stick) add_stick_motion(ticks, world.aim, pilot.heldStick);
       }
     }
     tickEvents.len = 0;

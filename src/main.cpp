@@ -18,6 +18,7 @@
 #include "autopilot/autopilot_report.h"
 #include "check.h"
 #include "app/command_line.h"
+#include "app/controller_play.h"
 #include "draw/compose.h"
 #include "frame/frame_clock.h"
 #include "frame/frame_step.h"
@@ -38,6 +39,7 @@
 #include "game/sim.h"
 #include "trace.h"
 #include "app/user_folder.h"
+#include "app/virtual_pad.h"
 #include "app/window.h"
 
 static void log_time(const char* label) { printf("[] %s: %f seconds\n", label, trace_elapsed_seconds()); }
@@ -102,6 +104,8 @@ int main(int argc, char** argv) {
   LevelPrep levelPrep;
   start_level_prep(levelPrep);
 
+  VirtualPad virtualPad = {};
+  virtual_pad_start(virtualPad);
   {
     TraceScope scope("SDL init");
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
@@ -155,6 +159,7 @@ int main(int argc, char** argv) {
   float frameTimes[100] = {};
   double prevTime = clock_seconds();
   InputState input = {};
+  ControllerPlay controllerPlay = {};
   Recorder recorder = {};
   check_gl_error("program init");
   log_time("done initializing");
@@ -183,6 +188,7 @@ int main(int argc, char** argv) {
     SDL_GetWindowSize(window, &windowWidth, &windowHeight);
     int gameDisplay = SDL_GetWindowDisplayIndex(window);
 
+    virtual_pad_frame(virtualPad);
     bool quit = process_events(input, window);
     SDL_SetRelativeMouseMode(SDL_TRUE);
 
@@ -190,6 +196,7 @@ int main(int argc, char** argv) {
     float dt = float(now - prevTime);
     CHECK(dt > 0);
     advance_frame_clock(clock, dt);
+    PadFrame pad = read_controller(controllerPlay, input, dt);
 
     bool uiWantsKeyboard = ImGui::GetIO().WantCaptureKeyboard;
     FrameTicks ticks = {};
@@ -208,14 +215,17 @@ int main(int argc, char** argv) {
       reset_tick_edges(input);
     } else if (ticks.count > 0) {
       const bool* held = input.held;
-      ticks.slow = held[SDL_SCANCODE_LCTRL] || held[SDL_SCANCODE_LGUI] || held[SDL_SCANCODE_RSHIFT];
-      ticks.fast = held[SDL_SCANCODE_LSHIFT];
+      ticks.slow = held[SDL_SCANCODE_LCTRL] || held[SDL_SCANCODE_LGUI] || held[SDL_SCANCODE_RSHIFT] || pad.slow;
+      ticks.fast = held[SDL_SCANCODE_LSHIFT] || pad.fast;
       // Only the tick-edge input changes from one tick to the next, and only
       // by being reset, so the whole frame's inputs can be taken up front.
       for (int i = 0; i < ticks.count; i++) {
         ticks.inputs[i] = tick_input(input, uiWantsKeyboard);
         reset_tick_edges(input);
       }
+      // A controller's stick turns the aim a little in every tick, as mouse
+      // motion (a resting stick adds nothing, so the mouse works as before).
+      add_stick_motion(ticks, world.aim, pad.aim);
       if (line.autopilot) {
         // The autopilot's hand replaces the mouse, as a player's would.
         int32_t pilotDx = 0, pilotDy = 0;
@@ -260,14 +270,14 @@ int main(int argc, char** argv) {
       fullscreen = toggle_fullscreen(window, gameDisplay, fullscreen);
     bool ctrl = modifier(input, SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL);
     bool gui = modifier(input, SDL_SCANCODE_LGUI, SDL_SCANCODE_RGUI);
-    if (FRAME_DOWN(input, SDL_SCANCODE_G) && (ctrl || gui)) toggle_recording(recorder, canvas, gifPath.c_str());
+    if ((FRAME_DOWN(input, SDL_SCANCODE_G) && (ctrl || gui)) || pad.toggleRecording) toggle_recording(recorder, canvas, gifPath.c_str());
     if (FRAME_DOWN(input, SDL_SCANCODE_BACKSLASH) && ctrl) {
       if (trace_write(tracePath.c_str()))
         printf("printed profiling trace\n");
       else
         printf("could not write trace.json\n");
     }
-    if (FRAME_DOWN(input, SDL_SCANCODE_C)) clock.introClock = std::max(clock.introClock, INTRO_LENGTH);
+    if (FRAME_DOWN(input, SDL_SCANCODE_C) || pad.skipIntro) clock.introClock = std::max(clock.introClock, INTRO_LENGTH);
 
     DrawableSize drawable = prepare_window(window);
     FrameInfo frame = {clock.introClock,
@@ -281,7 +291,7 @@ int main(int argc, char** argv) {
     double compositionStart = clock_seconds();
     compose_frame(canvas, world, sprites, frame, shake);
     playback.composition += clock_seconds() - compositionStart;
-    if (FRAME_DOWN(input, SDL_SCANCODE_R)) {
+    if (FRAME_DOWN(input, SDL_SCANCODE_R) || pad.newRun) {
       // The picture of this frame still shows the old world. Releasing it first
       // lets the new level reuse its grid block and halves the peak memory.
       if (line.autopilot) autopilot_start(pilot, line.person, uint32_t(time(nullptr)));  // lets go of the old grid
@@ -325,7 +335,7 @@ int main(int argc, char** argv) {
       printf("%s\n", timedemo_line(playback, clock_seconds()).c_str());
       break;
     }
-    if (quit || escape) break;
+    if (quit || escape || pad.quit) break;
   }
 
   // ---- shutdown ----

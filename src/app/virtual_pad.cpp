@@ -1,0 +1,93 @@
+#include "app/virtual_pad.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#ifndef _WIN32
+#include <poll.h>
+#include <unistd.h>
+#endif
+
+void virtual_pad_start(VirtualPad& pad) {
+  const char* flag = getenv("OSTREL_VIRTUAL_PAD");
+  pad.on = flag && *flag;
+#ifdef _WIN32
+  pad.on = false;
+#endif
+  // A test's window may not have the focus, and SDL drops pad events without it.
+  if (pad.on) SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+}
+
+static int device_of(SDL_Joystick* joystick) {
+  SDL_JoystickID id = SDL_JoystickInstanceID(joystick);
+  for (int i = 0; i < SDL_NumJoysticks(); i++)
+    if (SDL_JoystickGetDeviceInstanceID(i) == id) return i;
+  return -1;
+}
+
+// Applies one line; returns false with a reason when it could not.
+static bool apply_line(VirtualPad& pad, const char* line, const char*& reason) {
+  int index = 0, value = 0;
+  if (strcmp(line, "attach") == 0) {
+    if (pad.joystick) return reason = "a pad is attached already", false;
+    SDL_VirtualJoystickDesc desc = {};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = "Ostrel virtual pad";
+    int device = SDL_JoystickAttachVirtualEx(&desc);
+    if (device < 0) return reason = SDL_GetError(), false;
+    pad.joystick = SDL_JoystickOpen(device);
+    if (!pad.joystick) return reason = SDL_GetError(), false;
+    return true;
+  }
+  if (!pad.joystick) return reason = "no pad attached", false;
+  if (strcmp(line, "detach") == 0) {
+    int device = device_of(pad.joystick);
+    SDL_JoystickClose(pad.joystick);
+    pad.joystick = nullptr;
+    if (device < 0 || SDL_JoystickDetachVirtual(device) != 0) return reason = "not found", false;
+    return true;
+  }
+  if (sscanf(line, "axis %d %d", &index, &value) == 2) {
+    if (value < -32768 || value > 32767) return reason = "value out of range", false;
+    if (SDL_JoystickSetVirtualAxis(pad.joystick, index, Sint16(value)) != 0) return reason = SDL_GetError(), false;
+    return true;
+  }
+  if (sscanf(line, "button %d %d", &index, &value) == 2) {
+    if (SDL_JoystickSetVirtualButton(pad.joystick, index, value ? SDL_PRESSED : SDL_RELEASED) != 0)
+      return reason = SDL_GetError(), false;
+    return true;
+  }
+  return reason = "unknown command", false;
+}
+
+void virtual_pad_frame(VirtualPad& pad) {
+#ifndef _WIN32
+  if (!pad.on) return;
+  pollfd input = {0, POLLIN, 0};
+  while (poll(&input, 1, 0) > 0 && (input.revents & POLLIN)) {
+    char bytes[256];
+    ssize_t got = read(0, bytes, sizeof bytes);
+    if (got <= 0) {
+      pad.on = false;  // the test closed its end: nothing more will come
+      break;
+    }
+    pad.partLine.append(bytes, size_t(got));
+  }
+  size_t end;
+  while ((end = pad.partLine.find('\n')) != std::string::npos) {
+    std::string line = pad.partLine.substr(0, end);
+    pad.partLine.erase(0, end + 1);
+    const char* reason = "";
+    if (apply_line(pad, line.c_str(), reason))
+      printf("virtual pad: %s\n", line.c_str());
+    else
+      printf("virtual pad: %s failed: %s\n", line.c_str(), reason);
+  }
+#else
+  (void)pad;
+#endif
+}

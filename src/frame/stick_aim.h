@@ -18,11 +18,11 @@
 #include "frame/frame_step.h"
 #include "vec2.h"
 
-const float STICK_AIM_LENGTH = 3;        // units from the player the stick holds the cursor
-const float STICK_FOLLOW = 0.2f;         // share of the angle left that one tick turns
-const float STICK_TURN_MAX = 0.1f;       // radians one tick turns at most, at full tilt (25 rad/s)
-const float STICK_TURN_MIN = 0.01f;      // radians one tick turns at least, so the aim arrives
-const int32_t STICK_MAX_PIXELS = 16;     // the longest motion one tick is given
+const float STICK_AIM_LENGTH = 3;     // units from the player the stick holds the cursor
+const float STICK_FOLLOW = 0.2f;      // share of the angle left that one tick turns
+const float STICK_TURN_MAX = 0.1f;    // radians one tick turns at most, at full tilt (25 rad/s)
+const float STICK_TURN_MIN = 0.01f;   // radians one tick turns at least, so the aim arrives
+const int32_t STICK_MAX_PIXELS = 16;  // the longest motion one tick is given
 
 struct StickMotion {
   int32_t dx, dy;  // mouse pixels

@@ -92,7 +92,8 @@ TEST(StickAim, HeldOnTargetTheAimSettlesAndStays) {
 TEST(StickAim, OppositeStickTurnsRoundWithoutCollapsing) {
   struct Case {
     Vec2 aim, stick;
-  } cases[] = {{at(0, 3), {-1, 0}}, {at(90, 3), {0, -1}}, {at(-135, 5), {0.7071f, 0.7071f}}, {at(45, 1), {-0.5f, -0.5f}}};
+  } cases[] = {
+      {at(0, 3), {-1, 0}}, {at(90, 3), {0, -1}}, {at(-135, 5), {0.7071f, 0.7071f}}, {at(45, 1), {-0.5f, -0.5f}}};
   for (const Case& c : cases) {
     Vec2 aim = c.aim;
     for (int i = 0; i < 100; i++) {

@@ -26,6 +26,12 @@ static int device_of(SDL_Joystick* joystick) {
   return -1;
 }
 
+// The button a line presses or releases, or -1 for other lines.
+static int button_of(const char* line) {
+  int index = 0, value = 0;
+  return sscanf(line, "button %d %d", &index, &value) == 2 ? index : -1;
+}
+
 // Applies one line; returns false with a reason when it could not.
 static bool apply_line(VirtualPad& pad, const char* line, const char*& reason) {
   int index = 0, value = 0;
@@ -77,9 +83,18 @@ void virtual_pad_frame(VirtualPad& pad) {
     }
     pad.partLine.append(bytes, size_t(got));
   }
+  // SDL samples a virtual pad once per pump and sends only what changed, so a
+  // press and its release in one frame would never be seen: a line that
+  // changes a button already changed in this frame waits for the next.
+  bool changed[64] = {};
   size_t end;
   while ((end = pad.partLine.find('\n')) != std::string::npos) {
     std::string line = pad.partLine.substr(0, end);
+    int button = button_of(line.c_str());
+    if (button >= 0 && button < 64) {
+      if (changed[button]) break;
+      changed[button] = true;
+    }
     pad.partLine.erase(0, end + 1);
     const char* reason = "";
     if (apply_line(pad, line.c_str(), reason))

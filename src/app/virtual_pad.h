@@ -8,7 +8,8 @@
 //   button N 0|1        release or press SDL game-controller button N
 // SDL then sends the same events a real pad would, so everything after the
 // pump (hot-plug, edges, the dead zone, which pad plays) runs as for hardware.
-// Each line, once applied, is logged as "virtual pad: LINE" (or "virtual pad:
+// A press and a release of one button never land in the same frame (SDL
+// would see neither). Each line, once applied, is logged as "virtual pad: LINE" (or "virtual pad:
 // LINE failed: REASON"). Without the variable the hook does nothing. Windows:
 // not built (its console input cannot be polled this way).
 //

@@ -98,8 +98,8 @@ int main(int argc, char** argv) {
   }
   if (line.mode == GameMode::VerifyReplay) return verify_replay_mode(playback.replay);
   if (line.report)
-    return run_autopilot_report(
-        {line.runs, line.firstSeed, line.person, line.stick, line.maxSeconds, line.saveBest ? saveBest.c_str() : nullptr});
+    return run_autopilot_report({line.runs, line.firstSeed, line.person, line.stick, line.maxSeconds,
+                                 line.saveBest ? saveBest.c_str() : nullptr});
   // The level's files and memory are made ready while the window comes up.
   LevelPrep levelPrep;
   start_level_prep(levelPrep);
@@ -270,7 +270,8 @@ int main(int argc, char** argv) {
       fullscreen = toggle_fullscreen(window, gameDisplay, fullscreen);
     bool ctrl = modifier(input, SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL);
     bool gui = modifier(input, SDL_SCANCODE_LGUI, SDL_SCANCODE_RGUI);
-    if ((FRAME_DOWN(input, SDL_SCANCODE_G) && (ctrl || gui)) || pad.toggleRecording) toggle_recording(recorder, canvas, gifPath.c_str());
+    if ((FRAME_DOWN(input, SDL_SCANCODE_G) && (ctrl || gui)) || pad.toggleRecording)
+      toggle_recording(recorder, canvas, gifPath.c_str());
     if (FRAME_DOWN(input, SDL_SCANCODE_BACKSLASH) && ctrl) {
       if (trace_write(tracePath.c_str()))
         printf("printed profiling trace\n");

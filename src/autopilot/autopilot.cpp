@@ -17,7 +17,7 @@ static const float progressCap = 20;          // units/s of rightward progress t
 static const float rockMargin = 1.5f;         // units around the player box that count as close to rock
 static const float spentBulletDistance = 30;  // units
 static const float pi = 3.14159265f;
-static const int32_t secondLooks = 6;  // plans tried again in a second future
+static const int32_t secondLooks = 6;         // plans tried again in a second future
 
 static uint32_t own_step(Autopilot& pilot) {
   pilot.rngState = pilot.rngState * 3678575133u + 1u;

@@ -62,11 +62,11 @@ struct Autopilot {
   float planClock;              // game seconds since `best` was chosen
   int32_t frameCount;           // frames with ticks seen so far
   std::vector<SeenFrame> seen;  // person mode: the last frames, oldest first
-  std::vector<float> dueIn;  // person mode, per ghost of the world: timer left as watched, NAN before a shot was seen
-  World now;                 // the state the plans start from (scratch)
-  World trial;               // the copy a plan is tried on (scratch)
-  World other;               // `now` with the ghosts' shots a little moved (scratch)
-  TickEvents events;         // what the look-ahead's ticks ask for, thrown away (scratch)
+  std::vector<float> dueIn;     // person mode, per ghost of the world: timer left as watched, NAN before a shot was seen
+  World now;                    // the state the plans start from (scratch)
+  World trial;                  // the copy a plan is tried on (scratch)
+  World other;                  // `now` with the ghosts' shots a little moved (scratch)
+  TickEvents events;            // what the look-ahead's ticks ask for, thrown away (scratch)
 };
 
 void autopilot_start(Autopilot& pilot, bool person, uint32_t seed);

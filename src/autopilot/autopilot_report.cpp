@@ -121,8 +121,8 @@ int save_longest_run(const std::vector<RunResult>& results, const char* path) {
     return 1;
   }
   if (!write_replay_file(longest->replay, path)) return 1;  // it has said why
-  printf("saved the longest run that ended (seed %u, %.0f m) to %s\n", longest->end.seed, double(longest->end.distance),
-         path);
+  printf("saved the longest run that ended (seed %u, %.0f m) to %s\n", longest->end.seed,
+         double(longest->end.distance), path);
   return 0;
 }
 

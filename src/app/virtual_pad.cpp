@@ -4,21 +4,24 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifndef _WIN32
+// Desktop POSIX only: Windows' console and the browser cannot be polled this
+// way, and virtual pads need SDL 2.24.
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__) && SDL_VERSION_ATLEAST(2, 24, 0)
+#define VIRTUAL_PAD_HOOK 1
 #include <poll.h>
 #include <unistd.h>
+#else
+#define VIRTUAL_PAD_HOOK 0
 #endif
 
 void virtual_pad_start(VirtualPad& pad) {
   const char* flag = getenv("OSTREL_VIRTUAL_PAD");
-  pad.on = flag && *flag;
-#ifdef _WIN32
-  pad.on = false;
-#endif
+  pad.on = VIRTUAL_PAD_HOOK && flag && *flag;
   // A test's window may not have the focus, and SDL drops pad events without it.
   if (pad.on) SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
 }
 
+#if VIRTUAL_PAD_HOOK
 static int device_of(SDL_Joystick* joystick) {
   SDL_JoystickID id = SDL_JoystickInstanceID(joystick);
   for (int i = 0; i < SDL_NumJoysticks(); i++)
@@ -70,8 +73,10 @@ static bool apply_line(VirtualPad& pad, const char* line, const char*& reason) {
   return reason = "unknown command", false;
 }
 
+#endif
+
 void virtual_pad_frame(VirtualPad& pad) {
-#ifndef _WIN32
+#if VIRTUAL_PAD_HOOK
   if (!pad.on) return;
   pollfd input = {0, POLLIN, 0};
   while (poll(&input, 1, 0) > 0 && (input.revents & POLLIN)) {

@@ -10,8 +10,8 @@
 // pump (hot-plug, edges, the dead zone, which pad plays) runs as for hardware.
 // A press and a release of one button never land in the same frame (SDL
 // would see neither). Each line, once applied, is logged as "virtual pad: LINE" (or "virtual pad:
-// LINE failed: REASON"). Without the variable the hook does nothing. Windows:
-// not built (its console input cannot be polled this way).
+// LINE failed: REASON"). Without the variable the hook does nothing; on
+// Windows and in the browser it is not built (their input cannot be polled this way).
 //
 //   VirtualPad pad = {};
 //   virtual_pad_start(pad);   // before SDL_Init

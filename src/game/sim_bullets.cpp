@@ -2,8 +2,9 @@
 // and the shield's shape, shared with the frame composition.
 #include <cmath>
 
+#include "game/measures.h"
+#include "game/shield.h"
 #include "game/sim_steps.h"
-#include "game/sound.h"
 
 static const float cruiseSpeed = 16;     // units/s the bullets relax toward
 static const float excessDecay = 0.4f;   // share of the excess speed left after one game second

@@ -211,9 +211,9 @@ struct PumpedRun {
   std::vector<uint64_t> hashes;  // the run's state after every frame
 
   PumpedRun() {
-    random_seed(4242);
+    run.rng = {4242};
     start_replay(run.replay, 4242, run.debugCam);
-    run.world = build_world();
+    run.world = build_world(run.rng);
     run.clock.introClock = INTRO_LENGTH;  // as C would
   }
   ~PumpedRun() {
@@ -235,9 +235,9 @@ struct PumpedRun {
       }
       add_stick_motion(ticks, run.world.aim, pad.aim);
       run_headless_frame(run, ticks);
-      skip_camera_jitter();
+      draw_camera_jitter(run.rng);
       reset_frame_edges(input);
-      hashes.push_back(run_state_hash(run.world));
+      hashes.push_back(run_state_hash(run.world, run.rng));
     }
   }
 };
@@ -276,7 +276,7 @@ TEST_F(HotPlug, PadsComingAndGoingChangeNothingButTheInput) {
   ASSERT_EQ(plain.hashes.size(), plugged.hashes.size());
   for (size_t f = 0; f < plain.hashes.size(); f++)
     ASSERT_EQ(plugged.hashes[f], plain.hashes[f]) << "frame " << f << " differs with pads coming and going";
-  EXPECT_GT(plain.run.ticksRun, 1000);
+  EXPECT_GT(plain.run.runTicks, 1000);
   EXPECT_FALSE(plugged.play.chosen) << "untouched pads never take the game";
   // Every pad unplugged is closed by the pump: nothing of them is left open.
   EXPECT_EQ(plugged.input.controllers.len, 0u);

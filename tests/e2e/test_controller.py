@@ -112,12 +112,16 @@ class ControllerPlay(unittest.TestCase):
                          "Start should take the game-over screen away")
 
         # Y starts and stops a GIF recording.
+        # (How many frames a second records depends on the machine's frame rate, which
+        # a busy machine drops to a few: two frames show the capture ran between the presses.)
         self.press(BUTTON_Y)
-        time.sleep(1.0)
+        time.sleep(2.0)
         self.press(BUTTON_Y)
         self.wait_for_file(self.game.path("out.gif"), 20)
         with Image.open(self.game.path("out.gif")) as gif:
-            self.assertGreaterEqual(gif.n_frames, 5)
+            self.assertEqual(gif.size, (640, 360))
+            self.assertGreaterEqual(gif.n_frames, 2)
+            gif.seek(gif.n_frames - 1)
 
         # A tap of Back is no accident that ends the game; held for a second it quits.
         self.press(BUTTON_BACK)

@@ -22,11 +22,13 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/controller_play.h"
 #include "app/fps_meter.h"
 #include "app/gif_capture.h"
 #include "app/replay_modes.h"
 #include "app/runs.h"
 #include "app/timedemo_timing.h"
+#include "app/virtual_pad.h"
 #include "app/window.h"
 #include "autopilot/autopilot.h"
 #include "draw/compose.h"
@@ -62,6 +64,9 @@ struct App {
 
   // The frame loop's state.
   InputState input;
+  ControllerPlay controllerPlay;  // which game controller plays
+  PadFrame pad;                   // what it asks of this frame (read after the pump)
+  VirtualPad virtualPad;          // the tests' pad on standard input (OSTREL_VIRTUAL_PAD)
   FrameClock clock;
   TickEvents tickEvents;  // the frame's ticks' events, played after them
   float shake;            // screen-shake amplitude, pixels

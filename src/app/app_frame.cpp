@@ -47,7 +47,7 @@ static void compose(App& app, float dt, float fps, bool uiWantsKeyboard) {
   FrameCues cues = compose_frame(app.canvas, app.world, app.rng, app.sprites, frame, app.shake);
   app.timing.composition += trace_elapsed_seconds() - compositionStart;
   play_frame_cues(cues);
-  if (FRAME_DOWN(app.input, SDL_SCANCODE_R)) restart_run(app);
+  if (FRAME_DOWN(app.input, SDL_SCANCODE_R) || app.pad.newRun) restart_run(app);
 }
 
 // The canvas into the window, then the Imm renderer's and the debug UI's frames.
@@ -77,6 +77,7 @@ bool app_frame(App& app) {
   SDL_GetWindowSize(window, &windowWidth, &windowHeight);
   int gameDisplay = SDL_GetWindowDisplayIndex(window);
 
+  virtual_pad_frame(app.virtualPad);
   bool quit = process_events(app.input, window);
   SDL_SetRelativeMouseMode(SDL_TRUE);
 
@@ -84,6 +85,7 @@ bool app_frame(App& app) {
   float dt = float(now - app.prevTime);
   CHECK(dt > 0);
   advance_frame_clock(app.clock, dt);
+  app.pad = read_controller(app.controllerPlay, app.input, dt);
 
   bool uiWantsKeyboard = ImGui::GetIO().WantCaptureKeyboard;
   run_the_ticks(app, uiWantsKeyboard, frameStart);
@@ -114,5 +116,5 @@ bool app_frame(App& app) {
     printf("%s\n", timedemo_line(app.timing, trace_elapsed_seconds()).c_str());
     return false;
   }
-  return !(quit || (escape && ESCAPE_ENDS_LOOP));
+  return !(quit || (escape && ESCAPE_ENDS_LOOP) || app.pad.quit);
 }

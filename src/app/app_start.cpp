@@ -55,8 +55,8 @@ static bool start_process(App& app, int argc, char** argv, int& exitStatus) {
     return false;
   }
   if (line.report) {
-    exitStatus = run_autopilot_report(
-        {line.runs, line.firstSeed, line.person, line.maxSeconds, line.saveBest ? saveBest.c_str() : nullptr});
+    exitStatus = run_autopilot_report({line.runs, line.firstSeed, line.person, line.stick, line.maxSeconds,
+                                       line.saveBest ? saveBest.c_str() : nullptr});
     return false;
   }
   return true;
@@ -64,6 +64,7 @@ static bool start_process(App& app, int argc, char** argv, int& exitStatus) {
 
 // The windowing library, the window with its GL context, and the debug UI.
 static bool open_window(App& app, Fault& fault) {
+  virtual_pad_start(app.virtualPad);  // its hint must come before the joysticks start
   if (!init_sdl(fault)) return false;
   log_time("SDL init");
   if (!open_game_window(app.window, fault)) return false;
@@ -125,6 +126,7 @@ static void start_loop(App& app) {
   app.runTicks = 0;
   app.fullscreen = false;
   app.pilotRecord = 0;
+  app.pilot.stick = app.line.stick;
   if (app.owner == RunOwner::Autopilot) autopilot_start(app.pilot, app.line.person, uint32_t(time(nullptr)));
 }
 

@@ -6,9 +6,9 @@
 #include <cstring>
 
 const char* const COMMAND_LINE_USAGE =
-    "usage: ostrel [--autopilot [--person]]\n"
+    "usage: ostrel [--autopilot [--person] [--stick]]\n"
     "       ostrel --replay FILE | --verify-replay FILE | --timedemo FILE\n"
-    "       ostrel --autopilot-report N [--first-seed S] [--person] [--max-seconds T] [--save-best FILE]\n";
+    "       ostrel --autopilot-report N [--first-seed S] [--person] [--stick] [--max-seconds T] [--save-best FILE]\n";
 
 static bool whole_number(const char* text, long long low, long long high, long long& value) {
   if (!text || !*text) return false;
@@ -61,6 +61,8 @@ bool parse_command_line(int argc, char** argv, CommandLine& line, std::string& e
       line.autopilot = true;
     } else if (strcmp(arg, "--person") == 0) {
       line.person = true;
+    } else if (strcmp(arg, "--stick") == 0) {
+      line.stick = true;
     } else if (strcmp(arg, "--autopilot-report") == 0) {
       if (!whole_number(value, 1, 1000000, number)) {
         error = "--autopilot-report needs a run count from 1 to 1000000";
@@ -106,6 +108,10 @@ bool parse_command_line(int argc, char** argv, CommandLine& line, std::string& e
   }
   if (line.person && !line.autopilot && !line.report) {
     error = "--person belongs to --autopilot or --autopilot-report";
+    return false;
+  }
+  if (line.stick && !line.autopilot && !line.report) {
+    error = "--stick belongs to --autopilot or --autopilot-report";
     return false;
   }
   return true;

@@ -1,8 +1,9 @@
 // The command line: which way the game runs. No arguments: the player plays.
 //   --replay FILE | --verify-replay FILE | --timedemo FILE
 //                                 watch, re-simulate or time a saved run
-//   --autopilot [--person]        the game plays itself in the window
-//   --autopilot-report N [--first-seed S] [--person] [--max-seconds T] [--save-best FILE]
+//   --autopilot [--person] [--stick]  the game plays itself in the window
+//   --autopilot-report N [--first-seed S] [--person] [--stick] [--max-seconds T] [--save-best FILE]
+//                                 (--stick: it aims with a controller stick instead of the mouse)
 //                                 N runs with no window, then a report
 #pragma once
 
@@ -19,6 +20,7 @@ struct CommandLine {
   int32_t runs;            // N of --autopilot-report
   uint32_t firstSeed;      // 1 unless given
   bool person;             // the autopilot limited like a person
+  bool stick;              // the autopilot aims with a controller stick
   float maxSeconds;        // game seconds a report run lasts at most; 120 unless given
   const char* saveBest;    // --save-best: where the report's longest run goes as a replay; null: nowhere
 };

@@ -1,6 +1,7 @@
 #include "app/frame_input.h"
 
 #include "app/app.h"
+#include "frame/stick_aim.h"
 
 static TickInput tick_input(const InputState& input, bool uiWantsKeyboard) {
   TickInput tick = {};
@@ -14,17 +15,19 @@ static TickInput tick_input(const InputState& input, bool uiWantsKeyboard) {
   return tick;
 }
 
-// The player's keys and mouse. Only the tick-edge input changes from one tick
-// to the next, and only by being reset, so the whole frame's inputs can be
-// taken up front.
-static void players_hand(FrameTicks& ticks, InputState& input, bool uiWantsKeyboard) {
+// The player's keys and mouse, and the playing controller. Only the tick-edge
+// input changes from one tick to the next, and only by being reset, so the
+// whole frame's inputs can be taken up front. The controller's stick turns the
+// aim a little in every tick, as mouse motion; a resting stick adds nothing.
+static void players_hand(FrameTicks& ticks, InputState& input, const PadFrame& pad, Vec2 aim, bool uiWantsKeyboard) {
   const bool* held = input.held;
-  ticks.slow = held[SDL_SCANCODE_LCTRL] || held[SDL_SCANCODE_LGUI] || held[SDL_SCANCODE_RSHIFT];
-  ticks.fast = held[SDL_SCANCODE_LSHIFT];
+  ticks.slow = held[SDL_SCANCODE_LCTRL] || held[SDL_SCANCODE_LGUI] || held[SDL_SCANCODE_RSHIFT] || pad.slow;
+  ticks.fast = held[SDL_SCANCODE_LSHIFT] || pad.fast;
   for (int i = 0; i < ticks.count; i++) {
     ticks.inputs[i] = tick_input(input, uiWantsKeyboard);
     reset_tick_edges(input);
   }
+  add_stick_motion(ticks, aim, pad.aim);
 }
 
 // The autopilot's hand replaces the mouse, as a player's would.
@@ -35,6 +38,7 @@ static void pilots_hand(FrameTicks& ticks, Autopilot& pilot, const World& world)
     ticks.inputs[i].mouseDx = i == 0 ? pilotDx : 0;
     ticks.inputs[i].mouseDy = i == 0 ? pilotDy : 0;
   }
+  if (pilot.stick) add_stick_motion(ticks, world.aim, pilot.heldStick);
 }
 
 FrameTicks take_frame_ticks(App& app, bool uiWantsKeyboard, double frameStart) {
@@ -50,7 +54,7 @@ FrameTicks take_frame_ticks(App& app, bool uiWantsKeyboard, double frameStart) {
     for (int i = 0; i < ticks.count; i++) ticks.inputs[i] = {};
     reset_tick_edges(app.input);
   } else if (ticks.count > 0) {
-    players_hand(ticks, app.input, uiWantsKeyboard);
+    players_hand(ticks, app.input, app.pad, app.world.aim, uiWantsKeyboard);
     if (app.owner == RunOwner::Autopilot) pilots_hand(ticks, app.pilot, app.world);
   }
   return ticks;

@@ -20,12 +20,14 @@ void handle_hot_keys(App& app, int gameDisplay) {
     app.fullscreen = toggle_fullscreen(app.window.window, gameDisplay, app.fullscreen);
   bool ctrl = modifier(input, SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL);
   bool gui = modifier(input, SDL_SCANCODE_LGUI, SDL_SCANCODE_RGUI);
-  if (FRAME_DOWN(input, SDL_SCANCODE_G) && (ctrl || gui)) toggle_gif_capture(app.gif, app.canvas, app.gifPath.c_str());
+  if ((FRAME_DOWN(input, SDL_SCANCODE_G) && (ctrl || gui)) || app.pad.toggleRecording)
+    toggle_gif_capture(app.gif, app.canvas, app.gifPath.c_str());
   if (FRAME_DOWN(input, SDL_SCANCODE_BACKSLASH) && ctrl) {
     if (trace_write(app.tracePath.c_str()))
       printf("printed profiling trace\n");
     else
       printf("could not write trace.json\n");
   }
-  if (FRAME_DOWN(input, SDL_SCANCODE_C)) app.clock.introClock = std::max(app.clock.introClock, INTRO_LENGTH);
+  if (FRAME_DOWN(input, SDL_SCANCODE_C) || app.pad.skipIntro)
+    app.clock.introClock = std::max(app.clock.introClock, INTRO_LENGTH);
 }

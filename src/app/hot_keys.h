@@ -4,6 +4,7 @@
 //   Ctrl or GUI + G    start or stop the GIF capture ("out.gif")
 //   Ctrl + Backslash   write the profiling trace ("trace.json")
 //   C                  skip the intro
+// The playing game controller's Y (or share) and A do what Ctrl+G and C do.
 // A modifier counts when it was held at any moment of the frame. R (restart),
 // H (hit boxes), Escape (quit) and the keys of the tick have their places elsewhere.
 #pragma once

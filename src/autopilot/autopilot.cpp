@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "frame/stick_aim.h"
 #include "game/ghost_fire.h"
 #include "game/measures.h"
 #include "game/sim.h"
@@ -179,7 +180,13 @@ static float try_plan(Autopilot& pilot, const World& start, const AimPlan& plan,
     int32_t n = int32_t(PLAN_STEP_SECONDS[s] / h + 0.5f);
     for (int32_t i = 0; i < n; i++, tick++) {
       int32_t dx = 0, dy = 0;
-      if (tick % ticksPerFrame == 0) hand_motion(w.aim, plan.angle[s], pilot.person, dx, dy);
+      if (pilot.stick) {
+        StickMotion m = stick_tick_motion(w.aim, {std::cos(plan.angle[s]), std::sin(plan.angle[s])});
+        dx = m.dx;
+        dy = m.dy;
+      } else if (tick % ticksPerFrame == 0) {
+        hand_motion(w.aim, plan.angle[s], pilot.person, dx, dy);
+      }
       look_ahead_tick(pilot, w, rng, dx, dy, h);
       if (w.dead) return -1e6f + float(tick);
       if (tick % 8 == 0) {
@@ -264,6 +271,7 @@ static float plan_angle(const AimPlan& plan, float clock) {
 }
 
 void autopilot_start(Autopilot& pilot, bool person, uint32_t seed) {
+  // `stick` is the caller's choice of hand and outlives a restart.
   autopilot_free(pilot);
   pilot.person = person;
   pilot.rng = {seed};
@@ -294,14 +302,18 @@ static bool predict_now(Autopilot& pilot) {
   Rng rng = {own_step(pilot)};
   for (int32_t k = 0; k < PERSON_DELAY_FRAMES; k++) {
     const SeenFrame& frame = pilot.seen[(oldest + k) % PERSON_DELAY_FRAMES];
-    for (int32_t i = 0; i < frame.ticks; i++)
-      look_ahead_tick(pilot, pilot.now, rng, i == 0 ? frame.mouseDx : 0, i == 0 ? frame.mouseDy : 0, frame.h);
+    for (int32_t i = 0; i < frame.ticks; i++) {
+      StickMotion m = {i == 0 ? frame.mouseDx : 0, i == 0 ? frame.mouseDy : 0};
+      if (pilot.stick) m = stick_tick_motion(pilot.now.aim, frame.stick);
+      look_ahead_tick(pilot, pilot.now, rng, m.dx, m.dy, frame.h);
+    }
   }
   return true;
 }
 
 void autopilot_frame(Autopilot& pilot, const World& world, int32_t ticks, float h, int32_t& mouseDx, int32_t& mouseDy) {
   mouseDx = mouseDy = 0;
+  pilot.heldStick = {0, 0};
   if (ticks <= 0 || !(h > 0) || world.dead) return;
   if (pilot.frameCount % 2 == 0) {
     bool ready = true;
@@ -312,7 +324,11 @@ void autopilot_frame(Autopilot& pilot, const World& world, int32_t ticks, float 
     if (ready) choose_plan(pilot, h);
   }
   // The hand moves the cursor it sees: the aim is only ever what the mouse made it.
-  hand_motion(world.aim, plan_angle(pilot.best, pilot.planClock), pilot.person, mouseDx, mouseDy);
+  float angle = plan_angle(pilot.best, pilot.planClock);
+  if (pilot.stick)
+    pilot.heldStick = {std::cos(angle), std::sin(angle)};
+  else
+    hand_motion(world.aim, angle, pilot.person, mouseDx, mouseDy);
   if (pilot.person) {
     watch_ghosts(pilot, world, ticks, h);
     SeenFrame& frame = pilot.seen[pilot.frameCount % PERSON_DELAY_FRAMES];
@@ -321,6 +337,7 @@ void autopilot_frame(Autopilot& pilot, const World& world, int32_t ticks, float 
     frame.h = h;
     frame.mouseDx = mouseDx;
     frame.mouseDy = mouseDy;
+    frame.stick = pilot.heldStick;
     count_down(pilot, world, ticks, h);
   }
   pilot.planClock += float(ticks) * h;

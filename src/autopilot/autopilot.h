@@ -14,6 +14,13 @@
 // generator. A person also sees the world 100 ms late and moves the mouse at
 // most 40 pixels a frame.
 //
+// With `stick` set (after autopilot_start) the hand holds a controller's stick
+// instead of the mouse: it points the stick at its plan's direction at full
+// tilt and the game's stick rule (frame/stick_aim.h) turns the aim, in its
+// look-ahead as in the game. autopilot_frame then gives no mouse motion; the
+// caller adds the stick's motion to the frame's ticks:
+//   add_stick_motion(ticks, world.aim, pilot.heldStick);
+//
 //   Autopilot pilot = {};
 //   autopilot_start(pilot, person, seed);
 //   each frame that runs ticks:  autopilot_frame(pilot, world, ticks, h, dx, dy);
@@ -43,10 +50,13 @@ struct SeenFrame {
   int32_t ticks;
   float h;
   int32_t mouseDx, mouseDy;
+  Vec2 stick;  // stick mode: the stick as held over the frame
 };
 
 struct Autopilot {
   bool person;                  // limited like a person (see above)
+  bool stick;                   // aims with a controller stick instead of the mouse (kept by autopilot_start)
+  Vec2 heldStick;               // stick mode: the stick as held for the frame just decided
   Rng rng;                      // the autopilot's own generator
   AimPlan best;                 // the plan being followed
   float planClock;              // game seconds since `best` was chosen

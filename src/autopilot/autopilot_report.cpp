@@ -11,6 +11,7 @@
 
 #include "autopilot/autopilot.h"
 #include "autopilot/headless_run.h"
+#include "frame/stick_aim.h"
 #include "game/measures.h"
 #include "level/level.h"
 
@@ -59,6 +60,7 @@ RunResult play_run(const ReportOptions& options, uint32_t seed) {
   start_replay(run.replay, seed, run.debugCam);
   run.world = build_world_from(nullptr, run.rng, &placed);
   Autopilot pilot = {};
+  pilot.stick = options.stick;
   autopilot_start(pilot, options.person, report_pilot_seed(seed));
 
   double cpuStart = thread_cpu_seconds();
@@ -69,7 +71,15 @@ RunResult play_run(const ReportOptions& options, uint32_t seed) {
     int32_t ticks = begin_headless_frame(run);
     int32_t dx = 0, dy = 0;
     autopilot_frame(pilot, run.world, ticks, time_scale(false, false) * TICK_PERIOD, dx, dy);
-    finish_headless_frame(run, ticks, dx, dy);
+    if (pilot.stick) {
+      FrameTicks frame = {};
+      frame.count = ticks;
+      add_stick_motion(frame, run.world.aim, pilot.heldStick);
+      run_headless_frame(run, frame);
+      draw_camera_jitter(run.rng);
+    } else {
+      finish_headless_frame(run, ticks, dx, dy);
+    }
     int32_t here = section_at(placed, run.world.pos.x);
     while (furthest < here) {
       result.crossed[placed[furthest].type]++;

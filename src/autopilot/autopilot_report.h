@@ -16,6 +16,7 @@ struct ReportOptions {
   int32_t runs;        // levels to play
   uint32_t firstSeed;  // the generator's state before the first level is built
   bool person;         // the autopilot limited like a person
+  bool stick;          // the autopilot aims with a controller stick, not the mouse
   float maxSeconds;    // game seconds after which a run stops alive
   const char* saveBest;  // when given, the longest run that ended is saved there as a replay
 };

@@ -14,6 +14,10 @@ bool run_headless_ticks(HeadlessRun& run, int32_t ticks, int32_t mouseDx, int32_
     frame.inputs[0].mouseDx = mouseDx;
     frame.inputs[0].mouseDy = mouseDy;
   }
+  return run_headless_frame(run, frame);
+}
+
+bool run_headless_frame(HeadlessRun& run, const FrameTicks& frame) {
   run.events.len = 0;
   FrameStep step = run_frame_ticks(run.world, run.rng, run.debugCam, frame, run.runTicks, run.events);
   apply_tick_shake(run.events, run.shake);  // only the shake matters without a window

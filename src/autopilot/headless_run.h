@@ -48,6 +48,9 @@ bool finish_headless_frame(HeadlessRun& run, int32_t ticks, int32_t mouseDx, int
 // frame itself with run.rng (the composition then takes the jitter draws).
 bool run_headless_ticks(HeadlessRun& run, int32_t ticks, int32_t mouseDx, int32_t mouseDy);
 
+// run_headless_ticks with each tick's input given (a stick's motion, say).
+bool run_headless_frame(HeadlessRun& run, const FrameTicks& frame);
+
 // Game seconds the run has been played.
 float headless_seconds(const HeadlessRun& run);
 

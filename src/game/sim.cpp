@@ -16,16 +16,19 @@ static const Vec2 cameraLead = {5, 10};  // units ahead of the player the camera
 static const float followFactor = 0.01f;  // share of the gap closed per tick
 static const float debugCamSpeed = 50;    // units/s
 
-static void aim_step(World& world, const TickInput& input) {
-  world.aim.x += float(input.mouseDx) * MOUSE_SENSITIVITY;
-  world.aim.y += float(input.mouseDy) * MOUSE_SENSITIVITY;
+Vec2 aim_after(Vec2 aim, const TickInput& input) {
+  aim.x += float(input.mouseDx) * MOUSE_SENSITIVITY;
+  aim.y += float(input.mouseDy) * MOUSE_SENSITIVITY;
   // A cursor on the player has no direction: put it below, shield flat.
-  if (length(world.aim) < 0.001f) world.aim = {0, 1};
-  float len = length(world.aim);
-  if (len < 1) world.aim = world.aim / len;
-  len = length(world.aim);
-  if (len > 5) world.aim = world.aim * 5 / len;
+  if (length(aim) < 0.001f) aim = {0, 1};
+  float len = length(aim);
+  if (len < 1) aim = aim / len;
+  len = length(aim);
+  if (len > 5) aim = aim * 5 / len;
+  return aim;
 }
+
+static void aim_step(World& world, const TickInput& input) { world.aim = aim_after(world.aim, input); }
 
 // True when the player's box touched ground in this step.
 static bool player_step(World& world, float h) {

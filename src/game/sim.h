@@ -24,6 +24,11 @@ struct TickInput {
   bool up, left, down, right;  // W, A, S, D held (the debug camera)
 };
 
+// The aim update, first in every tick: the aim after the tick's mouse motion,
+// its length kept in [1, 5]. Whoever turns other input into mouse motion (a
+// controller's stick) foresees the aim with it.
+Vec2 aim_after(Vec2 aim, const TickInput& input);
+
 // One tick of h game seconds, in order: aim, player and ground test (while
 // alive), ghosts, bullets, walkers, the debug-camera toggle, camera.
 //

@@ -39,6 +39,7 @@ TEST(CommandLine, ReadsTheModesAndRefusesMistakes) {
       {{"--autopilot", "--autopilot-report", "3"}, false, false, false, false, 0, 0, 0},
       {{"--first-seed", "3"}, false, false, false, false, 0, 0, 0},
       {{"--person"}, false, false, false, false, 0, 0, 0},
+      {{"--stick"}, false, false, false, false, 0, 0, 0},
       {{"--fly"}, false, false, false, false, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -63,6 +64,15 @@ TEST(CommandLine, ReadsTheModesAndRefusesMistakes) {
     EXPECT_EQ(line.runs, c.runs);
     EXPECT_EQ(line.firstSeed, c.firstSeed);
     EXPECT_EQ(line.maxSeconds, c.maxSeconds);
+  }
+  // The autopilot's hand: the mouse unless --stick asks for a controller's stick.
+  for (bool stick : {false, true}) {
+    std::vector<const char*> args = {"ostrel", "--autopilot-report", "2", "--person"};
+    if (stick) args.push_back("--stick");
+    CommandLine line;
+    std::string error;
+    ASSERT_TRUE(parse_command_line(int(args.size()), const_cast<char**>(args.data()), line, error)) << error;
+    EXPECT_EQ(line.stick, stick);
   }
 }
 

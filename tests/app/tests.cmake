@@ -31,3 +31,9 @@ if(TARGET gl_window_test)
     GL_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures/gl")
   add_dependencies(gl_window_test gl_tool res_link)
 endif()
+# Controllers in play: the pad's reading, and pads plugged in and pulled out
+# through the real event pump while a level plays (the sanitizer build checks it leaks nothing).
+ostrel_test(controller_test SOURCES ${T}/controller_test.cpp LIBS ostrel_app LABELS window)
+if(TARGET controller_test)
+  add_dependencies(controller_test res_link)
+endif()

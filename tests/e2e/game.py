@@ -18,8 +18,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 
 
 class Game:
-    def __init__(self, exe, folder=None, env=None, cwd=None, wrapper=None, args=()):
-        """wrapper: a command line the game runs under (a tracer, say); its exit status must be the game's."""
+    def __init__(self, exe, folder=None, env=None, cwd=None, wrapper=None, args=(), stdin=None):
+        """wrapper: a command line the game runs under (a tracer, say); its exit status must be the game's.
+        stdin: what the game reads as its standard input (subprocess.PIPE for the virtual pad)."""
         self.own_folder = folder is None
         self.folder = folder or tempfile.mkdtemp(prefix="ostrel-e2e-")
         if not os.path.exists(os.path.join(self.folder, "ostrel")):
@@ -34,7 +35,7 @@ class Game:
         self.log = open(self.log_path, "wb")
         self.proc = subprocess.Popen((wrapper or []) + [os.path.join(self.folder, "ostrel")] + list(args),
                                      cwd=cwd or tempfile.gettempdir(),
-                                     stdout=self.log, stderr=subprocess.STDOUT, env=full_env)
+                                     stdin=stdin, stdout=self.log, stderr=subprocess.STDOUT, env=full_env)
         self.window = None
 
     def path(self, name):
@@ -128,6 +129,8 @@ class Game:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+        if self.proc.stdin:
+            self.proc.stdin.close()
         self.log.close()
         if self.own_folder:
             shutil.rmtree(self.folder, ignore_errors=True)

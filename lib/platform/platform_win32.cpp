@@ -238,7 +238,7 @@ std::string current_directory() {
   return folder;
 }
 
-bool is_absolute_path(const char* path) {
+static bool is_absolute_path(const char* path) {
   // "C:\..." and "C:/...", "\\server\share\..." and "\\?\...", and "\..." on
   // the current drive. "C:name" is relative to drive C's own current folder
   // and is left for Windows to resolve as well.
@@ -250,5 +250,3 @@ std::string absolute_path(const char* path) {
   if (is_absolute_path(path)) return with_backslashes(path);
   return with_backslashes(current_directory() + path);
 }
-
-std::string display_path(const std::string& path) { return with_backslashes(path); }

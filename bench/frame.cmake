@@ -1,1 +1,1 @@
-ostrel_bench(frame_bench SOURCES bench/frame_bench.cpp LIBS ostrel_frame)
+ostrel_bench(frame_bench SOURCES bench/frame_bench.cpp LIBS ostrel_app)

@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include "compose.h"
-#include "frame_clock.h"
-#include "level.h"
-#include "recording.h"
-#include "sim.h"
+#include "draw/compose.h"
+#include "frame/frame_clock.h"
+#include "level/level.h"
+#include "app/recording.h"
+#include "game/sim.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <string>
 
-#include "level.h"
-#include "level_prep.h"
+#include "level/level.h"
+#include "level/level_prep.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "pixel.h"
-#include "tile_grid.h"
+#include "draw/tile_grid_draw.h"
 #include "trace.h"
 
 namespace {

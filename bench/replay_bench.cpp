@@ -10,10 +10,10 @@
 #include <ctime>
 #include <string>
 
-#include "level.h"
-#include "replay.h"
-#include "replay_save.h"
-#include "replay_verify.h"
+#include "level/level.h"
+#include "replay/replay.h"
+#include "replay/replay_save.h"
+#include "replay/replay_verify.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "level.h"
-#include "sim.h"
+#include "level/level.h"
+#include "game/sim.h"
 
 // Every malloc, calloc and realloc of the process is counted (operator new
 // goes through malloc), so a tick that allocates shows up.

@@ -16,7 +16,7 @@ install(FILES ${CMAKE_BINARY_DIR}/packaging/ostrel DESTINATION bin)
 
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/ostrel.desktop DESTINATION share/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/ostrel.metainfo.xml DESTINATION share/metainfo)
-# Made by tools/make_icons.py from the game's sprites, whole-number enlargements only.
+# Made by tools/assets/make_icons.py from the game's sprites, whole-number enlargements only.
 foreach(size 32 64 128 256)
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/icons/ostrel-${size}.png
     DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME ostrel.png)

@@ -12,8 +12,8 @@ set(FUZZ_DIR ${CMAKE_SOURCE_DIR}/tests/fuzz)
 set(FUZZ_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 
 # The modules under test get coverage feedback and the sanitizers too.
-foreach(module ostrel_core ostrel_platform ostrel_trace ostrel_pixel ostrel_world ostrel_sim ostrel_frame ostrel_gif
-    ostrel_gl ostrel_imm)
+foreach(module ostrel_core ostrel_platform ostrel_trace ostrel_pixel ostrel_sim ostrel_level ostrel_frame ostrel_replay
+    ostrel_gif ostrel_gl ostrel_imm ostrel_app)
   target_compile_options(${module} PRIVATE -fsanitize=fuzzer-no-link ${FUZZ_SANITIZERS})
 endforeach()
 
@@ -27,11 +27,9 @@ function(ostrel_fuzz name)
   target_compile_definitions(fuzz_${name} PRIVATE OSTREL_RES_DIR="${CMAKE_SOURCE_DIR}/res")
 endfunction()
 
-ostrel_fuzz(section LIBS ostrel_world)
-ostrel_fuzz(settings SOURCES ${CMAKE_SOURCE_DIR}/src/settings.cpp LIBS ostrel_platform ostrel_trace ostrel_core)
-target_include_directories(fuzz_settings PRIVATE ${CMAKE_SOURCE_DIR}/src)
+ostrel_fuzz(section LIBS ostrel_level)
+ostrel_fuzz(settings LIBS ostrel_app)
 ostrel_fuzz(font LIBS ostrel_imm)
 ostrel_fuzz(gif LIBS ostrel_gif gif)
-ostrel_fuzz(playback LIBS ostrel_frame)
-target_include_directories(fuzz_playback PRIVATE ${CMAKE_SOURCE_DIR}/src)
+ostrel_fuzz(playback LIBS ostrel_replay)
 add_custom_target(fuzz_all DEPENDS fuzz_section fuzz_settings fuzz_font fuzz_gif fuzz_playback)

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "replay.h"
+#include "replay/replay.h"
 
 static void check(const uint8_t* data, size_t size) {
   Replay replay;

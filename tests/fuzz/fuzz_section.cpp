@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "level.h"
+#include "level/level.h"
 
 namespace {
 

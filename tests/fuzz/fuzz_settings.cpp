@@ -11,7 +11,7 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "settings.h"
+#include "app/settings.h"
 
 namespace {
 

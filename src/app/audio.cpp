@@ -1,0 +1,95 @@
+#include "app/audio.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "game/sound.h"
+#include "trace.h"
+
+// Multiplies every play, music included.
+static const float GLOBAL_VOLUME = 0.5f;
+// Voices that can sound at once; past that a play takes the oldest voice.
+static const int VOICE_COUNT = 32;
+
+static bool deviceOpen;
+static Mix_Music* music;  // "res/wubby_dancer_loop.mp3", streamed, looped at play
+// Indexed by Sound; the music has no chunk.
+static Mix_Chunk* effects[int(Sound::Music)];
+
+static const char* const EFFECT_PATHS[int(Sound::Music)] = {
+    "res/walker-hit1.wav", "res/walker-hit2.wav", "res/hit-shield.wav", "res/gunshot.mp3", "res/lose.wav",
+};
+
+// Mixer volume (0..MIX_MAX_VOLUME) for a play's volume: times the global
+// volume, capped at full scale; nonsense (negative, NaN) is silence.
+static int mixer_volume(float volume) {
+  float gain = volume * GLOBAL_VOLUME;
+  if (!(gain > 0.0f)) return 0;
+  if (gain > 1.0f) gain = 1.0f;
+  return int(lroundf(gain * MIX_MAX_VOLUME));
+}
+
+static void play_with_mixer(Sound sound, float volume) {
+  if (!deviceOpen) return;
+  if (sound == Sound::Music) {
+    if (!music) return;
+    // Set first: the stream picks up the volume when it starts.
+    Mix_VolumeMusic(mixer_volume(volume));
+    Mix_PlayMusic(music, -1);
+    return;
+  }
+  Mix_Chunk* chunk = effects[int(sound)];
+  if (!chunk) return;
+  int channel = Mix_GroupAvailable(-1);
+  if (channel < 0) channel = Mix_GroupOldest(-1);
+  if (channel < 0) return;
+  // Only this thread starts voices, so the channel found free stays free until
+  // it is started here, with its volume already in place.
+  Mix_Volume(channel, mixer_volume(volume));
+  Mix_PlayChannel(channel, chunk, 0);
+}
+
+void init_audio() {
+  {
+    TraceScope scope("SoLoud init");
+    Mix_Init(MIX_INIT_MP3);
+    int result = Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 2048);
+    if (result != 0) {
+      printf("soloud init error: %d\n", result);
+    } else {
+      deviceOpen = true;
+      Mix_AllocateChannels(VOICE_COUNT);
+    }
+  }
+  printf("[] soloud init: %f seconds\n", trace_elapsed_seconds());
+
+  // Without a device the mixer cannot convert the sounds: leave them empty.
+  {
+    TraceScope scope("music_test");
+    if (deviceOpen) music = Mix_LoadMUS("res/wubby_dancer_loop.mp3");
+  }
+  for (int i = 0; i < int(Sound::Music); i++)
+    if (deviceOpen) effects[i] = Mix_LoadWAV(EFFECT_PATHS[i]);
+  set_sound_player(play_with_mixer);
+  printf("[] audio init: %f seconds\n", trace_elapsed_seconds());
+}
+
+void shutdown_audio() {
+  set_sound_player(nullptr);
+  if (deviceOpen) {
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+  }
+  for (Mix_Chunk*& chunk : effects) {
+    if (chunk) Mix_FreeChunk(chunk);
+    chunk = nullptr;
+  }
+  if (music) Mix_FreeMusic(music);
+  music = nullptr;
+  if (deviceOpen) Mix_CloseAudio();
+  deviceOpen = false;
+  Mix_Quit();
+}

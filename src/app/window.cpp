@@ -1,0 +1,108 @@
+#include "app/window.h"
+
+#include <glad/gl.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "check.h"
+#include "trace.h"
+
+static double now_seconds() { return double(trace_elapsed_ns()) * 1e-9; }
+
+bool open_game_window(GameWindow& game) {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
+  SDL_GL_SetAttribute(SDL_GL_FRAMEBUFFER_SRGB_CAPABLE, 1);
+
+  {
+    TraceScope scope("CreateWindow");
+    game.window = SDL_CreateWindow("Ostrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
+                                   SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  }
+  if (!game.window) {
+    printf("SDL FAILED TO CREATE WINDOW: %s\n", SDL_GetError());
+    fflush(stdout);
+    return false;
+  }
+  {
+    TraceScope scope("CreateContext");
+    SDL_GLContext context = SDL_GL_CreateContext(game.window);
+    CHECK_MSG(context, "cannot create an OpenGL 3.3 core context: %s", SDL_GetError());
+  }
+  {
+    TraceScope scope("glad");
+    if (!gladLoadGL((GLADloadfunc)SDL_GL_GetProcAddress)) {
+      printf("failed to load GLAD\n");
+      fflush(stdout);
+      exit(1);
+    }
+  }
+  game.vsync = SDL_GL_SetSwapInterval(1) == 0;
+  SDL_DisplayMode mode;
+  int refresh = 0;
+  if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(game.window), &mode) == 0) refresh = mode.refresh_rate;
+  game.framePeriod = 1.0 / (refresh > 0 ? refresh : 60);
+  game.nextSwap = now_seconds();
+  return true;
+}
+
+void swap_window(GameWindow& game) {
+  if (!game.vsync) {
+    double wait = game.nextSwap - now_seconds();
+    if (wait > 0) {
+      timespec pause = {time_t(wait), long((wait - double(time_t(wait))) * 1e9)};
+      nanosleep(&pause, nullptr);
+    }
+    // Keep to the refresh grid, but never try to catch up on frames already late.
+    double now = now_seconds();
+    game.nextSwap = std::max(game.nextSwap + game.framePeriod, now);
+  }
+  SDL_GL_SwapWindow(game.window);
+}
+
+bool toggle_fullscreen(SDL_Window* window, int gameDisplay, bool fullscreen) {
+  if (fullscreen) {
+    SDL_SetWindowFullscreen(window, 0);
+    return false;
+  }
+  SDL_DisplayMode desk, mode;
+  if (SDL_GetDesktopDisplayMode(gameDisplay, &desk) != 0 || !SDL_GetClosestDisplayMode(gameDisplay, &desk, &mode)) {
+    printf("fullscreen unavailable: %s\n", SDL_GetError());
+    return false;
+  }
+  SDL_SetWindowDisplayMode(window, &mode);
+  SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
+  return true;
+}
+
+void init_debug_ui(SDL_Window* window) {
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGui::StyleColorsDark();
+  ImGui_ImplSDL2_InitForOpenGL(window, SDL_GL_GetCurrentContext());
+  // The backend's default shading-language version is too old for a core context.
+  ImGui_ImplOpenGL3_Init("#version 330 core");
+}
+
+void run_debug_ui_frame() {
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+  ImGui::Render();
+  // The UI's colours are already sRGB-encoded.
+  glDisable(GL_FRAMEBUFFER_SRGB);
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}

@@ -1,0 +1,188 @@
+#include "draw/compose.h"
+#include "draw/tile_grid_draw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "frame/frame_clock.h"
+#include "game/sim.h"
+#include "game/sound.h"
+
+bool debugDraw;
+
+static const uint32_t WHITE = 0xFFFFFFFF;
+static const uint32_t BLACK = 0xFF000000;
+static const uint32_t BULLET_RIM = 0xFF0000FF;      // red
+static const uint32_t BULLET_CORE = 0xFF00007F;     // dark red
+static const float INTRO_LINE_PERIOD = 1.4285715f;  // seconds between intro lines (1 / 0.7)
+
+// Rounds to the nearest integer, halves away from zero.
+static int32_t nearest(float v) { return int32_t(std::lround(v)); }
+
+static int32_t text_width(const GlyphFont& font, const char* text) { return font.glyphWidth * int32_t(strlen(text)); }
+
+Sprites load_sprites() {
+  Sprites sprites = {};
+  sprites.player = load_image("res/player-placeholder.png");
+  sprites.cursor = load_image("res/cursor.png");
+  sprites.ghost = load_image("res/ghost.png");
+  sprites.tiles = make_tileset(load_image("res/groundilesheet.png"), 16, 16);
+  sprites.walkerWalk = make_tileset(load_image("res/walker.png"), 16, 32);
+  sprites.walkerAttack = make_tileset(load_image("res/walker-attack.png"), 48, 48);
+  sprites.font = load_glyph_font("res/font-16-white.png");
+  return sprites;
+}
+
+void camera_offset(Vec2 camera, float shake, float u1, float u2, int32_t canvasWidth, int32_t canvasHeight,
+                   int32_t& offsetX, int32_t& offsetY) {
+  // The camera point sits at the canvas centre, snapped to a whole pixel, then
+  // jitters uniformly in [-shake, shake) on each axis. A shake that is not a
+  // number (it decays to 0 later this frame) does not jitter.
+  if (shake != shake) shake = 0;
+  offsetX =
+      int32_t(float(int32_t(PIXELS_PER_UNIT * camera.x - 0.5f * float(canvasWidth))) + (u1 * (shake + shake) - shake));
+  offsetY =
+      int32_t(float(int32_t(PIXELS_PER_UNIT * camera.y - 0.5f * float(canvasHeight))) + (u2 * (shake + shake) - shake));
+}
+
+static void draw_player(WorldView view, const World& world, const Sprites& sprites) {
+  draw_sprite(view, sprites.player, world.pos.x, world.pos.y);
+  draw_sprite(view, sprites.cursor, world.pos.x + world.aim.x, world.pos.y + world.aim.y);
+  Quad quad = shield_quad(world);
+  int32_t x[4], y[4];
+  for (int k = 0; k < 4; k++) {
+    x[k] = nearest(quad.corner[k].x * PIXELS_PER_UNIT) - view.offsetX;
+    y[k] = nearest(quad.corner[k].y * PIXELS_PER_UNIT) - view.offsetY;
+  }
+  fill_triangle(view.canvas, x[0], y[0], x[1], y[1], x[2], y[2]);
+  fill_triangle(view.canvas, x[0], y[0], x[2], y[2], x[3], y[3]);
+}
+
+static void draw_walkers(WorldView view, const World& world, const Sprites& sprites) {
+  for (const Walker& walker : world.walkers) {
+    bool attacking = walker.attackTime > 0;
+    const Tileset& sheet = attacking ? sprites.walkerAttack : sprites.walkerWalk;
+    int32_t frame =
+        attacking ? int32_t((1 + walker.attackTime / -0.3f) * float(sheet.columns)) : int32_t(walker.walkTime * 10);
+    draw_sprite_frame(view, sheet, walker.pos.x, walker.pos.y, frame, !walker.facingRight);
+  }
+}
+
+static void draw_bullets(WorldView view, const World& world) {
+  for (const Bullet& bullet : world.bullets) {
+    float cx = bullet.pos.x * PIXELS_PER_UNIT - float(view.offsetX);
+    float cy = bullet.pos.y * PIXELS_PER_UNIT - float(view.offsetY);
+    fill_circle(view.canvas, cx, cy, 6, BULLET_RIM);
+    fill_circle(view.canvas, cx, cy, 4.4f, BULLET_CORE);
+  }
+}
+
+static void draw_hit_boxes(WorldView view, const World& world) {
+  tint_rect(view, world.pos.x - PLAYER_HALF_SIZE.x, world.pos.y - PLAYER_HALF_SIZE.y, 2 * PLAYER_HALF_SIZE.x,
+            2 * PLAYER_HALF_SIZE.y);
+  for (const Bullet& bullet : world.bullets) tint_rect(view, bullet.pos.x - 0.5f, bullet.pos.y - 0.5f, 1, 1);
+}
+
+// The distance panel; the shake decays around its darkening, as it always has.
+static void draw_distance_panel(Canvas& canvas, const World& world, const GlyphFont& font, float dt, float& shake) {
+  const int32_t W = canvas.width, H = canvas.height, gw = font.glyphWidth, gh = font.glyphHeight;
+  char text[50];
+  snprintf(text, sizeof text, "distance: %.0f meters", world.pos.x - world.origin.x);
+  int32_t len = int32_t(strlen(text));
+  float tw = float(gw * len);
+  int32_t x0 = int32_t((tw + 8) * -0.5f + float(W / 2));
+  int32_t panelWidth = int32_t(tw + 8);
+  int32_t y0 = int32_t(float(gh) - 4);
+  int32_t panelHeight = int32_t(float(gh) + 8);
+  shake = shake - 30 * dt;
+  darken(canvas, std::max(0, x0), std::max(0, y0), std::min(W, x0 + panelWidth), std::min(H, y0 + panelHeight), 155);
+  shake = std::fmax(shake, 0.0f);  // a shake that is not a number becomes 0
+  draw_text(canvas, font, W / 2 - (gw * len) / 2 + 1, gh + 1, BLACK, text);
+  draw_text(canvas, font, W / 2 - (gw * len) / 2, gh, WHITE, text);
+}
+
+static void draw_intro(Canvas& canvas, const GlyphFont& font, const FrameInfo& frame, float& shake) {
+  static const char* lines[5] = {
+      "ENEMIES CAN'T HURT YOU",
+      "BUT THE GROUND CAN",
+      "AIM WITH THE MOUSE",
+      "ESCAPE THE CAVERNS",
+      "\x14\x14\x14\x14\x14\x14\x14\x14\x14\x14\x14\x14",
+  };
+  static const int32_t rowFactor[5] = {-8, -4, 0, 4, 8};
+  const int32_t W = canvas.width, H = canvas.height;
+  darken(canvas, 0, 0, W, H, 95);
+  for (int i = 1; i <= 5; i++) {
+    float t = float(i) * INTRO_LINE_PERIOD;
+    if (frame.introClock - frame.dt <= t && t < frame.introClock) {
+      play_sound(Sound::Gunshot, 1.0f);
+      shake = 10;
+    }
+    if (t < frame.introClock) {
+      const char* line = lines[i - 1];
+      draw_text(canvas, font, int32_t(float(W / 2)) - text_width(font, line) / 2,
+                int32_t(float(H / 2 + font.glyphHeight * rowFactor[i - 1])), WHITE, line);
+    }
+  }
+}
+
+static void draw_game_over(Canvas& canvas, const World& world, const GlyphFont& font, float record) {
+  const int32_t W = canvas.width, H = canvas.height, gw = font.glyphWidth, gh = font.glyphHeight;
+  darken(canvas, 0, 0, W, H, 95);
+  draw_text(canvas, font, W / 2 - (gw * 9) / 2, H / 2 - 6 * gh, WHITE, "GAME OVER");
+  char text[100] = {};
+  snprintf(text, sizeof text, "You made it %.0f meters toward freedom...", world.pos.x - world.origin.x);
+  draw_text(canvas, font, W / 2 - text_width(font, text) / 2, H / 2 - 2 * gh, WHITE, text);
+  snprintf(text, sizeof text, "Your personal best is %0.f meters.", record);
+  draw_text(canvas, font, W / 2 - text_width(font, text) / 2, H / 2 + 2 * gh, WHITE, text);
+  draw_text(canvas, font, W / 2 - (gw * 21) / 2, H / 2 + 6 * gh, WHITE, "Press R to try again.");
+}
+
+void compose_frame(Canvas& canvas, World& world, Sprites& sprites, const FrameInfo& frame, float& shake) {
+  const GlyphFont& font = sprites.font;
+  const int32_t W = canvas.width, gw = font.glyphWidth, gh = font.glyphHeight;
+
+  float u1 = random_unit();
+  float u2 = random_unit();
+  int32_t offsetX, offsetY;
+  camera_offset(world.camera, shake, u1, u2, canvas.width, canvas.height, offsetX, offsetY);
+  clear_canvas(canvas);
+  WorldView view = {canvas, offsetX, offsetY};
+  draw_tile_grid(canvas, world.grid, sprites.tiles, offsetX, offsetY);  // traces itself
+  if (!world.dead) draw_player(view, world, sprites);
+  for (const Ghost& ghost : world.ghosts) draw_sprite(view, sprites.ghost, ghost.pos.x, ghost.pos.y);
+  draw_walkers(view, world, sprites);
+  draw_bullets(view, world);
+
+  if (frame.toggleDebugDraw) {
+    debugDraw = !debugDraw;
+    printf("%s = %s\n", "debugDraw", debugDraw ? "true" : "false");
+  }
+  if (debugDraw) draw_hit_boxes(view, world);
+
+  draw_distance_panel(canvas, world, font, frame.dt, shake);
+  if (frame.introClock < INTRO_LENGTH) draw_intro(canvas, font, frame, shake);
+  if (frame.introClock > INTRO_LENGTH && frame.introClock - frame.dt <= INTRO_LENGTH) {
+    play_sound(Sound::Music, 0.15f);
+    shake = 10;
+  }
+  if (world.dead) draw_game_over(canvas, world, font, frame.record);
+
+  char text[20] = {};
+  snprintf(text, sizeof text, "%dfps", nearest(frame.fps));
+  draw_text(canvas, font, W - gw * (int32_t(strlen(text)) + 1), gh, WHITE, text);
+  // The replay's or the autopilot's marker takes the recording marker's
+  // place, and a recording's "GIF" follows it.
+  int32_t markerX = gw;
+  if (frame.replayMarker) {
+    draw_text(canvas, font, markerX, gh, WHITE, "REPLAY");
+    markerX += gw * 7;
+  }
+  if (frame.autopilot) {
+    draw_text(canvas, font, markerX, gh, WHITE, "AUTOPILOT");
+    markerX += gw * 10;
+  }
+  if (frame.gifRecording) draw_text(canvas, font, markerX, gh, WHITE, "GIF");
+}

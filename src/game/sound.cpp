@@ -1,0 +1,10 @@
+#include "game/sound.h"
+
+static SoundPlayer soundPlayer;
+
+void play_sound(Sound sound, float volume) {
+  if (soundPlayer) soundPlayer(sound, volume);
+}
+
+void set_sound_player(SoundPlayer player) { soundPlayer = player; }
+

@@ -1,0 +1,66 @@
+// World: the state of one run (player, aim, camera, enemies, bullets, level)
+// and the process-wide random generator. Units: 1 world unit = 8 canvas pixels
+// = 1 meter; x to the right, y downward; one level cell is 2 x 2 units.
+#pragma once
+
+#include <cstdint>
+
+#include "list.h"
+#include "game/measures.h"
+#include "game/tile_grid.h"
+#include "vec2.h"
+
+struct Ghost {
+  Vec2 pos;         // centre
+  float fireTimer;  // seconds; fires when it drops below 0
+};
+
+struct Walker {
+  Vec2 home;         // spawn point; stays within 12 units of home.x
+  Vec2 pos;          // only x changes
+  float walkTime;    // seconds walked since it last stood still (walk animation)
+  float attackTime;  // seconds left of the attack pose, 0 when not attacking
+  bool facingRight;  // direction of the last step
+};
+
+struct Bullet {
+  Vec2 pos;  // centre
+  Vec2 vel;  // units per second
+};
+
+struct World {
+  Vec2 pos;     // player centre
+  Vec2 vel;     // player velocity, units per second
+  Vec2 aim;     // player -> aiming cursor; length kept in [1, 5] by the aim update
+  bool dead;    // the player touched the ground: the run is over
+  Vec2 camera;  // world point shown at the canvas centre
+  List<Ghost> ghosts;
+  List<Walker> walkers;
+  List<Bullet> bullets;
+  TileGrid grid;  // 100000 x 50 cells
+  Vec2 origin;    // start point: the distance travelled is pos.x - origin.x
+};
+
+// Releases the world's lists and grid and leaves it all-zero. The grid block
+// is kept aside for the next world of the same size (see take_spare_cells).
+void release_world(World& world);
+
+// The block of the last released grid when it holds `count` values, else null.
+// A restart that builds into it writes memory that is already mapped instead
+// of faulting 60 MB in again. The caller owns what it takes.
+int32_t* take_spare_cells(size_t count);
+
+// The shared generator: one 32-bit state, state = state * 3678575133 + 1.
+// Each thread has its own state, so headless simulations can run side by side
+// on several threads; the game itself only ever uses it from the main thread.
+// The state is reached through these calls only: a thread-local variable read
+// directly from other files trips the undefined-behaviour sanitizer.
+void random_seed(uint32_t seed);
+uint32_t random_state();  // the state as it is, without advancing it
+uint32_t random_step();  // advances and returns the new state
+float random_unit();     // (random_step() & 0xFFFFFF) / 16777216, in [0, 1)
+
+// Whether the box with corner (minX, minY) and the given size touches a solid
+// cell. Cells outside the grid are not solid; a far edge exactly on a cell
+// boundary does not reach into the next cell.
+bool box_hits_ground(const TileGrid& grid, float minX, float minY, float sizeX, float sizeY);

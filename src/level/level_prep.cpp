@@ -1,0 +1,57 @@
+// Reads the first level ahead on a worker thread.
+#include "level/level_prep.h"
+
+#include <algorithm>
+
+#include "trace.h"
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// The worker is only worth having while the main thread is busy with the
+// window: it must not slow that down. On Linux a thread has a niceness of its
+// own, and one above the main thread's yields the core to it (and to the
+// window system's threads) whenever they want it.
+void yield_to_main_thread() {
+#if defined(__linux__)
+  id_t thread = id_t(syscall(SYS_gettid));
+  setpriority(PRIO_PROCESS, thread, std::min(getpriority(PRIO_PROCESS, thread) + 10, 19));
+#endif
+}
+
+// Reads sections not yet claimed by either thread.
+void read_unclaimed_sections(LevelPrep& prep) {
+  for (int32_t n; (n = prep.nextSection.fetch_add(1)) < SECTION_COUNT;) read_level_part(prep.parts, prep.root, n);
+}
+
+}  // namespace
+
+LevelPrep::~LevelPrep() {
+  if (worker.joinable()) worker.join();
+  release_level_parts(parts);
+}
+
+void start_level_prep(LevelPrep& prep, const char* root) {
+  prep.root = root;
+  prep.worker = std::thread([&prep] {
+    yield_to_main_thread();
+    read_unclaimed_sections(prep);
+    prepare_level_cells(prep.parts, &prep.finishing);
+  });
+}
+
+World finish_level_prep(LevelPrep& prep) {
+  TraceScope scope("build_world");
+  // When the worker has fallen behind (a busy machine), the files it has not
+  // begun are read here at full priority, and the layout faults in the pages
+  // it has not reached.
+  prep.finishing = true;
+  read_unclaimed_sections(prep);
+  if (prep.worker.joinable()) prep.worker.join();
+  return assemble_world(prep.parts);
+}

@@ -1,0 +1,30 @@
+# The desktop game's edges: settings file, audio, the data files under res/ as the
+# game loads them, and the GL presentation, window, shader helpers, Imm and its font.
+set(T ${CMAKE_CURRENT_LIST_DIR})
+ostrel_test(settings_test SOURCES ${T}/settings_test.cpp LIBS ostrel_app LABELS settings)
+ostrel_test(audio_test SOURCES ${T}/audio_test.cpp LIBS ostrel_app LABELS audio)
+ostrel_test(assets_test SOURCES ${T}/assets_test.cpp LIBS ostrel_pixel PkgConfig::SDL2_MIXER PkgConfig::SDL2 LABELS assets)
+
+ostrel_test(gl_unit_test SOURCES ${T}/gl_unit_test.cpp LIBS ostrel_app LABELS unit)
+
+add_executable(gl_tool ${T}/gl_tool.cpp)
+target_link_libraries(gl_tool PRIVATE ostrel_imm PkgConfig::SDL2)
+target_include_directories(gl_tool PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+
+# Every entry point of the generated loader, for the call counter of the Imm tests.
+set(GL_FUNCTIONS_INC ${CMAKE_BINARY_DIR}/gl_test_generated/gl_functions.inc)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/gl_test_generated)
+add_custom_command(OUTPUT ${GL_FUNCTIONS_INC}
+  COMMAND sed -n "s/^GLAD_API_CALL PFN[A-Z0-9_]*PROC \\(glad_gl[A-Za-z0-9_]*\\);.*/GL_FN(\\1)/w ${GL_FUNCTIONS_INC}"
+    ${GLAD_DIR}/include/glad/gl.h
+  DEPENDS ${GLAD_DIR}/include/glad/gl.h
+  COMMENT "Listing the GL entry points" VERBATIM)
+
+ostrel_test(gl_window_test SOURCES ${T}/gl_window_test.cpp ${T}/gl_imm_test.cpp LIBS ostrel_app LABELS window)
+if(TARGET gl_window_test)
+  target_sources(gl_window_test PRIVATE ${GL_FUNCTIONS_INC})
+  target_include_directories(gl_window_test PRIVATE ${CMAKE_BINARY_DIR}/gl_test_generated)
+  target_compile_definitions(gl_window_test PRIVATE GL_TOOL_PATH="$<TARGET_FILE:gl_tool>"
+    GL_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures/gl")
+  add_dependencies(gl_window_test gl_tool res_link)
+endif()

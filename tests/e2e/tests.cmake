@@ -1,0 +1,15 @@
+# The real executable in a real window (CI runs ctest inside an Xvfb of its own): play,
+# replays, bad input, and the installed game and its Debian package.
+ostrel_window_suites(${CMAKE_SOURCE_DIR}/tests/e2e/test_game.py e2e 300
+  StartAndQuit Trace PlayDieRestart Sound Recording)
+# Replays in the real game: recorded from play, watched, timed, verified (tests/e2e/test_replay.py).
+ostrel_window_suites(${CMAKE_SOURCE_DIR}/tests/e2e/test_replay.py replay_e2e 300
+  RecordedRun Playback Timedemo VerifyHeadless)
+# Bad input for the real executable: broken data files, settings, replays and a
+# read-only folder (tests/e2e/test_bad_input.py).
+ostrel_window_suites(${CMAKE_SOURCE_DIR}/tests/e2e/test_bad_input.py bad_input 600
+  MissingOrUnreadableFiles ShadersAndFonts BrokenSectionMaps SettingsAndSaves BrokenReplays)
+# The installed game and the Debian package (tests/e2e/test_install.py): they
+# install from and package this build folder, so they need the game built.
+ostrel_window_suites(${CMAKE_SOURCE_DIR}/tests/e2e/test_install.py install 300
+  Layout InstalledPlay DebianPackage)

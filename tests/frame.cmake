@@ -1,5 +1,0 @@
-ostrel_test(frame_test SOURCES tests/frame_test.cpp LIBS ostrel_frame LABELS unit)
-ostrel_test(gif_worker_test SOURCES tests/gif_worker_test.cpp LIBS ostrel_frame LABELS threads)
-if(TARGET gif_worker_test)
-  target_include_directories(gif_worker_test PRIVATE ${CMAKE_SOURCE_DIR}/bench)
-endif()

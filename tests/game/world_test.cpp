@@ -1,0 +1,138 @@
+// World basics: ground contact on cell boundaries, the shared generator, List growth and removal.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "list.h"
+#include "game/world.h"
+
+namespace {
+
+// A w x h grid with the given cells solid (layer 2 = tile 0); the rest -1.
+struct SmallGrid {
+  std::vector<int32_t> cells;
+  TileGrid grid;
+  SmallGrid(int32_t w, int32_t h, std::vector<std::pair<int, int>> solid) : cells(size_t(w) * h * 3, -1) {
+    for (auto [c, r] : solid) cells[(size_t(r) * w + c) * 3 + 2] = 0;
+    grid = {cells.data(), w, h};
+  }
+};
+
+struct BoxCase {
+  const char* name;
+  float minX, minY, sizeX, sizeY;
+  bool hits;
+};
+
+TEST(BoxHitsGround, CellBoundariesAndGridEdges) {
+  // 4 x 3 cells; solid (1, 1) covers x [2, 4), y [2, 4); solid (0, 0) and (3, 2) sit in corners.
+  SmallGrid g(4, 3, {{1, 1}, {0, 0}, {3, 2}});
+  const BoxCase cases[] = {
+      {"player bottom exactly on the row top", 2.6f, 0.2f, 0.8f, 1.8f, false},
+      {"player bottom just into the row", 2.6f, 0.25f, 0.8f, 1.8f, true},
+      {"right edge exactly on the cell's left side", 1.2f, 2.5f, 0.8f, 1.0f, false},
+      {"right edge just past the cell's left side", 1.25f, 2.5f, 0.8f, 1.0f, true},
+      {"left edge exactly on the cell's right side", 4.0f, 2.5f, 0.8f, 1.0f, false},
+      {"left edge just inside the cell", 3.9f, 2.5f, 0.8f, 1.0f, true},
+      {"top edge exactly on the cell's bottom", 2.5f, 4.0f, 0.8f, 1.0f, false},
+      {"above and left of the level, reaching into cell (0, 0)", -5.0f, -5.0f, 5.5f, 5.5f, true},
+      {"above and left of the level, ending on its edge", -5.0f, -5.0f, 5.0f, 5.0f, false},
+      {"wholly left of the level", -10.0f, 2.5f, 3.0f, 1.0f, false},
+      {"wholly above the level", 2.5f, -10.0f, 1.0f, 3.0f, false},
+      {"past the right and bottom ends, overlapping the last cell", 7.5f, 5.5f, 10.0f, 10.0f, true},
+      {"wholly past the right end", 8.0f, 0.0f, 3.0f, 6.0f, false},
+      {"wholly below the bottom", 0.0f, 6.0f, 8.0f, 3.0f, false},
+      {"spanning the whole level", -100.0f, -100.0f, 300.0f, 300.0f, true},
+      {"far beyond the int range", 1e30f, 1e30f, 1.0f, 1.0f, false},
+      {"not a number", NAN, 2.5f, 1.0f, 1.0f, false},
+  };
+  for (const BoxCase& c : cases) EXPECT_EQ(box_hits_ground(g.grid, c.minX, c.minY, c.sizeX, c.sizeY), c.hits) << c.name;
+}
+
+TEST(BoxHitsGround, OnlyLayerTwoIsGround) {
+  SmallGrid g(2, 2, {});
+  g.cells[0] = 5;  // layer 0 of cell (0, 0): background, not ground
+  g.cells[1] = 7;  // layer 1: decoration
+  EXPECT_FALSE(box_hits_ground(g.grid, 0, 0, 4, 4));
+  g.cells[2] = 0;  // tile 0 is solid rock
+  EXPECT_TRUE(box_hits_ground(g.grid, 0, 0, 4, 4));
+}
+
+TEST(Random, KnownValues) {
+  random_seed(0);
+  EXPECT_EQ(random_step(), 1u);
+  random_seed(0);
+  EXPECT_EQ(random_unit(), 1.0f / 16777216.0f);
+  // Worked out with 64-bit arithmetic: s = (s * 3678575133 + 1) mod 2^32 from 12345.
+  random_seed(12345);
+  EXPECT_EQ(random_step(), 1320796278u);
+  EXPECT_EQ(random_step(), 960350559u);
+  EXPECT_EQ(random_step(), 3600872900u);
+  EXPECT_EQ(random_state(), 3600872900u);
+}
+
+TEST(Random, UnitStaysBelowOneAndBitZeroAlternates) {
+  // From this seed the next state has all low 24 bits set: the largest unit.
+  random_seed(1707926);
+  float top = random_unit();
+  EXPECT_LT(top, 1.0f);
+  EXPECT_EQ(top, 16777215.0f / 16777216.0f);
+  uint32_t previous = random_step();
+  for (int i = 0; i < 64; i++) {
+    uint32_t next = random_step();
+    ASSERT_NE(next & 1, previous & 1) << "step " << i;
+    previous = next;
+  }
+}
+
+TEST(ListTest, GrowsToOneThreeSevenFifteen) {
+  List<int> list = {};
+  std::vector<uint32_t> caps;
+  for (int i = 0; i < 9; i++) {
+    list_add(list, i * 10);
+    caps.push_back(list.cap);
+  }
+  EXPECT_EQ(caps, (std::vector<uint32_t>{1, 3, 3, 7, 7, 7, 7, 15, 15}));
+  for (uint32_t i = 0; i < list.len; i++) EXPECT_EQ(list[i], int(i) * 10);
+  list_free(list);
+  EXPECT_EQ(list.data, nullptr);
+  EXPECT_EQ(list.len, 0u);
+  EXPECT_EQ(list.cap, 0u);
+}
+
+TEST(ListTest, RemoveMovesTheLastIntoTheGap) {
+  List<int> list = {};
+  for (int i = 0; i < 5; i++) list_add(list, i);
+  list_remove(list, 1);
+  EXPECT_EQ(std::vector<int>(list.begin(), list.end()), (std::vector<int>{0, 4, 2, 3}));
+  list_remove(list, 3);  // the last one: nothing moves
+  EXPECT_EQ(std::vector<int>(list.begin(), list.end()), (std::vector<int>{0, 4, 2}));
+  list_free(list);
+}
+
+TEST(ListDeathTest, IndexAndRemoveAreChecked) {
+  List<int> list = {};
+  list_add(list, 1);
+  EXPECT_EXIT(list[1], testing::ExitedWithCode(3), "index < len");
+  EXPECT_EXIT(list_remove(list, 1), testing::ExitedWithCode(3), "index < (list\\.)?len");
+  list_free(list);
+}
+
+TEST(ReleaseWorld, FreesAndZeroes) {
+  World world = {};
+  world.grid.cells = static_cast<int32_t*>(malloc(12));
+  world.grid.width = 1;
+  world.grid.height = 1;
+  list_add(world.ghosts, Ghost{{1, 2}, 0.5f});
+  list_add(world.bullets, Bullet{{1, 2}, {3, 4}});
+  world.pos = {3, 4};
+  release_world(world);
+  EXPECT_EQ(world.grid.cells, nullptr);
+  EXPECT_EQ(world.ghosts.data, nullptr);
+  EXPECT_EQ(world.bullets.len, 0u);
+  EXPECT_EQ(world.pos.x, 0.0f);
+}
+
+}  // namespace

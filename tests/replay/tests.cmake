@@ -1,0 +1,18 @@
+# Replays: the file format, recording, headless verification, the golden
+# replays of tests/replays/ and the tick/frame seams they rest on.
+set(T ${CMAKE_CURRENT_LIST_DIR})
+ostrel_test(replay_test SOURCES ${T}/replay_test.cpp LIBS ostrel_replay LABELS replay)
+if(TARGET replay_test)
+  target_compile_definitions(replay_test PRIVATE GOLDEN_REPLAYS="${CMAKE_SOURCE_DIR}/tests/replays")
+endif()
+
+# Re-records the golden replays from scripted input, on purpose:
+#   cmake --build build --target golden_replays
+add_executable(make_golden_replays ${T}/make_golden_replays.cpp)
+target_link_libraries(make_golden_replays PRIVATE ostrel_replay)
+target_include_directories(make_golden_replays PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+add_custom_target(golden_replays
+  COMMAND make_golden_replays ${CMAKE_SOURCE_DIR}/tests/replays
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  DEPENDS make_golden_replays res_link
+  COMMENT "Recording the golden replays in tests/replays")

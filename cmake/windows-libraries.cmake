@@ -15,10 +15,10 @@ set_target_properties(PkgConfig::SDL2 PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "${prefix}/include;${prefix}/include/SDL2")
 
 # WinMain that hands main() its arguments in UTF-8 (SDL.h renames main).
-add_library(SDL2::main STATIC IMPORTED)
+# The order matters: mingw32's main calls WinMain, which calls the game's.
+add_library(SDL2::main INTERFACE IMPORTED)
 set_target_properties(SDL2::main PROPERTIES
-  IMPORTED_LOCATION ${prefix}/lib/libSDL2main.a
-  INTERFACE_LINK_LIBRARIES "mingw32;PkgConfig::SDL2")
+  INTERFACE_LINK_LIBRARIES "mingw32;${prefix}/lib/libSDL2main.a;${prefix}/lib/libSDL2.dll.a")
 
 add_library(PkgConfig::SDL2_MIXER SHARED IMPORTED)
 set_target_properties(PkgConfig::SDL2_MIXER PROPERTIES

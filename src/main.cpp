@@ -66,6 +66,7 @@ static TickInput tick_input(const InputState& input, bool uiWantsKeyboard) {
 
 int main(int argc, char** argv) {
   // ---- start-up ----
+  use_parent_console();  // before the first line of output
   CommandLine line = {};
   std::string argumentError;
   if (!parse_command_line(argc, argv, line, argumentError)) {

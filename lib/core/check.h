@@ -9,6 +9,8 @@
 // this way: they are logged and the game goes on.
 #pragma once
 
+#include <cstdio>  // on mingw, names the printf in use (__MINGW_PRINTF_FORMAT)
+
 // Format checks for printf-style functions, by the rules of the printf the
 // program really calls (mingw's own, which knows %zu, on Windows).
 #if defined(__MINGW32__)

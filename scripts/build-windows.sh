@@ -160,7 +160,7 @@ cmake -S . -B $build -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DOSTREL_WINDOWS_PREFIX
 if [[ $tests == ON ]]; then
   cmake --build $build -j"$jobs"
 else
-  cmake --build $build --target ostrel -j"$jobs"
+  cmake --build $build --target ostrel res_link -j"$jobs"
 fi
 elapsed game $t
 

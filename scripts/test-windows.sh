@@ -41,7 +41,8 @@ CI=true bash scripts/with-xvfb.sh bash -c '
   status=0
   while read -r name ticks distance hash; do
     [[ $name == \#* ]] && continue
-    got=$(wine "$OSTREL_EXE" --verify-replay "$(winepath -w "tests/replays/$name.replay")" | tr -d "\r")
+    got=$(wine "$OSTREL_EXE" --verify-replay "$(winepath -w "tests/replays/$name.replay")" | tr -d "\r" |
+      grep -E "^replay (ok|diverged)" || true)
     want=$(printf "replay ok: %d ticks, distance %.1f meters, hash %s" "$ticks" "$distance" "$hash")
     if [[ $got == "$want" ]]; then
       echo "golden replay $name under Wine: $got"

@@ -46,6 +46,10 @@ class WineGame(Game):
                                      cwd=tempfile.gettempdir(), stdout=self.log, stderr=subprocess.STDOUT)
         self.window = None
 
+    def output(self):
+        # Standard output is in text mode on Windows: every line ends in "\r\n".
+        return super().output().replace("\r\n", "\n")
+
 
 def windows_path(path):
     return subprocess.run(["winepath", "-w", path], capture_output=True, text=True, check=True).stdout.strip()

@@ -33,7 +33,7 @@ set_target_properties(PkgConfig::IMGUI PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES ${prefix}/include/imgui
   INTERFACE_LINK_LIBRARIES "PkgConfig::SDL2;imm32")
 
-# stb is headers only; the one file with the implementations is ours.
+# stb is headers only; the writer is compiled here, the reader in lib/pixel.
 add_library(ostrel_stb STATIC ${CMAKE_SOURCE_DIR}/cmake/windows/stb_implementation.c)
 target_include_directories(ostrel_stb PUBLIC ${prefix}/include ${prefix}/include/stb)
 target_compile_options(ostrel_stb PRIVATE -w)

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "pixel.h"
+#include "scratch.h"
 
 namespace {
 
@@ -257,7 +258,7 @@ TEST(AssetFont, BitmapFontDescribesItsPage) {
 class AssetSounds : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (!getenv("SDL_AUDIODRIVER")) set_environment("SDL_AUDIODRIVER", "dummy");
     ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
     Mix_Init(MIX_INIT_MP3);
     ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024), 0) << Mix_GetError();

@@ -11,10 +11,10 @@
 
 #include <nlohmann/json.hpp>
 #include <stb/stb_image_write.h>
-#include <unistd.h>
 
 #include "level/level.h"
 #include "level/level_prep.h"
+#include "scratch.h"
 
 namespace {
 
@@ -32,14 +32,12 @@ void write_text(const std::string& path, const std::string& text) {
 // A fresh folder with a res/ inside that holds only the game's ground sheet;
 // removed with its contents at the end.
 struct TempRoot {
-  std::string path;
+  ScratchFolder folder{"level"};
+  std::string path = folder.path;
   TempRoot() {
-    char name[] = "/tmp/level_test_XXXXXX";
-    path = mkdtemp(name);
     std::filesystem::create_directory(path + "/res");
     std::filesystem::copy_file(std::string("res/") + GROUND_SHEET_FILE, res(GROUND_SHEET_FILE));
   }
-  ~TempRoot() { std::filesystem::remove_all(path); }
   std::string res(const std::string& file) const { return path + "/res/" + file; }
 };
 

@@ -18,7 +18,9 @@ bash scripts/install-deps.sh --test >/dev/null
 cache=${OSTREL_CACHE:-$HOME/.cache/ostrel}
 export WINEPREFIX=${OSTREL_WINEPREFIX:-$cache/windows/wine}
 export WINEDEBUG=-all                      # the wrapper warns about 32-bit Wine on every start
-export WINEDLLOVERRIDES="mscoree=d;mshtml=d"  # no offers to install .NET or Gecko
+# No offers to install .NET or Gecko; and no debugger that would wait forever
+# on a crashed program instead of letting it end with a failure.
+export WINEDLLOVERRIDES="mscoree=d;mshtml=d;winedbg.exe=d"
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 export OSTREL_EXE=$PWD/build-windows/ostrel.exe
 if [[ -z "${OSTREL_LINUX_EXE:-}" && -x build/ostrel ]]; then export OSTREL_LINUX_EXE=$PWD/build/ostrel; fi

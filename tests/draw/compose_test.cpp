@@ -1,6 +1,8 @@
 // The frame around the simulation: the fixed-step clock, the composition of a
 // frame (checked pixel by pixel on a small scene) and the recording timer.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <unistd.h>
 
 #include <cmath>
@@ -491,10 +493,10 @@ TEST_F(RecordingFixture, SecondRecordingReplacesTheFirstAndAFailedWriteKeepsIt) 
   EXPECT_NE(first, 33u);
 
   std::string dir = ::testing::TempDir() + "ostrel-out-dir-" + std::to_string(getpid()) + ".gif";
-  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  std::filesystem::create_directories(dir);
   toggle_recording(recorder, canvas, dir.c_str());
   testing::internal::CaptureStdout();
   toggle_recording(recorder, canvas, dir.c_str());
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "could not write " + dir + "\n");
-  system(("rm -rf " + dir).c_str());
+  std::filesystem::remove_all(dir);
 }

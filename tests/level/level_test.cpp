@@ -11,9 +11,11 @@
 
 #include <nlohmann/json.hpp>
 #include <stb/stb_image_write.h>
+#include <unistd.h>
 
 #include "level/level.h"
 #include "level/level_prep.h"
+#include "death_pattern.h"
 #include "scratch.h"
 
 namespace {
@@ -618,10 +620,11 @@ TEST(LevelLayoutDeathTest, BrokenSectionStopsAtTheFinishWithThePlainMessage) {
     const char* name;
     void (*breakIt)(const TempRoot& root);
     const char* message;
+    const char* before = nullptr;  // a line printed earlier, if any
   };
   const Case cases[] = {
       {"missing file", [](const TempRoot& root) { remove(root.res("section6.json").c_str()); },
-       "Could not read mapfile\n(.|\n)*section6\\.json: cannot be opened"},
+       "section6\\.json: cannot be opened", "Could not read mapfile"},
       {"layer short",
        [](const TempRoot& root) {
          json doc = section_doc(2, FixtureSection{10, {}});
@@ -653,7 +656,7 @@ TEST(LevelLayoutDeathTest, BrokenSectionStopsAtTheFinishWithThePlainMessage) {
           setvbuf(stdout, nullptr, _IONBF, 0);
           finish_level_prep(prep);
         },
-        testing::ExitedWithCode(3), std::string("worker done\n(.|\n)*") + c.message);
+        testing::ExitedWithCode(3), c.before ? lines_in_order({"worker done", c.before, c.message}) : lines_in_order({"worker done", c.message}));
   }
 }
 

@@ -19,21 +19,9 @@
 #include "draw/compose.h"
 #include "autopilot/headless_run.h"
 #include "gif.h"
+#include "half_size.h"
 #include "level/level.h"
 #include "platform.h"
-
-// Averages 2 x 2 canvas pixels into one.
-static void half_size(const Canvas& canvas, std::vector<uint8_t>& out) {
-  int32_t w = canvas.width / 2, h = canvas.height / 2;
-  out.resize(size_t(w) * h * 4);
-  for (int32_t y = 0; y < h; y++)
-    for (int32_t x = 0; x < w; x++)
-      for (int32_t k = 0; k < 4; k++) {
-        const uint8_t* p = canvas.pixels + (size_t(2 * y) * canvas.stride + 2 * x) * 4 + k;
-        int32_t sum = p[0] + p[4] + p[canvas.stride * 4] + p[canvas.stride * 4 + 4];
-        out[(size_t(y) * w + x) * 4 + k] = uint8_t((sum + 2) / 4);
-      }
-}
 
 int main(int argc, char** argv) {
   if (argc < 3) {

@@ -35,7 +35,7 @@ set_target_properties(PkgConfig::IMGUI PROPERTIES
 
 # stb is headers only; the writer is compiled here, the reader in lib/pixel.
 add_library(ostrel_stb STATIC ${CMAKE_SOURCE_DIR}/cmake/windows/stb_implementation.c)
-target_include_directories(ostrel_stb PUBLIC ${prefix}/include ${prefix}/include/stb)
+target_include_directories(ostrel_stb SYSTEM PUBLIC ${prefix}/include ${prefix}/include/stb)
 target_compile_options(ostrel_stb PRIVATE -w)
 add_library(PkgConfig::STB INTERFACE IMPORTED)
 set_target_properties(PkgConfig::STB PROPERTIES INTERFACE_LINK_LIBRARIES ostrel_stb)

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -18,7 +19,8 @@
 #include "draw/compose.h"
 #include "frame/frame_clock.h"
 #include "level/level.h"
-#include "app/recording.h"
+#include "app/gif_capture.h"
+#include "app/tick_events_play.h"
 #include "game/sim.h"
 
 namespace {
@@ -28,12 +30,13 @@ struct Game {
   Canvas canvas = {block.data() + (16 * 672 + 16) * 4, 640, 360, 672, 16};
   Sprites sprites = {};
   World world = {};
+  Rng rng = {7};
   float shake = 0;
 
   Game() {
-    sprites = load_sprites();
-    random_seed(7);
-    world = build_world();
+    Fault fault;
+    if (!load_sprites(sprites, fault)) exit(report_fault(fault));
+    world = build_world(rng);
     // Put the player mid-air next to its first ghost, with bullets all around.
     const Ghost& ghost = world.ghosts[world.ghosts.len / 2];
     world.pos = world.camera = {ghost.pos.x - 6, ghost.pos.y - 4};
@@ -48,7 +51,7 @@ void BM_ComposeBusyFrame(benchmark::State& state) {
   Game game;
   FrameInfo frame = {20, 1.0f / 60, 60, 123, true, false, false, false};
   for (auto _ : state) {
-    compose_frame(game.canvas, game.world, game.sprites, frame, game.shake);
+    compose_frame(game.canvas, game.world, game.rng, game.sprites, frame, game.shake);
     benchmark::ClobberMemory();
   }
   state.counters["entities"] = game.world.ghosts.len + game.world.walkers.len + game.world.bullets.len;
@@ -67,12 +70,13 @@ void BM_GameSecondAt60Fps(benchmark::State& state) {
       advance_frame_clock(clock, 1.0f / 60);
       for (int t = take_ticks(clock); t > 0; t--) {
         events.len = 0;
-        if (run_tick(game.world, debugCam, input, TICK_PERIOD, events))
-          raise_record(record, game.world.pos.x - game.world.origin.x);
+        bool wasAlive = !game.world.dead;
+        run_tick(game.world, game.rng, debugCam, input, TICK_PERIOD, events);
+        if (wasAlive && game.world.dead) raise_record(record, game.world.pos.x - game.world.origin.x);
         play_tick_events(events, game.shake);
       }
       FrameInfo frame = {clock.introClock, 1.0f / 60, 60, record, false, false, false, false};
-      compose_frame(game.canvas, game.world, game.sprites, frame, game.shake);
+      play_frame_cues(compose_frame(game.canvas, game.world, game.rng, game.sprites, frame, game.shake));
     }
     // A run that ends in the floor is put back mid-air, so every second is played.
     game.world.dead = false;
@@ -90,25 +94,25 @@ void next_captured_frame(benchmark::State& state, Game& game, FrameInfo& frame) 
   std::this_thread::sleep_for(std::chrono::duration<float>(CAPTURE_PERIOD));
   game.world.camera.x += 0.4f;
   game.world.pos.x += 0.4f;
-  compose_frame(game.canvas, game.world, game.sprites, frame, game.shake);
+  compose_frame(game.canvas, game.world, game.rng, game.sprites, frame, game.shake);
   state.ResumeTiming();
 }
 
-void BM_CaptureWhileRecording(benchmark::State& state) {
+void BM_GifCaptureFrame(benchmark::State& state) {
   Game game;
   FrameInfo frame = {20, 1.0f / 60, 60, 123, true, false, false, false};
-  Recorder recorder = {};
-  toggle_recording(recorder, game.canvas, "/dev/null");
+  GifCapture gif = {};
+  toggle_gif_capture(gif, game.canvas, "/dev/null");
   for (auto _ : state) {
     next_captured_frame(state, game, frame);
-    advance_recording_timer(recorder, CAPTURE_PERIOD * 1.25f);
-    capture_frame(recorder, game.canvas);
+    advance_gif_timer(gif, CAPTURE_PERIOD * 1.25f);
+    capture_gif_frame(gif, game.canvas);
   }
-  GifBytes bytes = finish_gif_worker(recorder.worker);
+  GifBytes bytes = finish_gif_worker(gif.worker);
   state.counters["bytes"] = double(bytes.count);
   free_gif_bytes(bytes);
 }
-BENCHMARK(BM_CaptureWhileRecording)->Unit(benchmark::kMicrosecond)->Iterations(100);
+BENCHMARK(BM_GifCaptureFrame)->Unit(benchmark::kMicrosecond)->Iterations(100);
 
 // The floor under a capture: copying the canvas's visible rows once, plainly.
 void BM_CanvasCopyAlone(benchmark::State& state) {

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -21,7 +22,8 @@ struct Scene {
   explicit Scene(int samples) {
     win = open_gl_window(1280, 720, samples);
     if (!win.window) return;
-    blit = create_program("res/blit.vert", "res/blit.frag");
+    Fault fault;
+    if (!create_program("res/blit.vert", "res/blit.frag", blit, fault)) exit(report_fault(fault));
     for (int y = 0; y < 360; y++)
       for (int x = 0; x < 640; x++) {
         uint8_t* p = canvas.pixels + (y * canvas.stride + x) * 4;

@@ -38,12 +38,12 @@ struct QuietStdout {
 };
 
 void BM_BuildWorld(benchmark::State& state) {
-  random_seed(1);
+  Rng rng = {1};
   size_t listBytes = 0;
   {
     QuietStdout quiet;
     for (auto _ : state) {
-      World world = build_world_from(ROOT.c_str());
+      World world = build_world_from(ROOT.c_str(), rng);
       listBytes = world.ghosts.cap * sizeof(Ghost) + world.walkers.cap * sizeof(Walker);
       benchmark::DoNotOptimize(world.grid.cells);
       release_world(world);
@@ -66,10 +66,10 @@ void drop_world(World& world) {
 
 // The first build of a process on the main thread: read, fault the grid in, lay out.
 void BM_FirstBuildPlain(benchmark::State& state) {
-  random_seed(1);
+  Rng rng = {1};
   QuietStdout quiet;
   for (auto _ : state) {
-    World world = build_world_from(ROOT.c_str());
+    World world = build_world_from(ROOT.c_str(), rng);
     benchmark::DoNotOptimize(world.grid.cells);
     state.PauseTiming();
     drop_world(world);
@@ -96,7 +96,7 @@ BENCHMARK(BM_FirstBuildWorkerPart)->Unit(benchmark::kMillisecond)->UseRealTime()
 // once the worker is done: the random draws and the 60 MB layout into memory
 // that is already mapped.
 void BM_FirstBuildPreparedMainPart(benchmark::State& state) {
-  random_seed(1);
+  Rng rng = {1};
   QuietStdout quiet;
   for (auto _ : state) {
     state.PauseTiming();
@@ -105,7 +105,7 @@ void BM_FirstBuildPreparedMainPart(benchmark::State& state) {
     prep.worker.join();
     // finish_level_prep without the join, which is done above.
     state.ResumeTiming();
-    World world = assemble_world(prep.parts);
+    World world = assemble_world(prep.parts, rng);
     benchmark::DoNotOptimize(world.grid.cells);
     state.PauseTiming();
     drop_world(world);

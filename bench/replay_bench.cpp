@@ -49,8 +49,8 @@ void BM_ReplayFrames(benchmark::State& state) {
   double cpu = 0, game = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    random_seed(r.seed);
-    World world = build_world();
+    Rng rng = {r.seed};
+    World world = build_world(rng);
     bool debugCam = r.debugCam;
     TickEvents events = {};
     int64_t runTicks = 0;
@@ -58,7 +58,7 @@ void BM_ReplayFrames(benchmark::State& state) {
     double start = cpu_seconds();
     for (size_t f = 0; f < r.frames.size(); f++) {
       events.len = 0;
-      runTicks += step_frame_headless(world, debugCam, replay_frame_ticks(r, f), runTicks, events).ticksRun;
+      runTicks += step_frame_headless(world, rng, debugCam, replay_frame_ticks(r, f), runTicks, events).ticksRun;
     }
     cpu += cpu_seconds() - start;
     game += game_seconds(r);

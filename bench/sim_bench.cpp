@@ -16,6 +16,7 @@
 #include <ctime>
 
 #include "level/level.h"
+#include "game/ghost_fire.h"
 #include "game/sim.h"
 
 // Every malloc, calloc and realloc of the process is counted (operator new
@@ -41,7 +42,7 @@ namespace {
 
 const float tick = 0.004f;
 
-World synthetic_world() {
+World synthetic_world(Rng& rng) {
   World world = {};
   world.grid.width = 100000;
   world.grid.height = 50;
@@ -53,25 +54,25 @@ World synthetic_world() {
     for (int32_t r : {0, 47, 48, 49}) world.grid.cells[(size_t(r) * world.grid.width + c) * 3 + 2] = 1;
   float levelWidth = world.grid.width * 2.0f;
   for (float x = 10; x < levelWidth; x += 20) {
-    Vec2 pos = {x + random_unit() * 2, 20 + random_unit() * 60};
-    list_add(world.ghosts, Ghost{pos, random_unit() * 0.7692308f});
+    Vec2 pos = {x + random_unit(rng) * 2, 20 + random_unit(rng) * 60};
+    list_add(world.ghosts, Ghost{pos, random_unit(rng) * GHOST_FIRST_TIMER_SPREAD});
   }
   for (float x = 20; x < levelWidth; x += 45) {
-    Vec2 home = {x + random_unit() * 2, 92};
+    Vec2 home = {x + random_unit(rng) * 2, 92};
     list_add(world.walkers, Walker{home, home, 0, 0, false});
   }
   world.pos = world.camera = world.origin = {80, 60};
   return world;
 }
 
-World shipped_world() {
+World shipped_world(Rng& rng) {
   // The builder logs "sectionCount: ..."; keep it out of the report.
   fflush(stdout);
   int saved = dup(1);
   int null = open("/dev/null", O_WRONLY);
   dup2(null, 1);
   close(null);
-  World world = build_world_from(LEVEL_SOURCE_ROOT);
+  World world = build_world_from(LEVEL_SOURCE_ROOT, rng);
   fflush(stdout);
   dup2(saved, 1);
   close(saved);
@@ -102,14 +103,14 @@ double thread_cpu_seconds() {
 
 // Runs one tick; a run that ends starts again where this world started, with
 // the bullets still flying, so the load stays that of a run in progress.
-void tick_and_respawn(World& world, Vec2 start, float& shake, float& record) {
+void tick_and_respawn(World& world, Rng& rng, Vec2 start, float& shake) {
   TickInput input = {};
   input.mouseDx = 1;  // a slowly turning shield
   static TickEvents events = {};
   events.len = 0;
   bool debugCam = false;
-  if (run_tick(world, debugCam, input, tick, events)) raise_record(record, world.pos.x - world.origin.x);
-  play_tick_events(events, shake);
+  run_tick(world, rng, debugCam, input, tick, events);
+  apply_tick_shake(events, shake);
   if (world.dead) {
     world.dead = false;
     world.pos = start;
@@ -117,16 +118,16 @@ void tick_and_respawn(World& world, Vec2 start, float& shake, float& record) {
   }
 }
 
-void run_level(benchmark::State& state, World& world, Vec2 start) {
-  float shake = 0, record = NAN;
+void run_level(benchmark::State& state, World& world, Rng& rng, Vec2 start) {
+  float shake = 0;
   world.pos = start;
-  for (int n = 0; n < 2500; n++) tick_and_respawn(world, start, shake, record);
+  for (int n = 0; n < 2500; n++) tick_and_respawn(world, rng, start, shake);
   uint32_t capBefore = world.bullets.cap;
   uint64_t bulletTicks = 0;
   uint64_t allocsBefore = allocCount;
   double cpuBefore = thread_cpu_seconds();
   for (auto _ : state) {
-    tick_and_respawn(world, start, shake, record);
+    tick_and_respawn(world, rng, start, shake);
     bulletTicks += world.bullets.len;
   }
   double cpuSeconds = thread_cpu_seconds() - cpuBefore;
@@ -140,15 +141,17 @@ void run_level(benchmark::State& state, World& world, Vec2 start) {
 }
 
 void BM_TickShippedLevel(benchmark::State& state) {
-  static World world = (random_seed(7), shipped_world());
+  static Rng rng = {7};
+  static World world = shipped_world(rng);
   static Vec2 start = start_near_middle(world);
-  run_level(state, world, start);
+  run_level(state, world, rng, start);
 }
 BENCHMARK(BM_TickShippedLevel);
 
 void BM_TickSyntheticLevel(benchmark::State& state) {
-  static World world = (random_seed(7), synthetic_world());
-  run_level(state, world, {100000, 60});
+  static Rng rng = {7};
+  static World world = synthetic_world(rng);
+  run_level(state, world, rng, {100000, 60});
 }
 BENCHMARK(BM_TickSyntheticLevel);
 

@@ -15,7 +15,9 @@ file(CREATE_LINK ../${OSTREL_GAME_DIR}/ostrel ${CMAKE_BINARY_DIR}/packaging/ostr
 install(FILES ${CMAKE_BINARY_DIR}/packaging/ostrel DESTINATION bin)
 
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/ostrel.desktop DESTINATION share/applications)
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/ostrel.metainfo.xml DESTINATION share/metainfo)
+# The release named in the metadata is the project's version (CMakeLists.txt).
+configure_file(${CMAKE_SOURCE_DIR}/packaging/ostrel.metainfo.xml.in ${CMAKE_BINARY_DIR}/packaging/ostrel.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/ostrel.metainfo.xml DESTINATION share/metainfo)
 # Made by tools/assets/make_icons.py from the game's sprites, whole-number enlargements only.
 foreach(size 32 64 128 256)
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/icons/ostrel-${size}.png

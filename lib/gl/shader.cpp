@@ -7,42 +7,53 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
-// Prints a failed stage's or program's info log and ends the process: a game
-// without its shaders has nothing to show.
-[[noreturn]] static void exit_with_log(const char* format, const char* stage, char* log) {
-  if (stage)
-    printf(format, stage, log);
+// A failed stage's or program's info log.
+static std::string info_log(GLuint object, bool program) {
+  GLint length = 0;
+  if (program)
+    glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
   else
-    printf(format, log);
-  free(log);
-  fflush(stdout);
-  exit(1);
+    glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+  std::string log(size_t(length > 0 ? length : 0) + 1, '\0');
+  if (program)
+    glGetProgramInfoLog(object, length, nullptr, &log[0]);
+  else
+    glGetShaderInfoLog(object, length, nullptr, &log[0]);
+  log.resize(strlen(log.c_str()));
+  return log;
 }
 
-GLuint compile_shader(GLenum type, const char* source) {
-  GLuint shader = glCreateShader(type);
+bool compile_shader(GLenum type, const char* source, GLuint& shader, Fault& fault) {
+  shader = glCreateShader(type);
   glShaderSource(shader, 1, &source, nullptr);
   glCompileShader(shader);
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (ok) return shader;
-
-  GLint length = 0;
-  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-  char* log = static_cast<char*>(calloc(size_t(length) + 1, 1));
-  glGetShaderInfoLog(shader, length, nullptr, log);
+  if (ok) return true;
   const char* stage = type == GL_VERTEX_SHADER ? "vertex" : type == GL_FRAGMENT_SHADER ? "fragment" : "unknown";
-  exit_with_log("Error while compiling %s shader: %s\n", stage, log);
+  return refused(fault, std::string("Error while compiling ") + stage + " shader: " + info_log(shader, false) + "\n");
 }
 
-GLuint create_program(const char* vertPath, const char* fragPath) {
-  char* vertText = read_entire_file(vertPath);
-  char* fragText = read_entire_file(fragPath);
-  GLuint vert = compile_shader(GL_VERTEX_SHADER, vertText);
-  GLuint frag = compile_shader(GL_FRAGMENT_SHADER, fragText);
+// Reads a shader file; a game without its shaders has nothing to show, so an
+// unreadable one is a broken data file.
+static bool read_shader(const char* path, std::string& text, Fault& fault) {
+  char* bytes = try_read_entire_file(path);
+  if (!bytes) return broken(fault, "buffer", std::string("cannot read the file ") + path);
+  text = bytes;
+  free(bytes);
+  return true;
+}
 
-  GLuint program = glCreateProgram();
+bool create_program(const char* vertPath, const char* fragPath, GLuint& program, Fault& fault) {
+  std::string vertText, fragText;
+  if (!read_shader(vertPath, vertText, fault) || !read_shader(fragPath, fragText, fault)) return false;
+  GLuint vert = 0, frag = 0;
+  if (!compile_shader(GL_VERTEX_SHADER, vertText.c_str(), vert, fault)) return false;
+  if (!compile_shader(GL_FRAGMENT_SHADER, fragText.c_str(), frag, fault)) return false;
+
+  program = glCreateProgram();
   glAttachShader(program, vert);
   glAttachShader(program, frag);
   glLinkProgram(program);
@@ -54,30 +65,22 @@ GLuint create_program(const char* vertPath, const char* fragPath) {
 
   GLint ok = 0;
   glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (ok) {
-    free(fragText);
-    free(vertText);
-    return program;
-  }
-  GLint length = 0;
-  glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-  char* log = static_cast<char*>(calloc(size_t(length) + 1, 1));
-  glGetProgramInfoLog(program, length, nullptr, log);
-  exit_with_log("Error while compiling program: %s\n", nullptr, log);
+  if (ok) return true;
+  return refused(fault, "Error while compiling program: " + info_log(program, true) + "\n");
 }
 
-Texture load_texture(const char* path) {
+bool load_texture(const char* path, Texture& texture, std::string& reason) {
+  texture = Texture{0, 0, 0};
   int width = 0, height = 0, channels = 0;
   unsigned char* pixels = stbi_load(path, &width, &height, &channels, 4);
   if (!pixels) {
-    fflush(stdout);
-    fprintf(stderr, "ERROR: Could not load file %s\n", path);
-    fflush(stderr);
-    return Texture{0, 0, 0};
+    reason = std::string("ERROR: Could not load file ") + path;
+    return false;
   }
   GLuint handle = create_srgb_texture(width, height, pixels);
   stbi_image_free(pixels);
-  return Texture{handle, width, height};
+  texture = Texture{handle, width, height};
+  return true;
 }
 
 GLuint create_srgb_texture(int32_t width, int32_t height, const void* rgba) {

@@ -1,17 +1,25 @@
 // Shader programs, textures and GL error checks: the helpers every GL user of
 // the game goes through. Needs a current GL 3.3 core context (main thread).
 //
-//   GLuint blit = create_program("res/blit.vert", "res/blit.frag");  // exit status 1 on a broken shader
-//   Texture page = load_texture("res/nova_0.png");  // sRGB, linear filter, repeat; handle 0 when unreadable
-//   check_gl_error("draw_canvas()");                 // logs the first pending GL error, if any
+//   GLuint blit = 0;
+//   Fault fault;
+//   if (!create_program("res/blit.vert", "res/blit.frag", blit, fault)) ...  // start-up reports the fault
+//   Texture page;
+//   std::string reason;
+//   if (!load_texture("res/nova_0.png", page, reason)) ...  // sRGB, linear filter, repeat
+//   check_gl_error("draw_canvas()");                          // logs the first pending GL error, if any
 //
-// Shader files must exist: an unreadable one stops the program with the
-// whole-file read's assertion naming the path.
+// Nothing here prints or ends the process on a failure: the caller gets the
+// reason. A shader file that cannot be read is a broken data file; a shader
+// the driver does not compile or link is refused with the driver's log.
 #pragma once
 
 #include <glad/gl.h>
 
 #include <cstdint>
+#include <string>
+
+#include "fault.h"
 
 struct Texture {
   GLuint handle;   // 0 when loading failed
@@ -19,19 +27,21 @@ struct Texture {
   int32_t height;  // pixels; 0 when loading failed
 };
 
-// Builds a program from a vertex and a fragment shader file. Prints the
-// driver's log and exits with status 1 when a stage does not compile or the
-// program does not link.
-GLuint create_program(const char* vertPath, const char* fragPath);
+// Builds a program from a vertex and a fragment shader file, the vertex shader
+// first. A file that cannot be read is Broken ("buffer", "cannot read the file
+// PATH"); a stage that does not compile is Refused with "Error while compiling
+// vertex shader: LOG\n" (or fragment), a program that does not link with
+// "Error while compiling program: LOG\n".
+bool create_program(const char* vertPath, const char* fragPath, GLuint& program, Fault& fault);
 
 // Compiles one stage (GL_VERTEX_SHADER or GL_FRAGMENT_SHADER) from NUL-terminated
-// source. Prints the driver's log and exits with status 1 on failure.
-GLuint compile_shader(GLenum type, const char* source);
+// source; Refused with the driver's log when it does not compile.
+bool compile_shader(GLenum type, const char* source, GLuint& shader, Fault& fault);
 
 // Decodes a PNG as 8-bit RGBA into a GL_SRGB8_ALPHA8 texture left bound to
-// GL_TEXTURE_2D. On failure prints "ERROR: Could not load file ..." on stderr
-// and returns the all-zero Texture without touching GL.
-Texture load_texture(const char* path);
+// GL_TEXTURE_2D. On failure the texture is all zero, GL is untouched and the
+// reason is "ERROR: Could not load file PATH".
+bool load_texture(const char* path, Texture& texture, std::string& reason);
 
 // Reads glGetError once and prints "GL ERROR DURING <label>: <code>" when set.
 // Later errors stay queued for the next check.

@@ -2,6 +2,7 @@
 #include "font.h"
 
 #include "check.h"
+#include "fault.h"
 #include "platform.h"
 
 #include <cstdio>
@@ -124,22 +125,26 @@ std::string font_page_path(const char* fntPath, const std::string& page) {
   return folder + page;
 }
 
-Font load_font(const char* path) {
+bool load_font(const char* path, Font& font, Fault& fault) {
   int32_t length = 0;
-  char* text = read_entire_file(path, &length);
+  char* text = try_read_entire_file(path, &length);
+  if (!text) return broken(fault, "buffer", std::string("cannot read the file ") + path);
   if (length == 0) {
-    fprintf(stderr, "ERROR: Could not load file %s\n", path);
-    fflush(stdout);
-    fflush(stderr);
-    exit(1);
+    free(text);
+    return refused(fault, std::string("ERROR: Could not load file ") + path + "\n");
   }
   ParsedFont parsed = parse_font(text);
   free(text);
 
-  Font font = parsed.font;
+  font = parsed.font;
   std::string texturePath = font_page_path(path, parsed.page);
-  font.tex = load_texture(texturePath.c_str());
-  CHECK(font.tex.handle);
+  std::string reason;
+  // A font without its page draws nothing: a broken data file.
+  if (!load_texture(texturePath.c_str(), font.tex, reason)) {
+    free(font.glyphs);
+    font.glyphs = nullptr;
+    return broken(fault, "font.tex.handle", reason);
+  }
   check_gl_error("FONT_LOAD");
-  return font;
+  return true;
 }

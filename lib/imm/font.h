@@ -1,7 +1,9 @@
 // Bitmap fonts in the BMFont text format (".fnt": a keyword, then key=value
 // pairs) with one page image, for the Imm renderer.
 //
-//   Font font = load_font("res/nova.fnt");  // stops the program when the font or its page is unusable
+//   Font font;
+//   Fault fault;
+//   if (!load_font("res/nova.fnt", font, fault)) ...  // start-up reports the fault
 //   Glyph g = font.glyphs['A'];
 //
 // parse_font is the GL-free half: text in, glyph table, metrics and page name out.
@@ -9,6 +11,7 @@
 // Values are kept in 16 bits (70000 becomes 4464).
 #pragma once
 
+#include "fault.h"
 #include "shader.h"
 
 #include <cstdint>
@@ -43,6 +46,8 @@ ParsedFont parse_font(const char* text);
 // The page path: the .fnt path's folder (up to its last '/') followed by the page name.
 std::string font_page_path(const char* fntPath, const std::string& page);
 
-// Reads and parses the file and loads its page texture. An empty file exits with
-// status 1; a missing page image is a fatal assertion ("font.tex.handle").
-Font load_font(const char* path);
+// Reads and parses the file and loads its page texture. A file that cannot be
+// read is Broken ("buffer", "cannot read the file PATH"); an empty one is Refused
+// ("ERROR: Could not load file PATH\n"); a page image that is missing, unreadable
+// or not named is Broken ("font.tex.handle", "ERROR: Could not load file PAGE").
+bool load_font(const char* path, Font& font, Fault& fault);

@@ -9,9 +9,9 @@
 
 static const float IDENTITY[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-void Imm::init(int32_t vertexCapacity) {
+bool Imm::init(int32_t vertexCapacity, Fault& fault) {
   *this = Imm{};
-  program = create_program("res/imm.vert", "res/imm.frag");
+  if (!create_program("res/imm.vert", "res/imm.frag", program, fault)) return false;
   vertices = static_cast<ImmVertex*>(malloc(size_t(vertexCapacity) * sizeof(ImmVertex)));
   CHECK(vertices);
 
@@ -35,6 +35,7 @@ void Imm::init(int32_t vertexCapacity) {
   count = 0;
   memcpy(transform, IDENTITY, sizeof(transform));
   depth = 1.0f;
+  return true;
 }
 
 void Imm::begin(int32_t frameWidth, int32_t frameHeight) {

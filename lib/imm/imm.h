@@ -2,8 +2,9 @@
 // on the CPU; flush uploads them into one buffer and draws them with one call.
 //
 //   Imm imm = {};
-//   imm.init(500);                        // once, with the GL context current
-//   imm.font = load_font("res/nova.fnt");
+//   Fault fault;
+//   if (!imm.init(500, fault)) ...        // once, with the GL context current; start-up reports the fault
+//   if (!load_font("res/nova.fnt", imm.font, fault)) ...
 //   imm.begin(winW, winH);                // every frame: screen coordinates, origin bottom-left
 //   imm.flush();                          // makes no GL call at all when nothing is queued
 #pragma once
@@ -36,7 +37,9 @@ struct Imm {
   Font font;
   float depth;  // depth of the next primitive; 1.0 after init and begin
 
-  void init(int32_t capacity);
+  // Builds the program from res/imm.vert and res/imm.frag (a shader fault
+  // comes back as create_program gives it) and the vertex layout.
+  bool init(int32_t capacity, Fault& fault);
   void begin(int32_t width, int32_t height);
   void flush();
 };

@@ -1,8 +1,10 @@
 // Canvas creation and clearing, image loading, sheets.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "check.h"
+#include "fault.h"
 #include "pixel.h"
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -47,10 +49,15 @@ bool try_load_image(const char* path, Image& image) {
   return true;
 }
 
+bool load_image(const char* path, Image& image, Fault& fault) {
+  if (try_load_image(path, image)) return true;
+  return broken(fault, "pixels", std::string("cannot load image ") + path);
+}
+
 Image load_image(const char* path) {
   Image image = {};
-  bool pixels = try_load_image(path, image);
-  CHECK_MSG(pixels, "cannot load image %s", path);
+  Fault fault;
+  if (!load_image(path, image, fault)) report_fault(fault);
   return image;
 }
 

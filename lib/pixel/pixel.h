@@ -16,6 +16,9 @@
 
 #include <cstdint>
 
+#include "fault.h"
+#include "world_scale.h"
+
 struct Canvas {
   uint8_t* pixels;  // visible pixel (0, 0); the block starts (border * stride + border) * 4 bytes earlier
   int32_t width;    // visible columns
@@ -39,9 +42,8 @@ struct Tileset {
   Image image;
 };
 
-// Canvas pixels per world unit: draw_sprite, draw_sprite_frame and tint_rect
-// take world positions and sizes and convert them with it.
-const int32_t PIXELS_PER_UNIT = 8;
+// draw_sprite, draw_sprite_frame and tint_rect take world positions and sizes
+// and convert them with PIXELS_PER_UNIT (world_scale.h).
 
 // What the world-placed operations draw through: world position p lands on
 // canvas pixel p * PIXELS_PER_UNIT - offset. The offsets are references so
@@ -67,8 +69,12 @@ struct GlyphFont {
 Canvas make_canvas(int32_t width, int32_t height, int32_t border);  // zero-filled block
 uint8_t* canvas_block(const Canvas& canvas);                        // start of the block, border included
 void clear_canvas(Canvas& canvas);                                  // visible pixels to opaque black
-Image load_image(const char* path);                                 // RGBA; fatal ("pixels") when unreadable
-bool try_load_image(const char* path, Image& image);                // the same; false when unreadable
+// Images are RGBA. A file that cannot be read or decoded is Broken ("pixels",
+// "cannot load image PATH"); the one-argument form reports that fault itself
+// (exit status 3), for tests and tools; try_load_image only says false.
+bool load_image(const char* path, Image& image, Fault& fault);
+Image load_image(const char* path);
+bool try_load_image(const char* path, Image& image);
 // The size of an image file, read from its header alone; false when it is no readable image.
 bool read_image_size(const char* path, int32_t& width, int32_t& height);
 Tileset make_tileset(Image image, int32_t tileWidth, int32_t tileHeight);
@@ -84,5 +90,8 @@ void fill_circle(Canvas& canvas, float cx, float cy, float r, uint32_t colour);
 void darken(Canvas& canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t k);
 
 // Text.
-GlyphFont load_glyph_font(const char* path);  // fatal ("pixels") when unreadable
+// Broken ("pixels", "cannot load font PATH") when unreadable; the one-argument
+// form reports that fault itself (exit status 3), for tests and tools.
+bool load_glyph_font(const char* path, GlyphFont& font, Fault& fault);
+GlyphFont load_glyph_font(const char* path);
 void draw_text(Canvas& canvas, const GlyphFont& font, int32_t x, int32_t y, uint32_t colour, const char* text);

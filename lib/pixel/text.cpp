@@ -3,20 +3,27 @@
 #include <cstdlib>
 
 #include "check.h"
+#include "fault.h"
 #include "pixel.h"
 
 #include <stb/stb_image.h>
 
 GlyphFont load_glyph_font(const char* path) {
+  GlyphFont font = {};
+  Fault fault;
+  if (!load_glyph_font(path, font, fault)) report_fault(fault);
+  return font;
+}
+
+bool load_glyph_font(const char* path, GlyphFont& font, Fault& fault) {
   int width = 0, height = 0, channels = 0;
   stbi_uc* pixels = stbi_load(path, &width, &height, &channels, 4);
-  CHECK_MSG(pixels, "cannot load font %s", path);
+  if (!pixels) return broken(fault, "pixels", std::string("cannot load font ") + path);
   size_t count = size_t(width) * size_t(height);
   uint8_t* alpha = static_cast<uint8_t*>(malloc(count > 0 ? count : 1));
   CHECK(alpha != nullptr);
   for (size_t i = 0; i < count; i++) alpha[i] = pixels[i * 4 + 3];
   stbi_image_free(pixels);
-  GlyphFont font;
   font.alpha = alpha;
   font.width = width;
   font.height = height;
@@ -24,7 +31,7 @@ GlyphFont load_glyph_font(const char* path) {
   font.glyphHeight = height / 8;
   font.gridRows = 8;
   font.gridColumns = 16;
-  return font;
+  return true;
 }
 
 // Paints the ink pixels of cell `code` with its top-left at (x, y); each pixel

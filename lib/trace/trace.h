@@ -4,8 +4,9 @@
 // cycle counter and two stores into a preallocated buffer, nothing more. On
 // request trace_write() saves everything recorded so far as "trace.json" in the
 // trace-event format that browser trace viewers load (ts in nanoseconds, no
-// closing bracket). trace_elapsed_ns() is the clock of the frame loop and of the
-// start-up timing lines.
+// closing bracket). trace_elapsed_ns() is the process clock, the game's only
+// one: the frame loop, the start-up timing lines, the paced swaps and the
+// timedemo all read it, in seconds through trace_elapsed_seconds().
 //
 //   trace_start();                       // first thing in main
 //   { TraceScope scope("load level"); ... }

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "game/sound.h"
+#include "app/sound_player.h"
 #include "trace.h"
 
 // Multiplies every play, music included.

@@ -3,7 +3,7 @@
 //
 //   SDL_Init(SDL_INIT_AUDIO | ...);
 //   init_audio();                       // once, after the level is built
-//   play_sound(Sound::Gunshot, 1.0f);   // from then on, anywhere (sound.h)
+//   play_sound(Sound::Gunshot, 1.0f);   // from then on, anywhere in the app (sound_player.h)
 //
 // Effects are decoded into memory at start-up; the music streams from its file.
 // Every play starts a voice of its own, so repeated plays overlap. Volumes are

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "replay/replay_verify.h"
-#include "game/world.h"
 
 int verify_replay_mode(const Replay& replay) {
   ReplayCheck check = simulate_replay(replay);
@@ -13,19 +12,18 @@ int verify_replay_mode(const Replay& replay) {
   return check.reproduced ? 0 : 1;
 }
 
-void begin_playback(Playback& playback, bool timedemo, bool& debugCam) {
+void begin_playback(Playback& playback, bool timedemo, Rng& rng, bool& debugCam) {
   playback.on = true;
   playback.timedemo = timedemo;
   playback.nextFrame = 0;
-  random_seed(playback.replay.seed);
+  rng = {playback.replay.seed};
   debugCam = playback.replay.debugCam;
 }
 
-void skip_still_frames(Playback& playback) {
+void skip_still_frames(Playback& playback, Rng& rng) {
   const Replay& replay = playback.replay;
   while (playback.nextFrame + 1 < replay.frames.size() && replay.frames[playback.nextFrame].tickCount == 0) {
-    random_unit();
-    random_unit();
+    draw_camera_jitter(rng);
     playback.nextFrame++;
   }
 }
@@ -43,17 +41,4 @@ void report_playback_end(const Playback& playback, const FrameStep& lastStep) {
   printf("replay diverged: the watched run %s, recorded: end at tick %d, distance %.1f meters, hash %016llx\n",
          lastStep.ended ? "ended in another state" : "did not end with its last frame", int(replay.inputs.size()),
          double(replay.endDistance), (unsigned long long)replay.endHash);
-}
-
-std::string timedemo_line(const Playback& playback, double end) {
-  double seconds = end - playback.start;
-  double frames = playback.framesPlayed > 0 ? double(playback.framesPlayed) : 1;
-  char text[300];
-  snprintf(text, sizeof text,
-           "timedemo: %d frames, %d ticks in %.3f s: %.1f fps; per frame: simulation %.3f ms, composition %.3f ms, "
-           "presentation %.3f ms",
-           int(playback.framesPlayed), int(playback.ticksPlayed), seconds,
-           seconds > 0 ? double(playback.framesPlayed) / seconds : 0.0, 1000 * playback.simulation / frames,
-           1000 * playback.composition / frames, 1000 * playback.presentation / frames);
-  return text;
 }

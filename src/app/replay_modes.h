@@ -23,20 +23,16 @@ struct Playback {
   bool timedemo;  // unpaced, every frame drawn, timings printed at the end
   Replay replay;
   size_t nextFrame;  // index of the next recorded frame to play
-  // timedemo sums, seconds of the process clock
-  double start, simulation, composition, presentation;
-  int32_t framesPlayed;
-  int64_t ticksPlayed;
 };
 
-// Seeds the shared generator and sets the debug-camera flag as they were at
-// the recorded world's build; call right before building the world.
-void begin_playback(Playback& playback, bool timedemo, bool& debugCam);
+// Sets the generator and the debug-camera flag as they were at the recorded
+// world's build; call right before building the world.
+void begin_playback(Playback& playback, bool timedemo, Rng& rng, bool& debugCam);
 
 // Frames that run no tick before the first one that does (the intro, while
-// it was recorded) are only their two jitter draws: --replay passes them at
-// once, as if the intro had been skipped, so the run starts moving at once.
-void skip_still_frames(Playback& playback);
+// it was recorded) are only their two jitter draws: --replay takes them from
+// `rng` at once, as if the intro had been skipped, so the run starts moving at once.
+void skip_still_frames(Playback& playback, Rng& rng);
 
 // The next recorded frame's ticks; the last one turns playback off.
 FrameTicks next_playback_frame(Playback& playback);
@@ -44,6 +40,3 @@ FrameTicks next_playback_frame(Playback& playback);
 // After the last recorded frame: a watched run that did not end as recorded
 // (another game version, other section maps) says so in one line.
 void report_playback_end(const Playback& playback, const FrameStep& lastStep);
-
-// "timedemo: %d frames, %d ticks in %.3f s: %.1f fps; per frame: ..."
-std::string timedemo_line(const Playback& playback, double end);

@@ -11,18 +11,17 @@
 
 Settings settings;
 
-void Settings::load() {
+bool Settings::load(std::string& reason) {
   TraceScope scope("void Settings::load()");
   *this = Settings{};
   std::string file = player_file_path("settings.txt");
   const char* path = file.c_str();
-  if (!file_exists(path)) return;
-  // The file exists, so not being able to read it is worth a line, but the
-  // record is only a nicety: play on with the defaults.
+  if (!file_exists(path)) return true;
+  // The file exists, so not being able to read it is worth a line.
   char* text = try_read_entire_file(path);
   if (!text) {
-    printf("could not read %s, using the default settings\n", path);
-    return;
+    reason = "could not read " + file + ", using the default settings";
+    return false;
   }
   // strtok_r keeps its position in our own variables, so lines and the tokens
   // within a line can be split with two nested cursors.
@@ -44,6 +43,7 @@ void Settings::load() {
     *field = float(atof(value));
   }
   free(text);
+  return true;
 }
 
 static void append_line(std::string& out, const char* key, float value) {
@@ -53,7 +53,7 @@ static void append_line(std::string& out, const char* key, float value) {
   out.append(line, size_t(length));
 }
 
-bool Settings::save() {
+bool Settings::save(std::string& reason) {
   TraceScope scope("bool Settings::save()");
   std::string text;
   append_line(text, "sfx", sfx);
@@ -70,9 +70,6 @@ bool Settings::save() {
   bool inPlace = settings_saved_in_place() || !folder_takes_new_files(target.c_str());
   bool saved = !target.empty() && (inPlace ? write_file_in_place(target.c_str(), text.data(), text.size())
                                            : write_file_atomically(target.c_str(), text.data(), text.size()));
-  if (!saved) {
-    printf("could not save %s\n", path);
-    return false;
-  }
-  return true;
+  if (!saved) reason = "could not save " + file;
+  return saved;
 }

@@ -1,9 +1,14 @@
 // Settings: the game's only persistent state, two volumes and the best
-// distance, kept in "settings.txt" in the working directory.
+// distance, kept in "settings.txt" in the player's folder (player_files.h: the
+// game's folder when it takes files, else the player's data folder).
 //
-//   settings.load();            // once at start-up: defaults, then whatever the file holds
-//   settings.record = best;     // at the end of a run
-//   settings.save();            // rewrites the whole file; false when it could not
+//   std::string reason;
+//   if (!settings.load(reason)) puts(reason.c_str());  // once at start-up; the game goes on
+//   settings.record = best;                            // at the end of a run
+//   if (!settings.save(reason)) puts(reason.c_str());  // rewrites the whole file
+//
+// Neither prints: the caller logs the reason, and the game goes on either way
+// (the record is only a nicety).
 //
 // File format, as written: "sfx %f\n", "music %f\n", "record %f\n". On reading,
 // lines split on runs of '\r' and '\n', tokens on runs of ' ' and '\t'; the
@@ -12,20 +17,24 @@
 // a key given twice keeps its last value.
 #pragma once
 
+#include <string>
+
 struct Settings {
   float sfx = 1.0f;     // effect volume, 0..1; carried through the file, applied nowhere
   float music = 0.5f;   // music volume, 0..1; carried through the file, applied nowhere
   float record = 0.0f;  // best distance reached, meters
 
   // Resets to the defaults, then reads "settings.txt" if it is there. A file
-  // that exists but cannot be read logs one line and leaves the defaults.
-  void load();
+  // that exists but cannot be read leaves the defaults and gives false with
+  // "could not read settings.txt, using the default settings".
+  bool load(std::string& reason);
 
   // Replaces "settings.txt" with the three values; when it is a symbolic link,
   // the file it names is replaced and the link kept. The old file stays whole
-  // if the write fails; then one line is logged and the result is false. In a
-  // folder that takes no new files the file is rewritten in place instead.
-  bool save();
+  // if the write fails; then the result is false with "could not save
+  // settings.txt". In a folder that takes no new files the file is rewritten in
+  // place instead.
+  bool save(std::string& reason);
 };
 
 extern Settings settings;

@@ -7,15 +7,18 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
+#include <string>
 
-#include "check.h"
 #include "trace.h"
 
-static double now_seconds() { return double(trace_elapsed_ns()) * 1e-9; }
+bool init_sdl(Fault& fault) {
+  TraceScope scope("SDL init");
+  if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0) return true;
+  return refused(fault, std::string("SDL FAILED TO INIT: ") + SDL_GetError() + "\n");
+}
 
-bool open_game_window(GameWindow& game) {
+bool open_game_window(GameWindow& game, Fault& fault) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -32,42 +35,34 @@ bool open_game_window(GameWindow& game) {
     game.window = SDL_CreateWindow("Ostrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
                                    SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   }
-  if (!game.window) {
-    printf("SDL FAILED TO CREATE WINDOW: %s\n", SDL_GetError());
-    fflush(stdout);
-    return false;
-  }
+  if (!game.window) return refused(fault, std::string("SDL FAILED TO CREATE WINDOW: ") + SDL_GetError() + "\n");
   {
     TraceScope scope("CreateContext");
     SDL_GLContext context = SDL_GL_CreateContext(game.window);
-    CHECK_MSG(context, "cannot create an OpenGL 3.3 core context: %s", SDL_GetError());
+    if (!context) return broken(fault, "context", std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError());
   }
   {
     TraceScope scope("glad");
-    if (!gladLoadGL((GLADloadfunc)SDL_GL_GetProcAddress)) {
-      printf("failed to load GLAD\n");
-      fflush(stdout);
-      exit(1);
-    }
+    if (!gladLoadGL((GLADloadfunc)SDL_GL_GetProcAddress)) return refused(fault, "failed to load GLAD\n");
   }
   game.vsync = SDL_GL_SetSwapInterval(1) == 0;
   SDL_DisplayMode mode;
   int refresh = 0;
   if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(game.window), &mode) == 0) refresh = mode.refresh_rate;
   game.framePeriod = 1.0 / (refresh > 0 ? refresh : 60);
-  game.nextSwap = now_seconds();
+  game.nextSwap = trace_elapsed_seconds();
   return true;
 }
 
 void swap_window(GameWindow& game) {
   if (!game.vsync) {
-    double wait = game.nextSwap - now_seconds();
+    double wait = game.nextSwap - trace_elapsed_seconds();
     if (wait > 0) {
       timespec pause = {time_t(wait), long((wait - double(time_t(wait))) * 1e9)};
       nanosleep(&pause, nullptr);
     }
     // Keep to the refresh grid, but never try to catch up on frames already late.
-    double now = now_seconds();
+    double now = trace_elapsed_seconds();
     game.nextSwap = std::max(game.nextSwap + game.framePeriod, now);
   }
   SDL_GL_SwapWindow(game.window);

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/ghost_fire.h"
+#include "game/measures.h"
 #include "game/sim.h"
-#include "game/sound.h"
 
-static const float mouseSensitivity = 0.04f;  // the game's aim units per mouse pixel
 static const float handRadius = 3;            // units from the player the hand keeps the cursor
 static const float ghostNear = 170;           // units in x: ghost range (100) plus 2.75 s of fast flight
 static const float walkerNear = 90;           // units in x: walker notice range plus the same flight
@@ -18,12 +18,8 @@ static const float spentBulletDistance = 30;  // units
 static const float pi = 3.14159265f;
 static const int32_t secondLooks = 6;         // plans tried again in a second future
 
-static uint32_t own_step(Autopilot& pilot) {
-  pilot.rngState = pilot.rngState * 3678575133u + 1u;
-  return pilot.rngState;
-}
-
-static float own_unit(Autopilot& pilot) { return float(own_step(pilot) & 0xFFFFFF) / 16777216.0f; }
+static uint32_t own_step(Autopilot& pilot) { return random_step(pilot.rng); }
+static float own_unit(Autopilot& pilot) { return random_unit(pilot.rng); }
 
 template <typename T>
 static void copy_list(List<T>& to, const List<T>& from) {
@@ -127,21 +123,22 @@ static void free_copy(World& world) {
   world = {};
 }
 
-// The one place the look-ahead runs the game's tick. What the tick asks of
-// the world outside (sounds, shake, the run's end) is the copy's own and is
-// thrown away; the debug camera is never on in a copy.
-static void look_ahead_tick(Autopilot& pilot, World& world, int32_t mouseDx, int32_t mouseDy, float h) {
+// The one place the look-ahead runs the game's tick, on a copy of the world
+// with a generator of its own. What the tick asks of the world outside
+// (sounds, shake) is the copy's own and is thrown away; the debug camera is
+// never on in a copy.
+static void look_ahead_tick(Autopilot& pilot, World& world, Rng& rng, int32_t mouseDx, int32_t mouseDy, float h) {
   pilot.events.len = 0;  // reused: once grown, the ticks do not allocate
   TickInput input = {};
   input.mouseDx = mouseDx;
   input.mouseDy = mouseDy;
   bool debugCamera = false;
-  run_tick(world, debugCamera, input, h, pilot.events);
+  run_tick(world, rng, debugCamera, input, h, pilot.events);
 }
 
 void hand_motion(Vec2 aim, float angle, bool person, int32_t& mouseDx, int32_t& mouseDy) {
-  float x = (handRadius * std::cos(angle) - aim.x) / mouseSensitivity;
-  float y = (handRadius * std::sin(angle) - aim.y) / mouseSensitivity;
+  float x = (handRadius * std::cos(angle) - aim.x) / MOUSE_SENSITIVITY;
+  float y = (handRadius * std::sin(angle) - aim.y) / MOUSE_SENSITIVITY;
   float len = std::sqrt(x * x + y * y);
   if (person && len > float(PERSON_MAX_PIXELS)) {
     x *= float(PERSON_MAX_PIXELS) / len;
@@ -153,8 +150,9 @@ void hand_motion(Vec2 aim, float angle, bool person, int32_t& mouseDx, int32_t& 
 }
 
 static bool player_box_near_rock(const World& w, float margin) {
-  return box_hits_ground(w.grid, w.pos.x - 0.4f - margin, w.pos.y - 0.9f - margin, 0.8f + 2 * margin,
-                         1.8f + 2 * margin);
+  const Vec2 half = PLAYER_HALF_SIZE;
+  return box_hits_ground(w.grid, w.pos.x - half.x - margin, w.pos.y - half.y - margin, 2 * half.x + 2 * margin,
+                         2 * half.y + 2 * margin);
 }
 
 // Seconds the player could fall freely from here before touching rock (at most 2).
@@ -162,15 +160,17 @@ static float free_flight(const World& w) {
   for (int32_t k = 1; k <= 30; k++) {
     float t = float(k) * (2.0f / 30);
     float x = w.pos.x + w.vel.x * t;
-    float y = w.pos.y + w.vel.y * t + 4 * t * t;  // gravity 8 units/s^2
-    if (box_hits_ground(w.grid, x - 0.4f, y - 0.9f, 0.8f, 1.8f)) return t;
+    float y = w.pos.y + w.vel.y * t + 0.5f * GRAVITY * t * t;
+    const Vec2 half = PLAYER_HALF_SIZE;
+    if (box_hits_ground(w.grid, x - half.x, y - half.y, 2 * half.x, 2 * half.y)) return t;
   }
   return 2;
 }
 
-// How good a plan is from pilot.now. A plan that dies scores below every plan
-// that lives, and among the dying the later death wins.
-static float try_plan(Autopilot& pilot, const World& start, const AimPlan& plan, float h) {
+// How good a plan is from `start`, in the future that `rng` (a copy) draws. A
+// plan that dies scores below every plan that lives, and among the dying the
+// later death wins.
+static float try_plan(Autopilot& pilot, const World& start, const AimPlan& plan, float h, Rng rng) {
   copy_world(start, pilot.trial);
   World& w = pilot.trial;
   float startX = w.pos.x;
@@ -180,7 +180,7 @@ static float try_plan(Autopilot& pilot, const World& start, const AimPlan& plan,
     for (int32_t i = 0; i < n; i++, tick++) {
       int32_t dx = 0, dy = 0;
       if (tick % ticksPerFrame == 0) hand_motion(w.aim, plan.angle[s], pilot.person, dx, dy);
-      look_ahead_tick(pilot, w, dx, dy, h);
+      look_ahead_tick(pilot, w, rng, dx, dy, h);
       if (w.dead) return -1e6f + float(tick);
       if (tick % 8 == 0) {
         drop_spent_bullets(w);
@@ -217,10 +217,9 @@ static AimPlan edited_plan(Autopilot& pilot, const AimPlan& best, int32_t kind) 
 }
 
 static void choose_plan(Autopilot& pilot, float h) {
-  // The look-ahead's ghosts draw from the autopilot's generator; the game's
-  // state is set aside untouched and put back.
-  uint32_t gameState = random_state();
-  uint32_t lookState = own_step(pilot);
+  // Every plan meets the same future: its ghosts draw from a copy of one
+  // generator seeded from the autopilot's.
+  const Rng future = {own_step(pilot)};
 
   AimPlan candidates[2 + 12 + 24];
   int32_t count = 0;
@@ -230,10 +229,7 @@ static void choose_plan(Autopilot& pilot, float h) {
   for (int32_t i = 0; i < 24; i++) candidates[count++] = edited_plan(pilot, pilot.best, i % 3);
 
   float scores[sizeof candidates / sizeof candidates[0]];
-  for (int32_t i = 0; i < count; i++) {
-    random_seed(lookState);  // the same future for every plan
-    scores[i] = try_plan(pilot, pilot.now, candidates[i], h);
-  }
+  for (int32_t i = 0; i < count; i++) scores[i] = try_plan(pilot, pilot.now, candidates[i], h, future);
 
   // The few best are tried again in a second future, with other reload draws
   // and, for a person, the guessed shots a little earlier or later: a plan
@@ -245,12 +241,11 @@ static void choose_plan(Autopilot& pilot, float h) {
   copy_world(pilot.now, pilot.other);
   if (pilot.person)
     for (Ghost& g : pilot.other.ghosts) g.fireTimer = std::fmax(g.fireTimer + (own_unit(pilot) - 0.5f) * 0.4f, 0.0f);
-  uint32_t otherState = own_step(pilot);
+  const Rng otherFuture = {own_step(pilot)};
   float bestScore = -INFINITY;
   int32_t bestIndex = order[0];
   for (int32_t k = 0; k < secondLooks; k++) {
-    random_seed(otherState);
-    float score = std::fmin(scores[order[k]], try_plan(pilot, pilot.other, candidates[order[k]], h));
+    float score = std::fmin(scores[order[k]], try_plan(pilot, pilot.other, candidates[order[k]], h, otherFuture));
     if (score > bestScore) {
       bestScore = score;
       bestIndex = order[k];
@@ -258,8 +253,6 @@ static void choose_plan(Autopilot& pilot, float h) {
   }
   pilot.best = candidates[bestIndex];
   pilot.planClock = 0;
-
-  random_seed(gameState);
 }
 
 static float plan_angle(const AimPlan& plan, float clock) {
@@ -273,7 +266,7 @@ static float plan_angle(const AimPlan& plan, float clock) {
 void autopilot_start(Autopilot& pilot, bool person, uint32_t seed) {
   autopilot_free(pilot);
   pilot.person = person;
-  pilot.rngState = seed;
+  pilot.rng = {seed};
   pilot.best = held_plan(pi / 2);
   if (person) pilot.seen.resize(PERSON_DELAY_FRAMES);
 }
@@ -298,14 +291,12 @@ static bool predict_now(Autopilot& pilot) {
   if (pilot.frameCount < PERSON_DELAY_FRAMES) return false;
   int32_t oldest = pilot.frameCount % PERSON_DELAY_FRAMES;
   copy_world(pilot.seen[oldest].view, pilot.now);
-  uint32_t gameState = random_state();
-  random_seed(own_step(pilot));
+  Rng rng = {own_step(pilot)};
   for (int32_t k = 0; k < PERSON_DELAY_FRAMES; k++) {
     const SeenFrame& frame = pilot.seen[(oldest + k) % PERSON_DELAY_FRAMES];
     for (int32_t i = 0; i < frame.ticks; i++)
-      look_ahead_tick(pilot, pilot.now, i == 0 ? frame.mouseDx : 0, i == 0 ? frame.mouseDy : 0, frame.h);
+      look_ahead_tick(pilot, pilot.now, rng, i == 0 ? frame.mouseDx : 0, i == 0 ? frame.mouseDy : 0, frame.h);
   }
-  random_seed(gameState);
   return true;
 }
 

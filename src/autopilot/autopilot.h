@@ -5,10 +5,10 @@
 // only output is the mouse motion a hand would make, in pixels.
 //
 // What it reads: positions and velocities of the player, bullets, ghosts and
-// walkers, the aim and the grid (shared, never written). What it never reads:
-// the game's random generator (the look-ahead draws from the autopilot's own,
-// and the game's state is put back afterwards) and, in person mode, the
-// ghosts' fire timers. A person watches the ghosts instead: a bullet that
+// walkers, the aim and the grid (shared, never written). What it never reads
+// nor steps: the game's random generator (the look-ahead's ticks draw from
+// generators of their own, seeded from the autopilot's) and, in person mode,
+// the ghosts' fire timers. A person watches the ghosts instead: a bullet that
 // leaves a ghost says it has just fired, so the next shot is due after about
 // a reload; a ghost not yet seen firing gets a guess from the autopilot's own
 // generator. A person also sees the world 100 ms late and moves the mouse at
@@ -47,7 +47,7 @@ struct SeenFrame {
 
 struct Autopilot {
   bool person;                  // limited like a person (see above)
-  uint32_t rngState;            // the autopilot's own generator, same rule as the game's
+  Rng rng;                      // the autopilot's own generator
   AimPlan best;                 // the plan being followed
   float planClock;              // game seconds since `best` was chosen
   int32_t frameCount;           // frames with ticks seen so far

@@ -11,6 +11,7 @@
 
 #include "autopilot/autopilot.h"
 #include "autopilot/headless_run.h"
+#include "game/measures.h"
 #include "level/level.h"
 
 namespace {
@@ -32,7 +33,7 @@ double thread_cpu_seconds() {
 
 // Which section holds world x, by index into the placed list.
 int32_t section_at(const List<PlacedSection>& placed, float x) {
-  int32_t column = int32_t(std::floor(x * 0.5f));
+  int32_t column = int32_t(std::floor(x / float(CELL_UNITS)));
   int32_t index = 0;
   while (index + 1 < int32_t(placed.len) && placed[index + 1].column <= column) index++;
   return index;
@@ -43,8 +44,9 @@ int32_t section_at(const List<PlacedSection>& placed, float x) {
 std::string ending(const World& w) {
   if (!w.dead) return "alive at the cap";
   Vec2 before = w.pos - TICK_PERIOD * w.vel;
-  bool clearAtOldY = !box_hits_ground(w.grid, w.pos.x - 0.4f, before.y - 0.9f, 0.8f, 1.8f);
-  bool clearAtOldX = !box_hits_ground(w.grid, before.x - 0.4f, w.pos.y - 0.9f, 0.8f, 1.8f);
+  const Vec2 half = PLAYER_HALF_SIZE;
+  bool clearAtOldY = !box_hits_ground(w.grid, w.pos.x - half.x, before.y - half.y, 2 * half.x, 2 * half.y);
+  bool clearAtOldX = !box_hits_ground(w.grid, before.x - half.x, w.pos.y - half.y, 2 * half.x, 2 * half.y);
   if (clearAtOldY && !clearAtOldX) return "wall";
   return w.vel.y >= 0 ? "floor" : "ceiling";
 }
@@ -53,9 +55,9 @@ RunResult play_run(const ReportOptions& options, uint32_t seed) {
   RunResult result = {};
   List<PlacedSection> placed = {};
   HeadlessRun run = {};
-  random_seed(seed);
+  run.rng = {seed};
   start_replay(run.replay, seed, run.debugCam);
-  run.world = build_world_from(nullptr, &placed);
+  run.world = build_world_from(nullptr, run.rng, &placed);
   Autopilot pilot = {};
   autopilot_start(pilot, options.person, report_pilot_seed(seed));
 
@@ -82,8 +84,8 @@ RunResult play_run(const ReportOptions& options, uint32_t seed) {
   result.cpuSeconds = thread_cpu_seconds() - cpuStart;
   const PlacedSection& last = placed[section_at(placed, run.world.pos.x)];
   result.end = {seed, run.world.pos.x - run.world.origin.x, headless_seconds(run), ending(run.world), last.type};
-  result.column = int32_t(std::floor(run.world.pos.x * 0.5f)) - last.column;
-  result.row = int32_t(std::floor(run.world.pos.y * 0.5f));
+  result.column = int32_t(std::floor(run.world.pos.x / float(CELL_UNITS))) - last.column;
+  result.row = int32_t(std::floor(run.world.pos.y / float(CELL_UNITS)));
   autopilot_free(pilot);
   if (options.saveBest) result.replay = std::move(run.replay);
   free_headless_run(run);

@@ -15,30 +15,20 @@ bool run_headless_ticks(HeadlessRun& run, int32_t ticks, int32_t mouseDx, int32_
     frame.inputs[0].mouseDy = mouseDy;
   }
   run.events.len = 0;
-  FrameStep step = run_frame_ticks(run.world, run.debugCam, frame, run.ticksRun, run.events);
-  // Only the shake matters here; no sound player is installed off the window.
-  for (const TickEvent& event : run.events) {
-    if (event.kind == TickEventKind::AddShake) run.shake += event.value;
-    if (event.kind == TickEventKind::SetShake) run.shake = event.value;
-  }
-  record_frame(run.replay, frame, step);
-  run.ticksRun += step.ticksRun;
+  FrameStep step = run_frame_ticks(run.world, run.rng, run.debugCam, frame, run.runTicks, run.events);
+  apply_tick_shake(run.events, run.shake);  // only the shake matters without a window
+  add_replay_frame(run.replay, frame, step);
+  run.runTicks += step.ticksRun;
   return step.ended;
-}
-
-void skip_camera_jitter() {
-  // The composition's camera jitter: two draws every frame, intro included.
-  random_unit();
-  random_unit();
 }
 
 bool finish_headless_frame(HeadlessRun& run, int32_t ticks, int32_t mouseDx, int32_t mouseDy) {
   bool ended = run_headless_ticks(run, ticks, mouseDx, mouseDy);
-  skip_camera_jitter();
+  draw_camera_jitter(run.rng);  // the composition's, every frame, intro included
   return ended;
 }
 
-float headless_seconds(const HeadlessRun& run) { return float(double(run.ticksRun) * TICK_PERIOD); }
+float headless_seconds(const HeadlessRun& run) { return float(double(run.runTicks) * TICK_PERIOD); }
 
 void free_headless_run(HeadlessRun& run) {
   release_world(run.world);

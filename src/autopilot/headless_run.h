@@ -6,9 +6,9 @@
 // play at 60 fps. Every frame is recorded as a replay of the run.
 //
 //   HeadlessRun run = {};
-//   random_seed(seed);
+//   run.rng = {seed};
 //   start_replay(run.replay, seed, run.debugCam);
-//   run.world = build_world();
+//   run.world = build_world(run.rng);
 //   for (;;) {
 //     int32_t ticks = begin_headless_frame(run);
 //     ... decide the mouse motion ...
@@ -27,10 +27,11 @@ const float HEADLESS_FRAME_SECONDS = 1.0f / 60;
 
 struct HeadlessRun {
   World world;
+  Rng rng;            // the run's generator: the level's, the ticks' and the jitter's draws
   FrameClock clock;
   float shake;        // what the ticks and the composition make of it
   bool debugCam;      // the run's own flag (never toggled: no keys)
-  int64_t ticksRun;   // ticks of the run so far (none after its end)
+  int64_t runTicks;   // ticks of the run so far (none after its end), as the window counts them
   TickEvents events;  // scratch for the ticks' events
   Replay replay;      // every frame so far
 };
@@ -43,10 +44,9 @@ int32_t begin_headless_frame(HeadlessRun& run);
 // then the two jitter draws. Returns true when the run ended in this frame.
 bool finish_headless_frame(HeadlessRun& run, int32_t ticks, int32_t mouseDx, int32_t mouseDy);
 
-// The two halves of finish_headless_frame, for a caller that composes the
-// frame itself (the composition then takes the jitter draws).
+// The first half of finish_headless_frame, for a caller that composes the
+// frame itself with run.rng (the composition then takes the jitter draws).
 bool run_headless_ticks(HeadlessRun& run, int32_t ticks, int32_t mouseDx, int32_t mouseDy);
-void skip_camera_jitter();
 
 // Game seconds the run has been played.
 float headless_seconds(const HeadlessRun& run);

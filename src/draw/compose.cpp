@@ -7,10 +7,9 @@
 #include <cstring>
 
 #include "frame/frame_clock.h"
-#include "game/sim.h"
-#include "game/sound.h"
-
-bool debugDraw;
+#include "frame/frame_step.h"
+#include "game/measures.h"
+#include "game/shield.h"
 
 static const uint32_t WHITE = 0xFFFFFFFF;
 static const uint32_t BLACK = 0xFF000000;
@@ -23,16 +22,20 @@ static int32_t nearest(float v) { return int32_t(std::lround(v)); }
 
 static int32_t text_width(const GlyphFont& font, const char* text) { return font.glyphWidth * int32_t(strlen(text)); }
 
-Sprites load_sprites() {
-  Sprites sprites = {};
-  sprites.player = load_image("res/player-placeholder.png");
-  sprites.cursor = load_image("res/cursor.png");
-  sprites.ghost = load_image("res/ghost.png");
-  sprites.tiles = make_tileset(load_image("res/groundilesheet.png"), 16, 16);
-  sprites.walkerWalk = make_tileset(load_image("res/walker.png"), 16, 32);
-  sprites.walkerAttack = make_tileset(load_image("res/walker-attack.png"), 48, 48);
-  sprites.font = load_glyph_font("res/font-16-white.png");
-  return sprites;
+bool load_sprites(Sprites& sprites, Fault& fault) {
+  sprites = {};
+  Image tiles = {}, walk = {}, attack = {};
+  bool loaded = load_image("res/player-placeholder.png", sprites.player, fault) &&
+                load_image("res/cursor.png", sprites.cursor, fault) &&
+                load_image("res/ghost.png", sprites.ghost, fault) &&
+                load_image("res/groundilesheet.png", tiles, fault) && load_image("res/walker.png", walk, fault) &&
+                load_image("res/walker-attack.png", attack, fault) &&
+                load_glyph_font("res/font-16-white.png", sprites.font, fault);
+  if (!loaded) return false;
+  sprites.tiles = make_tileset(tiles, 16, 16);
+  sprites.walkerWalk = make_tileset(walk, 16, 32);
+  sprites.walkerAttack = make_tileset(attack, 48, 48);
+  return true;
 }
 
 void camera_offset(Vec2 camera, float shake, float u1, float u2, int32_t canvasWidth, int32_t canvasHeight,
@@ -103,7 +106,7 @@ static void draw_distance_panel(Canvas& canvas, const World& world, const GlyphF
   draw_text(canvas, font, W / 2 - (gw * len) / 2, gh, WHITE, text);
 }
 
-static void draw_intro(Canvas& canvas, const GlyphFont& font, const FrameInfo& frame, float& shake) {
+static void draw_intro(Canvas& canvas, const GlyphFont& font, const FrameInfo& frame, float& shake, FrameCues& cues) {
   static const char* lines[5] = {
       "ENEMIES CAN'T HURT YOU",
       "BUT THE GROUND CAN",
@@ -117,7 +120,7 @@ static void draw_intro(Canvas& canvas, const GlyphFont& font, const FrameInfo& f
   for (int i = 1; i <= 5; i++) {
     float t = float(i) * INTRO_LINE_PERIOD;
     if (frame.introClock - frame.dt <= t && t < frame.introClock) {
-      play_sound(Sound::Gunshot, 1.0f);
+      cues.introGunshots++;
       shake = 10;
     }
     if (t < frame.introClock) {
@@ -140,14 +143,15 @@ static void draw_game_over(Canvas& canvas, const World& world, const GlyphFont& 
   draw_text(canvas, font, W / 2 - (gw * 21) / 2, H / 2 + 6 * gh, WHITE, "Press R to try again.");
 }
 
-void compose_frame(Canvas& canvas, World& world, Sprites& sprites, const FrameInfo& frame, float& shake) {
+FrameCues compose_frame(Canvas& canvas, World& world, Rng& rng, Sprites& sprites, const FrameInfo& frame,
+                        float& shake) {
   const GlyphFont& font = sprites.font;
   const int32_t W = canvas.width, gw = font.glyphWidth, gh = font.glyphHeight;
+  FrameCues cues = {};
 
-  float u1 = random_unit();
-  float u2 = random_unit();
+  CameraJitter jitter = draw_camera_jitter(rng);
   int32_t offsetX, offsetY;
-  camera_offset(world.camera, shake, u1, u2, canvas.width, canvas.height, offsetX, offsetY);
+  camera_offset(world.camera, shake, jitter.u1, jitter.u2, canvas.width, canvas.height, offsetX, offsetY);
   clear_canvas(canvas);
   WorldView view = {canvas, offsetX, offsetY};
   draw_tile_grid(canvas, world.grid, sprites.tiles, offsetX, offsetY);  // traces itself
@@ -156,16 +160,12 @@ void compose_frame(Canvas& canvas, World& world, Sprites& sprites, const FrameIn
   draw_walkers(view, world, sprites);
   draw_bullets(view, world);
 
-  if (frame.toggleDebugDraw) {
-    debugDraw = !debugDraw;
-    printf("%s = %s\n", "debugDraw", debugDraw ? "true" : "false");
-  }
-  if (debugDraw) draw_hit_boxes(view, world);
+  if (frame.debugDraw) draw_hit_boxes(view, world);
 
   draw_distance_panel(canvas, world, font, frame.dt, shake);
-  if (frame.introClock < INTRO_LENGTH) draw_intro(canvas, font, frame, shake);
+  if (frame.introClock < INTRO_LENGTH) draw_intro(canvas, font, frame, shake, cues);
   if (frame.introClock > INTRO_LENGTH && frame.introClock - frame.dt <= INTRO_LENGTH) {
-    play_sound(Sound::Music, 0.15f);
+    cues.musicStarts = true;
     shake = 10;
   }
   if (world.dead) draw_game_over(canvas, world, font, frame.record);
@@ -184,5 +184,6 @@ void compose_frame(Canvas& canvas, World& world, Sprites& sprites, const FrameIn
     draw_text(canvas, font, markerX, gh, WHITE, "AUTOPILOT");
     markerX += gw * 10;
   }
-  if (frame.gifRecording) draw_text(canvas, font, markerX, gh, WHITE, "GIF");
+  if (frame.gifCapturing) draw_text(canvas, font, markerX, gh, WHITE, "GIF");
+  return cues;
 }

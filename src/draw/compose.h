@@ -1,11 +1,13 @@
 // Frame composition: paints the whole picture of one frame into the canvas —
 // the level under a shaking camera, player, cursor and shield, ghosts,
 // walkers, bullets, hit boxes, the distance panel, the intro, the game-over
-// screen, the frame rate and the recording marker — and plays the intro cues
-// and the music start at their places in that order.
+// screen, the frame rate and the recording marker. It plays nothing and keeps
+// no state of its own: the intro cues and the music start it meets on the way
+// come back as FrameCues for the app to play.
 #pragma once
 
 #include "pixel.h"
+#include "game/rng.h"
 #include "game/world.h"
 
 // The pictures the composition draws with, loaded once at start-up.
@@ -19,8 +21,9 @@ struct Sprites {
   GlyphFont font;
 };
 
-// Loads the sprites, sheets and font from res/; a file that cannot be read is fatal.
-Sprites load_sprites();
+// Loads the sprites, sheets and font from res/ in their fixed order; the first
+// file that cannot be read stops it with that image's fault.
+bool load_sprites(Sprites& sprites, Fault& fault);
 
 // What the composition reads of the frame loop.
 struct FrameInfo {
@@ -28,18 +31,25 @@ struct FrameInfo {
   float dt;              // real seconds of this frame
   float fps;             // frame rate over the last 100 frames
   float record;          // personal best distance, meters
-  bool gifRecording;     // draw the "GIF" marker
-  bool toggleDebugDraw;  // H went down and the debug UI does not want the keyboard
+  bool gifCapturing;     // draw the "GIF" marker
+  bool debugDraw;        // draw the player's and the bullets' hit boxes (the app's flag, toggled with H)
   bool replayMarker;     // the world is a watched replay: draw "REPLAY" where "GIF" goes
   bool autopilot;        // the game plays itself: draw the "AUTOPILOT" marker
 };
 
-extern bool debugDraw;  // draw the player's and the bullets' hit boxes
+// What the composition met that the app plays, in this order: a gunshot at
+// volume 1.0 for each intro line that appeared in this frame, then the music
+// at volume 0.15 when the intro ended in it.
+struct FrameCues {
+  int32_t introGunshots;
+  bool musicStarts;
+};
 
-// Composes the frame into the canvas. Draws two values from the shared
-// generator for the camera jitter (step_frame_headless draws the same two), decays the shake and may set it (intro
-// cues, music start).
-void compose_frame(Canvas& canvas, World& world, Sprites& sprites, const FrameInfo& frame, float& shake);
+// Composes the frame into the canvas. Takes the camera's two jitter draws from
+// `rng` (draw_camera_jitter, as every headless stepper does), decays the shake
+// and sets it to 10 at each cue it returns.
+FrameCues compose_frame(Canvas& canvas, World& world, Rng& rng, Sprites& sprites, const FrameInfo& frame,
+                        float& shake);
 
 // The camera offset (level pixel at canvas (0, 0)) for a camera point, a shake
 // amplitude and two jitter draws u1, u2 in [0, 1).

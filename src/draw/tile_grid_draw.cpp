@@ -8,17 +8,19 @@
 #include "check.h"
 #include "trace.h"
 
-static const int32_t CELL_PIXELS = 16;  // one cell is 16 x 16 level pixels, one sheet tile
+// One cell is CELL_PIXELS x CELL_PIXELS level pixels (tile_grid.h), one sheet tile.
+static const float cellPixels = float(CELL_PIXELS);
+static const float cellsPerPixel = 1.0f / float(CELL_PIXELS);
 
 CellRange visible_cell_range(const Canvas& canvas, const TileGrid& grid, int offsetX, int offsetY) {
-  // A cell that only touches the far edge is left out (ceil of the edge, in pixels / 16).
+  // A cell that only touches the far edge is left out (ceil of the edge, in cells).
   float left = float(offsetX), top = float(offsetY);
   float right = float(int64_t(offsetX) + canvas.width), bottom = float(int64_t(offsetY) + canvas.height);
   CellRange range;
-  range.firstColumn = std::max(0, int32_t(std::floor(left * 0.0625f)));
-  range.endColumn = std::min(grid.width, int32_t(std::ceil(right * 0.0625f)));
-  range.firstRow = std::max(0, int32_t(std::floor(top * 0.0625f)));
-  range.endRow = std::min(grid.height, int32_t(std::ceil(bottom * 0.0625f)));
+  range.firstColumn = std::max(0, int32_t(std::floor(left * cellsPerPixel)));
+  range.endColumn = std::min(grid.width, int32_t(std::ceil(right * cellsPerPixel)));
+  range.firstRow = std::max(0, int32_t(std::floor(top * cellsPerPixel)));
+  range.endRow = std::min(grid.height, int32_t(std::ceil(bottom * cellsPerPixel)));
   return range;
 }
 
@@ -33,10 +35,10 @@ void draw_tile_grid(Canvas& canvas, TileGrid& grid, Tileset& sheet, int offsetX,
   const uint32_t* sheetPixels = sheet.image.pixels;
   int32_t sheetStride = sheet.image.width;
   for (int32_t r = range.firstRow; r < range.endRow; r++) {
-    int32_t dy = int32_t(float(r) * 16.0f - top);
+    int32_t dy = int32_t(float(r) * cellPixels - top);
     const int32_t* cell = grid.cells + (size_t(r) * size_t(grid.width) + size_t(range.firstColumn)) * 3;
     for (int32_t c = range.firstColumn; c < range.endColumn; c++, cell += 3) {
-      int32_t dx = int32_t(float(c) * 16.0f - left);
+      int32_t dx = int32_t(float(c) * cellPixels - left);
       for (int32_t layer = 0; layer < 3; layer++) {
         int32_t t = cell[layer];
         if (t < 0 || t >= tileCount) continue;

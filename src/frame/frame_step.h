@@ -1,12 +1,13 @@
 // One frame of simulation without a window: the frame's ticks, each with its
-// own input, then the two values the frame's composition draws from the shared
+// own input, then the two values the frame's composition draws from the run's
 // generator for the camera jitter. The game's frame loop runs its ticks
 // through run_frame_ticks too, so a headless run (replay verification, golden
 // tests, look-ahead) advances exactly like the window does, frame by frame.
 //
 //   FrameTicks ticks = {count, slow, fast, {inputs...}};
-//   FrameStep step = step_frame_headless(world, debugCam, ticks, runTicks, events);
+//   FrameStep step = step_frame_headless(world, rng, debugCam, ticks, runTicks, events);
 //   runTicks += step.ticksRun;  // events: what the ticks asked for; ignore or play them
+//   if (step.ended) ...         // the one report of the run's end, with its hash and distance
 #pragma once
 
 #include <cstdint>
@@ -31,9 +32,11 @@ struct FrameTicks {
 // Game seconds one of the frame's ticks advances.
 float tick_length(const FrameTicks& ticks);
 
+// What a frame's ticks did to the run. The frame loop learns of the run's end
+// here and nowhere else.
 struct FrameStep {
   int32_t ticksRun;   // ticks of this frame that ran while the run was on (up to its end)
-  bool ended;         // the run ended in one of this frame's ticks
+  bool ended;         // the run ended in one of this frame's ticks (world.dead turned true)
   uint64_t endHash;   // run_state_hash right after that tick
   float endDistance;  // the run's distance at its end
   bool checkpoint;    // a tick of this frame was a multiple of CHECKPOINT_TICKS
@@ -44,9 +47,18 @@ struct FrameStep {
 // as the window does) and appends their events. `runTicks` is how many ticks
 // of the run went before this frame, for the checkpoints; ticks after the end
 // count for nothing.
-FrameStep run_frame_ticks(World& world, bool& debugCam, const FrameTicks& ticks, int64_t runTicks, TickEvents& events);
+FrameStep run_frame_ticks(World& world, Rng& rng, bool& debugCam, const FrameTicks& ticks, int64_t runTicks,
+                          TickEvents& events);
+
+// The composition's two draws for the camera's shake, u1 (x) then u2 (y),
+// each in [0, 1). Every composed frame takes them, shake or not, so a stepper
+// that runs frames without composing them takes them here instead.
+struct CameraJitter {
+  float u1, u2;
+};
+CameraJitter draw_camera_jitter(Rng& rng);
 
 // run_frame_ticks, then the composition's two jitter draws: the whole effect
 // of one frame on the run, without drawing anything.
-FrameStep step_frame_headless(World& world, bool& debugCam, const FrameTicks& ticks, int64_t runTicks,
+FrameStep step_frame_headless(World& world, Rng& rng, bool& debugCam, const FrameTicks& ticks, int64_t runTicks,
                               TickEvents& events);

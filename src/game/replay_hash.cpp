@@ -20,14 +20,14 @@ struct Hasher {
 
 }  // namespace
 
-uint64_t run_state_hash(const World& world) {
+uint64_t run_state_hash(const World& world, const Rng& rng) {
   Hasher h;
   h.point(world.pos);
   h.point(world.vel);
   h.point(world.aim);
   h.word(world.dead ? 1 : 0);
   h.point(world.camera);
-  h.word(random_state());
+  h.word(rng.state);
   h.word(world.ghosts.len);
   for (const Ghost& g : world.ghosts) {
     h.point(g.pos);

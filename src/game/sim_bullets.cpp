@@ -2,8 +2,9 @@
 // and the shield's shape, shared with the frame composition.
 #include <cmath>
 
+#include "game/measures.h"
+#include "game/shield.h"
 #include "game/sim_steps.h"
-#include "game/sound.h"
 #include "portable_math.h"
 
 static const float cruiseSpeed = 16;     // units/s the bullets relax toward

@@ -2,8 +2,8 @@
 // follow a player that comes near and hurl it off against its aim.
 #include <cmath>
 
+#include "game/ghost_fire.h"
 #include "game/sim_steps.h"
-#include "game/sound.h"
 
 static const float strikeReach = 5;      // units, centre to centre
 static const float strikeSpeed = 20;     // units/s given against the aim
@@ -19,7 +19,7 @@ static const float deadZone = 0.1f;      // units; closer than this in x it stan
 static const float ghostSkipSq = 10001;  // > 100^2
 static const float walkerSkipSq = 700;   // > 25^2
 
-void ghost_step(World& world, float h) {
+void ghost_step(World& world, Rng& rng, float h) {
   for (Ghost& g : world.ghosts) {
     Vec2 delta = g.pos - world.pos;
     if (dot(delta, delta) > ghostSkipSq) continue;
@@ -27,14 +27,14 @@ void ghost_step(World& world, float h) {
     if (d > GHOST_RANGE) continue;
     g.fireTimer -= h / ghost_reload_slowness(d);
     if (g.fireTimer < 0) {
-      g.fireTimer = GHOST_RELOAD_MAX - GHOST_RELOAD_SPREAD * random_unit();
+      g.fireTimer = GHOST_RELOAD_MAX - GHOST_RELOAD_SPREAD * random_unit(rng);
       Vec2 dir = normalize_or_zero(world.pos - g.pos);
       list_add(world.bullets, Bullet{g.pos + GHOST_MUZZLE_OFFSET * dir, GHOST_BULLET_SPEED * dir});
     }
   }
 }
 
-void walker_step(World& world, float h, TickEvents& events) {
+void walker_step(World& world, Rng& rng, float h, TickEvents& events) {
   float step = walkerSpeed * h;
   for (Walker& w : world.walkers) {
     Vec2 delta = world.pos - w.pos;
@@ -52,7 +52,7 @@ void walker_step(World& world, float h, TickEvents& events) {
       w.walkTime = 0;
       w.attackTime = attackPose;
       add_event(events, TickEventKind::AddShake, 3);
-      add_sound(events, (random_step() & 1) ? Sound::WalkerHit2 : Sound::WalkerHit1, 0.5f);
+      add_sound(events, (random_step(rng) & 1) ? Sound::WalkerHit2 : Sound::WalkerHit1, 0.5f);
     }
     w.attackTime = std::fmax(w.attackTime - h, 0.0f);
     if (w.attackTime != 0 || !(d < noticeRange)) continue;

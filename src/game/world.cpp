@@ -4,22 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-static thread_local uint32_t randomState;
-
-void random_seed(uint32_t seed) { randomState = seed; }
-
-uint32_t random_state() { return randomState; }
-
-uint32_t random_step() {
-  randomState = randomState * 3678575133u + 1u;
-  return randomState;
-}
-
-float random_unit() { return float(random_step() & 0xFFFFFF) / 16777216.0f; }
-
-// One spare block per thread, like the generator, so worlds built and
-// released on several threads never hand each other their grids. A thread that
-// ends frees its block.
+// One spare block per thread, so worlds built and released on several
+// threads never hand each other their grids. A thread that ends frees its block.
 struct SpareCells {
   int32_t* cells;
   size_t count;
@@ -50,11 +36,12 @@ bool box_hits_ground(const TileGrid& grid, float minX, float minY, float sizeX, 
   // Boxes far outside the level (or not a number) touch nothing; the clamps
   // below keep the float-to-int conversions in range.
   auto cell = [](float v) { return std::max(-1e6f, std::min(v, 1e7f)); };
+  const float cellsPerUnit = 1.0f / float(CELL_UNITS);
   if (!(minX == minX && minY == minY && sizeX == sizeX && sizeY == sizeY)) return false;
-  int c0 = std::max(int(std::floor(cell(minX * 0.5f))), 0);
-  int r0 = std::max(int(std::floor(cell(minY * 0.5f))), 0);
-  int c1 = std::min(int(std::ceil(cell((minX + sizeX) * 0.5f))), grid.width);
-  int r1 = std::min(int(std::ceil(cell((minY + sizeY) * 0.5f))), grid.height);
+  int c0 = std::max(int(std::floor(cell(minX * cellsPerUnit))), 0);
+  int r0 = std::max(int(std::floor(cell(minY * cellsPerUnit))), 0);
+  int c1 = std::min(int(std::ceil(cell((minX + sizeX) * cellsPerUnit))), grid.width);
+  int r1 = std::min(int(std::ceil(cell((minY + sizeY) * cellsPerUnit))), grid.height);
   for (int r = r0; r < r1; r++) {
     const int32_t* row = grid.cells + (size_t(r) * grid.width) * 3;
     for (int c = c0; c < c1; c++)

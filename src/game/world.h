@@ -1,6 +1,7 @@
-// World: the state of one run (player, aim, camera, enemies, bullets, level)
-// and the process-wide random generator. Units: 1 world unit = 8 canvas pixels
-// = 1 meter; x to the right, y downward; one level cell is 2 x 2 units.
+// World: the state of one run (player, aim, camera, enemies, bullets, level).
+// The random generator is not part of it: it outlives the run (rng.h).
+// Units: 1 world unit = PIXELS_PER_UNIT canvas pixels = 1 meter; x to the
+// right, y downward; one level cell is CELL_UNITS x CELL_UNITS units.
 #pragma once
 
 #include <cstdint>
@@ -49,16 +50,6 @@ void release_world(World& world);
 // A restart that builds into it writes memory that is already mapped instead
 // of faulting 60 MB in again. The caller owns what it takes.
 int32_t* take_spare_cells(size_t count);
-
-// The shared generator: one 32-bit state, state = state * 3678575133 + 1.
-// Each thread has its own state, so headless simulations can run side by side
-// on several threads; the game itself only ever uses it from the main thread.
-// The state is reached through these calls only: a thread-local variable read
-// directly from other files trips the undefined-behaviour sanitizer.
-void random_seed(uint32_t seed);
-uint32_t random_state();  // the state as it is, without advancing it
-uint32_t random_step();  // advances and returns the new state
-float random_unit();     // (random_step() & 0xFFFFFF) / 16777216, in [0, 1)
 
 // Whether the box with corner (minX, minY) and the given size touches a solid
 // cell. Cells outside the grid are not solid; a far edge exactly on a cell

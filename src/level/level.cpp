@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "check.h"
+#include "game/ghost_fire.h"
 #include "platform.h"
 #include "trace.h"
 
@@ -574,7 +575,7 @@ void release_level_parts(LevelParts& parts) {
   parts = LevelParts();
 }
 
-World assemble_world(LevelParts& parts, List<PlacedSection>* placedSections) {
+World assemble_world(LevelParts& parts, Rng& rng, List<PlacedSection>* placedSections) {
   for (int32_t n = 0; n < SECTION_COUNT; n++)
     if (parts.unopened[n]) printf("Could not read mapfile\n");
   for (int32_t n = 0; n < SECTION_COUNT; n++) CHECK_MSG(parts.stamps[n].cells, "%s", parts.reasons[n].c_str());
@@ -593,7 +594,7 @@ World assemble_world(LevelParts& parts, List<PlacedSection>* placedSections) {
   List<int32_t> placed = {};  // stamp index of each section, left to right
   int32_t column = 0;
   while (column < LEVEL_END) {
-    uint32_t v = uint32_t(random_unit() * 16777216.0f);
+    uint32_t v = uint32_t(random_unit(rng) * 16777216.0f);
     int32_t index = column == 0 ? 0 : int32_t(1 + v % 9);
     const Stamp& stamp = parts.stamps[index];
     list_add(placed, index);
@@ -601,12 +602,13 @@ World assemble_world(LevelParts& parts, List<PlacedSection>* placedSections) {
     for (const Marker& marker : stamp.markers) {
       float x = float(column + marker.column);
       if (marker.kind == MARKER_WALKER) {
-        Vec2 at = {(x + random_unit()) * 2, float(marker.row) * 2};
+        Vec2 at = {(x + random_unit(rng)) * float(CELL_UNITS), float(marker.row) * float(CELL_UNITS)};
         list_add(world.walkers, Walker{at, at, 0, 0, false});
       } else {
-        float u1 = random_unit();
-        float u2 = random_unit();
-        list_add(world.ghosts, Ghost{{(x + u1) * 2, (float(marker.row) + 0.5f) * 2}, u2 * 0.7692308f});
+        float u1 = random_unit(rng);
+        float u2 = random_unit(rng);
+        list_add(world.ghosts, Ghost{{(x + u1) * float(CELL_UNITS), (float(marker.row) + 0.5f) * float(CELL_UNITS)},
+                                      u2 * GHOST_FIRST_TIMER_SPREAD});
       }
     }
     column += stamp.width;
@@ -633,13 +635,13 @@ World assemble_world(LevelParts& parts, List<PlacedSection>* placedSections) {
   return world;
 }
 
-World build_world_from(const char* root, List<PlacedSection>* placed) {
+World build_world_from(const char* root, Rng& rng, List<PlacedSection>* placed) {
   TraceScope scope("build_world");
   LevelParts parts;
   read_level_parts(parts, root, true);
   // A restart writes into the last world's block, already mapped.
   parts.cells = take_spare_cells(GRID_VALUES);
-  return assemble_world(parts, placed);
+  return assemble_world(parts, rng, placed);
 }
 
-World build_world() { return build_world_from(nullptr); }
+World build_world(Rng& rng) { return build_world_from(nullptr, rng); }

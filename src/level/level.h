@@ -1,7 +1,7 @@
 // Level: reads the section maps (Tiled JSON, "res/section0.json" ... "res/section9.json")
 // and stitches a World's 100000 x 50 grid from them at random, with its ghosts and walkers.
 //
-//   World world = build_world();  // reads all ten files; a broken one stops the game (status 3)
+//   World world = build_world(rng);  // reads all ten files; a broken one stops the game (status 3)
 //   ...
 //   release_world(world);
 //
@@ -17,6 +17,7 @@
 #include "list.h"
 #include "pixel.h"
 #include "vec2.h"
+#include "game/rng.h"
 #include "game/world.h"
 
 const int32_t SECTION_COUNT = 10;
@@ -105,20 +106,21 @@ struct PlacedSection {
   int32_t type;  // n of "res/section%d.json"
 };
 
-// Lays the level out from the parts with the shared random generator, exactly
-// as build_world does, and releases the parts. Prints "Could not read mapfile"
+// Lays the level out from the parts with draws from `rng`, exactly as
+// build_world does, and releases the parts. Prints "Could not read mapfile"
 // for each file that could not be opened, then stops the game on the first
 // broken section; prints "sectionCount: %d\n". When `placed` is given, the
 // sections are appended to it in level order.
-World assemble_world(LevelParts& parts, List<PlacedSection>* placed = nullptr);
+World assemble_world(LevelParts& parts, Rng& rng, List<PlacedSection>* placed = nullptr);
 
 // A new World for one run from the files section_path(0..9): section 0 at
-// column 0, then random sections 1-9 until column 99500 is reached. Prints
+// column 0, then sections 1-9 drawn from `rng` until column 99500 is reached;
+// each ghost and walker draws its place (and a ghost its first timer) after. Prints
 // "sectionCount: %d\n". A file that cannot be read or breaks the checks above
 // is fatal, with a message naming the file and the fault.
-World build_world();
+World build_world(Rng& rng);
 
 // The same with the section files under `root` (root/res/section%d.json), for
 // tests and tools. When `placed` is given, the sections are appended to it in
 // level order.
-World build_world_from(const char* root, List<PlacedSection>* placed = nullptr);
+World build_world_from(const char* root, Rng& rng, List<PlacedSection>* placed = nullptr);

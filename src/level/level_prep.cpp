@@ -45,7 +45,7 @@ void start_level_prep(LevelPrep& prep, const char* root) {
   });
 }
 
-World finish_level_prep(LevelPrep& prep) {
+World finish_level_prep(LevelPrep& prep, Rng& rng) {
   TraceScope scope("build_world");
   // When the worker has fallen behind (a busy machine), the files it has not
   // begun are read here at full priority, and the layout faults in the pages
@@ -53,5 +53,5 @@ World finish_level_prep(LevelPrep& prep) {
   prep.finishing = true;
   read_unclaimed_sections(prep);
   if (prep.worker.joinable()) prep.worker.join();
-  return assemble_world(prep.parts);
+  return assemble_world(prep.parts, rng);
 }

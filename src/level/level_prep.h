@@ -5,9 +5,9 @@
 //   LevelPrep prep;
 //   start_level_prep(prep);                  // once the working directory is set
 //   ...                                      // window, graphics, settings
-//   World world = finish_level_prep(prep);   // the same World build_world would give
+//   World world = finish_level_prep(prep, rng);  // the same World build_world(rng) would give
 //
-// The worker prints nothing and never touches the random generator or the
+// The worker prints nothing and never touches a random generator or the
 // trace: the log lines, the random draws and any fatal stop for a broken
 // section all happen in finish_level_prep, on the calling thread. Each section
 // file is read by whichever thread claims it first, and faulting the grid in
@@ -34,7 +34,7 @@ struct LevelPrep {
 // null; a given root must stay valid until the prep is finished).
 void start_level_prep(LevelPrep& prep, const char* root = nullptr);
 
-// Waits for the worker and lays the level out with the shared generator, exactly
-// as build_world_from(root) would from this point. Once per prep; a prep that
+// Waits for the worker and lays the level out with draws from `rng`, exactly
+// as build_world_from(root, rng) would. Once per prep; a prep that
 // was never started is read here.
-World finish_level_prep(LevelPrep& prep);
+World finish_level_prep(LevelPrep& prep, Rng& rng);

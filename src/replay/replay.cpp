@@ -30,7 +30,7 @@ void start_replay(Replay& replay, uint32_t seed, bool debugCam) {
   replay.tickPeriod = TICK_PERIOD;
 }
 
-void record_frame(Replay& replay, const FrameTicks& ticks, const FrameStep& step) {
+void add_replay_frame(Replay& replay, const FrameTicks& ticks, const FrameStep& step) {
   if (replay.ended) return;
   // Ticks after the end are not part of the run; a frame that starts after it
   // (a world already dead) runs none of the run's ticks at all.

@@ -3,12 +3,12 @@
 // and then frame by frame how many ticks ran, at which speed, with which
 // TickInput each; the run's end (its last tick, state hash and distance) and a
 // state hash every CHECKPOINT_TICKS ticks. Frames are kept because each
-// composed frame draws two jitter values from the shared generator. The file
+// composed frame draws two jitter values from the run's generator. The file
 // format is described in docs/replay-format.md.
 //
 //   Replay replay = {};
 //   start_replay(replay, seedBeforeBuild, debugCam);   // at the world's build
-//   record_frame(replay, ticks, step);                  // every frame after it
+//   add_replay_frame(replay, ticks, step);             // every frame after it
 //   if (replay.ended) write_replay_file(replay, path);  // at the run's end
 //
 //   Replay loaded = {};
@@ -26,7 +26,7 @@
 
 const char REPLAY_MAGIC[8] = {'O', 'S', 'T', 'R', 'E', 'L', 'R', 'P'};
 const uint16_t REPLAY_FORMAT_VERSION = 1;
-const char GAME_VERSION[] = "0.1.0";  // the game's own version, recorded in every replay
+const char GAME_VERSION[] = OSTREL_VERSION;  // CMake's project version, recorded in every replay
 const int32_t REPLAY_HEADER_BYTES = 64;
 const size_t REPLAY_MAX_BYTES = size_t(256) << 20;  // larger files are refused unread
 
@@ -49,13 +49,13 @@ struct Replay {
   float endDistance;                  // meters
 };
 
-// Starts recording a run whose world is about to be built from `seed`.
+// Starts taking down a run whose world is about to be built from `seed`.
 void start_replay(Replay& replay, uint32_t seed, bool debugCam);
 
 // Adds one frame the loop ran (its ticks, and what they did to the run). The
 // frame in which the run ends is kept up to that tick; later frames are not
-// recorded.
-void record_frame(Replay& replay, const FrameTicks& ticks, const FrameStep& step);
+// taken down.
+void add_replay_frame(Replay& replay, const FrameTicks& ticks, const FrameStep& step);
 
 // Frame `index` of the replay as the frame loop runs it.
 FrameTicks replay_frame_ticks(const Replay& replay, size_t index);

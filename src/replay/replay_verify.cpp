@@ -9,15 +9,15 @@
 ReplayCheck simulate_replay(const Replay& replay, const char* root) {
   ReplayCheck check = {};
   check.firstBadTick = -1;
-  random_seed(replay.seed);
-  World world = root ? build_world_from(root) : build_world();
+  Rng rng = {replay.seed};
+  World world = root ? build_world_from(root, rng) : build_world(rng);
   bool debugCam = replay.debugCam;
   TickEvents events = {};
   int64_t runTicks = 0;
   size_t checkpoint = 0;
   for (size_t f = 0; f < replay.frames.size() && !check.ended; f++) {
     events.len = 0;
-    FrameStep step = step_frame_headless(world, debugCam, replay_frame_ticks(replay, f), runTicks, events);
+    FrameStep step = step_frame_headless(world, rng, debugCam, replay_frame_ticks(replay, f), runTicks, events);
     runTicks += step.ticksRun;
     if (step.checkpoint) {
       int64_t tick = int64_t(checkpoint + 1) * CHECKPOINT_TICKS;
@@ -34,7 +34,7 @@ ReplayCheck simulate_replay(const Replay& replay, const char* root) {
   }
   check.ticks = uint32_t(runTicks);
   if (!check.ended) {
-    check.hash = run_state_hash(world);
+    check.hash = run_state_hash(world, rng);
     check.distance = world.pos.x - world.origin.x;
   }
   check.reproduced = check.ended && check.ticks == replay.inputs.size() && check.hash == replay.endHash &&

@@ -18,9 +18,9 @@ struct ReplayCheck {
   int64_t lastGoodTick;  // last checkpoint tick that agreed; 0 when none did
 };
 
-// Builds the world from replay.seed (build_world, or build_world_from(root)
-// when `root` is given) and runs every recorded frame. Leaves the calling
-// thread's generator where the run left it.
+// Builds the world from a generator at replay.seed (build_world, or
+// build_world_from(root) when `root` is given) and runs every recorded frame.
+// Touches no state outside its own: checks may run side by side.
 ReplayCheck simulate_replay(const Replay& replay, const char* root = nullptr);
 
 // The one line --verify-replay prints for the check, without a line feed:

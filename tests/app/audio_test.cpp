@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/audio.h"
-#include "game/sound.h"
+#include "app/sound_player.h"
 #include "trace.h"
 
 namespace {

@@ -41,7 +41,8 @@ class ImmTest : public testing::Test {
   void SetUp() override {
     win = open_gl_window(320, 180);
     if (!win.window) GTEST_SKIP() << "no GL window (no display?)";
-    imm.init(500);
+    Fault fault;
+    ASSERT_TRUE(imm.init(500, fault)) << fault.reason;
   }
   void TearDown() override {
     free(imm.vertices);  // Imm lives for the process in the game and has no release of its own
@@ -145,7 +146,8 @@ TEST_F(ImmTest, BeginSetsThePixelTransformAndState) {
 
 TEST_F(ImmTest, FlushDrawsColouredAndTexturedBatchesInWindowPixels) {
   clear_frame();
-  imm.texture = load_texture(GL_FIXTURES "/quad.png");  // 2 x 2: red, green / blue, grey
+  std::string reason;
+  ASSERT_TRUE(load_texture(GL_FIXTURES "/quad.png", imm.texture, reason));  // 2 x 2: red, green / blue, grey
   ASSERT_NE(imm.texture.handle, 0u);
   imm.begin(320, 180);
   // A colour-only rectangle low on the left, and the texture, one texel per pixel, at (200, 100).

@@ -86,7 +86,8 @@ class Presentation : public testing::Test {
   bool open(int w, int h) {
     win = open_gl_window(w, h);
     if (!win.window) return false;
-    blit = create_program("res/blit.vert", "res/blit.frag");
+    Fault fault;
+    EXPECT_TRUE(create_program("res/blit.vert", "res/blit.frag", blit, fault)) << fault.reason;
     return true;
   }
   void TearDown() override { close_gl_window(win); }
@@ -329,7 +330,8 @@ TEST_F(Presentation, RendererStateOfTheLastFrameDoesNotReachTheBlit) {
   init_debug_ui(win.window);
   ImGui::GetIO().IniFilename = nullptr;
   Imm imm = {};
-  imm.init(500);
+  Fault fault;
+  ASSERT_TRUE(imm.init(500, fault)) << fault.reason;
   TestCanvas c;
   c.fill([](int, int, uint8_t* rgb) { rgb[0] = 200, rgb[1] = 60, rgb[2] = 128; });
   for (int y = 100; y < 200; y++)
@@ -402,16 +404,22 @@ TEST_F(Presentation, LoadTexture) {
   GLuint other = 0;
   glGenTextures(1, &other);
   glBindTexture(GL_TEXTURE_2D, other);
+  Texture missing = {1, 1, 1};
+  std::string reason;
+  testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  Texture missing = load_texture(GL_FIXTURES "/no_such.png");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Could not load file " GL_FIXTURES "/no_such.png\n");
+  EXPECT_FALSE(load_texture(GL_FIXTURES "/no_such.png", missing, reason));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a loader prints nothing";
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "a loader prints nothing";
+  EXPECT_EQ(reason, "ERROR: Could not load file " GL_FIXTURES "/no_such.png");
   EXPECT_EQ(missing.handle, 0u);
   EXPECT_EQ(missing.width, 0);
   GLint bound = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
   EXPECT_EQ(GLuint(bound), other) << "a failed load must not touch GL";
 
-  Texture t = load_texture(GL_FIXTURES "/quad.png");
+  Texture t = {};
+  ASSERT_TRUE(load_texture(GL_FIXTURES "/quad.png", t, reason));
   ASSERT_NE(t.handle, 0u);
   EXPECT_EQ(t.width, 2);
   EXPECT_EQ(t.height, 2);
@@ -429,7 +437,9 @@ TEST_F(Presentation, LoadTexture) {
 
 TEST_F(Presentation, LoadFontReadsGlyphsAndItsPage) {
   OPEN_OR_SKIP(64, 64);
-  Font font = load_font(GL_FIXTURES "/font/tiny.fnt");
+  Font font = {};
+  Fault fault;
+  ASSERT_TRUE(load_font(GL_FIXTURES "/font/tiny.fnt", font, fault)) << fault.reason;
   EXPECT_NE(font.tex.handle, 0u);
   EXPECT_EQ(font.tex.width, 32);
   EXPECT_EQ(font.tex.height, 16);

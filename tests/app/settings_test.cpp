@@ -59,6 +59,8 @@ class SettingsFile : public ::testing::Test {
   }
   void TearDown() override { inside.reset(); }
 
+  std::string reason;  // what the last failed load or save said
+
   // Runs `action` and returns what it printed.
   template <typename F>
   std::string printed_by(F action) {
@@ -95,7 +97,7 @@ TEST_F(SettingsFile, ReaderGrammar) {
     SCOPED_TRACE(c.name);
     write_file("settings.txt", c.text);
     settings = Settings{9, 9, 9};
-    std::string log = printed_by([] { settings.load(); });
+    std::string log = printed_by([&] { settings.load(reason); });
     EXPECT_EQ(settings.sfx, c.sfx);
     EXPECT_EQ(settings.music, c.music);
     EXPECT_EQ(settings.record, c.record);
@@ -106,15 +108,15 @@ TEST_F(SettingsFile, ReaderGrammar) {
 
 TEST_F(SettingsFile, SaveWritesAllThreeLinesExactly) {
   write_file("settings.txt", "record 123.5\n");
-  settings.load();
-  EXPECT_TRUE(settings.save());
+  settings.load(reason);
+  EXPECT_TRUE(settings.save(reason));
   EXPECT_EQ(read_file("settings.txt"), "sfx 1.000000\nmusic 0.500000\nrecord 123.500000\n");
   EXPECT_FALSE(std::filesystem::exists("settings.txt.tmp")) << "temporary file left behind";
   EXPECT_TRUE(begun("bool Settings::save()"));
 
   // The widest value a float can print still comes out whole.
   settings = Settings{-3.4028235e38f, 0.0f, NAN};
-  EXPECT_TRUE(settings.save());
+  EXPECT_TRUE(settings.save(reason));
   EXPECT_EQ(read_file("settings.txt"),
             "sfx -340282346638528859811704183484516925440.000000\nmusic 0.000000\nrecord nan\n");
 }
@@ -122,19 +124,19 @@ TEST_F(SettingsFile, SaveWritesAllThreeLinesExactly) {
 TEST_F(SettingsFile, LoadThenSaveKeepsTheBytes) {
   const char* written = "sfx 0.300000\nmusic 0.125000\nrecord 4567.890137\n";
   write_file("settings.txt", written);
-  settings.load();
-  EXPECT_TRUE(settings.save());
+  settings.load(reason);
+  EXPECT_TRUE(settings.save(reason));
   EXPECT_EQ(read_file("settings.txt"), written);
 }
 
 TEST_F(SettingsFile, MissingOrDirectoryGivesDefaultsSilently) {
-  std::string log = printed_by([] { settings.load(); });
+  std::string log = printed_by([&] { settings.load(reason); });
   EXPECT_EQ(log, "");
   EXPECT_EQ(settings.record, 0.0f);
 
   ASSERT_TRUE(make_folder("settings.txt"));
   settings = Settings{9, 9, 9};
-  log = printed_by([] { settings.load(); });
+  log = printed_by([&] { settings.load(reason); });
   EXPECT_EQ(log, "");
   EXPECT_EQ(settings.sfx, 1.0f);
   EXPECT_EQ(settings.music, 0.5f);
@@ -153,9 +155,10 @@ TEST_F(SettingsFile, UnreadableFileGivesDefaultsAndOneLine) {
   strcpy(address.sun_path, "settings.txt");
   ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
-  std::string log = printed_by([] { settings.load(); });
+  std::string log = printed_by([&] { settings.load(reason); });
   close(fd);
-  EXPECT_EQ(log, "could not read settings.txt, using the default settings\n");
+  EXPECT_EQ(log, "") << "the caller logs the reason";
+  EXPECT_EQ(reason, "could not read settings.txt, using the default settings");
   EXPECT_EQ(settings.sfx, 1.0f);
   EXPECT_EQ(settings.music, 0.5f);
   EXPECT_EQ(settings.record, 0.0f);
@@ -166,15 +169,16 @@ TEST_F(SettingsFile, UnreadableFileGivesDefaultsAndOneLine) {
 TEST_F(SettingsFile, FailedSaveKeepsTheOldFileAndSaysSo) {
   const char* old = "sfx 1.000000\nmusic 0.500000\nrecord 50.000000\n";
   write_file("settings.txt", old);
-  settings.load();
+  settings.load(reason);
   settings.record = 80.0f;
 
   // The temporary file cannot be created where a folder has its name.
   ASSERT_TRUE(make_folder("settings.txt.tmp"));
   bool saved = true;
-  std::string log = printed_by([&] { saved = settings.save(); });
+  std::string log = printed_by([&] { saved = settings.save(reason); });
   EXPECT_FALSE(saved);
-  EXPECT_EQ(log, "could not save settings.txt\n");
+  EXPECT_EQ(log, "") << "the caller logs the reason";
+  EXPECT_EQ(reason, "could not save settings.txt");
   EXPECT_EQ(read_file("settings.txt"), old);
   EXPECT_EQ(settings.record, 80.0f);
 
@@ -182,14 +186,15 @@ TEST_F(SettingsFile, FailedSaveKeepsTheOldFileAndSaysSo) {
   ASSERT_TRUE(std::filesystem::remove("settings.txt.tmp"));
   ASSERT_EQ(remove("settings.txt"), 0);
   ASSERT_TRUE(make_folder("settings.txt"));
-  log = printed_by([&] { saved = settings.save(); });
+  log = printed_by([&] { saved = settings.save(reason); });
   EXPECT_FALSE(saved);
-  EXPECT_EQ(log, "could not save settings.txt\n");
+  EXPECT_EQ(log, "") << "the caller logs the reason";
+  EXPECT_EQ(reason, "could not save settings.txt");
   EXPECT_FALSE(std::filesystem::exists("settings.txt.tmp"));
 
   // Once the way is clear the same record is saved.
   ASSERT_TRUE(std::filesystem::remove("settings.txt"));
-  EXPECT_TRUE(settings.save());
+  EXPECT_TRUE(settings.save(reason));
   EXPECT_EQ(read_file("settings.txt"), "sfx 1.000000\nmusic 0.500000\nrecord 80.000000\n");
 }
 
@@ -233,10 +238,10 @@ TEST_F(SettingsFile, SaveThroughALinkUpdatesTheLinkedFile) {
     ASSERT_EQ(system("rm -rf synced settings.txt && mkdir synced"), 0);
     c.makeLink();
     if (c.oldText) write_file(c.record, c.oldText);
-    settings.load();
+    settings.load(reason);
     EXPECT_EQ(settings.record, c.oldText ? 50.0f : 0.0f);
     settings.record = 80.0f;
-    EXPECT_TRUE(settings.save());
+    EXPECT_TRUE(settings.save(reason));
 
     struct stat link;
     ASSERT_EQ(lstat("settings.txt", &link), 0);
@@ -250,9 +255,10 @@ TEST_F(SettingsFile, LinksInACircleFailTheSaveAndSaySo) {
   ASSERT_EQ(symlink("other.txt", "settings.txt"), 0);
   ASSERT_EQ(symlink("settings.txt", "other.txt"), 0);
   bool saved = true;
-  std::string log = printed_by([&] { saved = settings.save(); });
+  std::string log = printed_by([&] { saved = settings.save(reason); });
   EXPECT_FALSE(saved);
-  EXPECT_EQ(log, "could not save settings.txt\n");
+  EXPECT_EQ(log, "") << "the caller logs the reason";
+  EXPECT_EQ(reason, "could not save settings.txt");
   struct stat link;
   ASSERT_EQ(lstat("settings.txt", &link), 0);
   EXPECT_TRUE(S_ISLNK(link.st_mode));
@@ -274,7 +280,7 @@ TEST_F(SettingsFile, LinkedRecordInAFolderThatTakesNoNewFilesIsRewrittenInPlace)
   } else {
     ASSERT_EQ(chmod("synced", 0555), 0);
   }
-  settings.load();
+  settings.load(reason);
   settings.record = 2000.0f;
 
   bool saved = false;
@@ -284,7 +290,7 @@ TEST_F(SettingsFile, LinkedRecordInAFolderThatTakesNoNewFilesIsRewrittenInPlace)
     if (child == 0) {
       if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(2);
       if (mkdir("synced/probe", 0755) == 0) _exit(3);  // the folder must really refuse new files
-      _exit(settings.save() ? 0 : 1);
+      _exit(settings.save(reason) ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -293,7 +299,7 @@ TEST_F(SettingsFile, LinkedRecordInAFolderThatTakesNoNewFilesIsRewrittenInPlace)
     ASSERT_NE(WEXITSTATUS(status), 3) << "the folder still takes new files";
     saved = WEXITSTATUS(status) == 0;
   } else {
-    saved = settings.save();
+    saved = settings.save(reason);
     ASSERT_EQ(chmod("synced", 0755), 0);
   }
   EXPECT_TRUE(saved);
@@ -311,10 +317,10 @@ TEST_F(SettingsFile, FollowsThePlayerFolderAndRewritesInPlaceWhenKeptInTheGameFo
   write_file("settings.txt", "record 7\n");
 
   playerFolder = PlayerFolder{"mine/", false};
-  settings.load();
+  settings.load(reason);
   EXPECT_EQ(settings.record, 5.0f);
   settings.record = 6.0f;
-  EXPECT_TRUE(settings.save());
+  EXPECT_TRUE(settings.save(reason));
   EXPECT_EQ(read_file("mine/settings.txt"), "sfx 1.000000\nmusic 0.500000\nrecord 6.000000\n");
   EXPECT_EQ(read_file("settings.txt"), "record 7\n") << "the game folder's file is not touched";
 
@@ -322,11 +328,11 @@ TEST_F(SettingsFile, FollowsThePlayerFolderAndRewritesInPlaceWhenKeptInTheGameFo
   // in the temporary's way stands in for the permissions, which root ignores).
   playerFolder = PlayerFolder{"mine/", true};
   ASSERT_TRUE(make_folder("settings.txt.tmp"));
-  settings.load();
+  settings.load(reason);
   EXPECT_EQ(settings.record, 7.0f);
   settings.record = 8.0f;
   bool saved = false;
-  std::string log = printed_by([&] { saved = settings.save(); });
+  std::string log = printed_by([&] { saved = settings.save(reason); });
   playerFolder = PlayerFolder{};
   EXPECT_TRUE(saved);
   EXPECT_EQ(log, "");

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "autopilot/autopilot.h"
-#include "app/command_line.h"
 #include "frame/frame_clock.h"
 #include "autopilot/headless_run.h"
 #include "game/sim.h"
@@ -43,48 +42,37 @@ struct Cave {
   }
 };
 
-// What a tamperer changes before the autopilot looks: the game's generator
-// and, when asked, the ghosts' fire timers.
-struct Tamper {
-  bool generator;
-  bool fireTimers;
-};
-
 // Plays `frames` frames of four ticks in the cave with the autopilot's hand.
-// Before each decision a copy of the world may be tampered with; the game
-// itself always goes on from the untouched world and generator.
-std::vector<int32_t> play(bool person, Tamper tamper, int32_t frames, float startX = 80) {
+// Before each decision the ghosts' fire timers the autopilot is shown may be
+// tampered with; the game itself always goes on from the untouched world. (The
+// game's generator is not shown at all: autopilot_frame takes none.)
+std::vector<int32_t> play(bool person, bool tamperFireTimers, int32_t frames, float startX = 80) {
   Cave cave;
   cave.world.pos.x = startX;
   Autopilot pilot = {};
   autopilot_start(pilot, person, 99);
-  random_seed(1234);
+  Rng rng = {1234};
   std::vector<int32_t> moves;
   bool debugCamera = false;
   TickEvents events = {};  // what the ticks ask for: not needed here
   for (int32_t f = 0; f < frames && !cave.world.dead; f++) {
-    uint32_t gameState = random_state();
     List<Ghost> realGhosts = cave.world.ghosts;
     List<Ghost> shown = {};
-    if (tamper.fireTimers) {
+    if (tamperFireTimers) {
       for (Ghost g : realGhosts) list_add(shown, Ghost{g.pos, g.fireTimer + 0.37f * float(f % 3)});
       cave.world.ghosts = shown;
     }
-    if (tamper.generator) random_seed(gameState * 2891336453u + 77u);
     int32_t dx = 0, dy = 0;
     autopilot_frame(pilot, cave.world, 4, TICK_PERIOD, dx, dy);
-    // Whatever it was shown, the autopilot hands back the game's generator as it found it.
-    EXPECT_EQ(random_state(), tamper.generator ? gameState * 2891336453u + 77u : gameState);
     cave.world.ghosts = realGhosts;
     list_free(shown);
-    random_seed(gameState);
     moves.push_back(dx);
     moves.push_back(dy);
     for (int32_t t = 0; t < 4; t++) {
       TickInput input = {};
       if (t == 0) input = TickInput{dx, dy, false, false, false, false, false};
       events.len = 0;
-      run_tick(cave.world, debugCamera, input, TICK_PERIOD, events);
+      run_tick(cave.world, rng, debugCamera, input, TICK_PERIOD, events);
     }
   }
   autopilot_free(pilot);
@@ -93,23 +81,11 @@ std::vector<int32_t> play(bool person, Tamper tamper, int32_t frames, float star
 }
 
 TEST(Autopilot, ForbiddenInputChangesNothingItDecides) {
-  struct Case {
-    const char* name;
-    bool person;
-    Tamper tamper;
-  } cases[] = {
-      {"full mode, game generator changed", false, {true, false}},
-      {"person mode, game generator changed", true, {true, false}},
-      {"person mode, fire timers changed", true, {false, true}},
-      {"person mode, both changed", true, {true, true}},
-  };
+  // A person never reads the fire timers.
   const int32_t frames = 40;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<int32_t> honest = play(c.person, {false, false}, frames);
-    std::vector<int32_t> tampered = play(c.person, c.tamper, frames);
-    EXPECT_EQ(honest, tampered);
-  }
+  std::vector<int32_t> honest = play(true, false, frames);
+  std::vector<int32_t> tampered = play(true, true, frames);
+  EXPECT_EQ(honest, tampered);
 }
 
 TEST(Autopilot, DecisionsFollowWhatItMaySee) {
@@ -117,8 +93,8 @@ TEST(Autopilot, DecisionsFollowWhatItMaySee) {
   // world at all: the same cave seen from another start is flown otherwise.
   for (bool person : {false, true}) {
     SCOPED_TRACE(person ? "person" : "full");
-    std::vector<int32_t> here = play(person, {false, false}, 40, 80);
-    std::vector<int32_t> elsewhere = play(person, {false, false}, 40, 130);
+    std::vector<int32_t> here = play(person, false, 40, 80);
+    std::vector<int32_t> elsewhere = play(person, false, 40, 130);
     EXPECT_NE(here, elsewhere);
     bool moved = false;
     for (int32_t m : here) moved = moved || m != 0;
@@ -128,8 +104,8 @@ TEST(Autopilot, DecisionsFollowWhatItMaySee) {
 
 TEST(Autopilot, FullModeReadsTheFireTimers) {
   // Without the person's limits the timers are fair input, and the moves show it.
-  std::vector<int32_t> honest = play(false, {false, false}, 60);
-  std::vector<int32_t> tampered = play(false, {false, true}, 60);
+  std::vector<int32_t> honest = play(false, false, 60);
+  std::vector<int32_t> tampered = play(false, true, 60);
   EXPECT_NE(honest, tampered);
 }
 
@@ -158,6 +134,7 @@ TEST(Autopilot, PersonModeNeverMovesMoreThanAPersonCould) {
   Cave cave;
   Autopilot pilot = {};
   autopilot_start(pilot, true, 5);
+  Rng rng = {1};
   bool debugCamera = false;
   TickEvents events = {};  // what the ticks ask for: not needed here
   for (int32_t f = 0; f < 90 && !cave.world.dead; f++) {
@@ -165,7 +142,8 @@ TEST(Autopilot, PersonModeNeverMovesMoreThanAPersonCould) {
     autopilot_frame(pilot, cave.world, 4, TICK_PERIOD, dx, dy);
     ASSERT_LE(dx * dx + dy * dy, PERSON_MAX_PIXELS * PERSON_MAX_PIXELS) << "frame " << f;
     for (int32_t t = 0; t < 4; t++)
-      run_tick(cave.world, debugCamera, TickInput{t == 0 ? dx : 0, t == 0 ? dy : 0, false, false, false, false, false},
+      run_tick(cave.world, rng, debugCamera,
+               TickInput{t == 0 ? dx : 0, t == 0 ? dy : 0, false, false, false, false, false},
                TICK_PERIOD, events);
   }
   autopilot_free(pilot);
@@ -179,7 +157,7 @@ TEST(Autopilot, PersonCountsEachGhostsReloadFromTheShotsItSees) {
   Cave cave;
   Autopilot pilot = {};
   autopilot_start(pilot, true, 17);
-  random_seed(4321);
+  Rng rng = {4321};
   bool debugCamera = false;
   TickEvents events = {};
   int32_t checked = 0;
@@ -193,7 +171,8 @@ TEST(Autopilot, PersonCountsEachGhostsReloadFromTheShotsItSees) {
       checked++;
     }
     for (int32_t t = 0; t < 4; t++)
-      run_tick(cave.world, debugCamera, TickInput{t == 0 ? dx : 0, t == 0 ? dy : 0, false, false, false, false, false},
+      run_tick(cave.world, rng, debugCamera,
+               TickInput{t == 0 ? dx : 0, t == 0 ? dy : 0, false, false, false, false, false},
                TICK_PERIOD, events);
   }
   EXPECT_GT(checked, 50);  // the ghosts near the player fired and were counted
@@ -208,7 +187,7 @@ TEST(HeadlessFrames, DrawAndTickLikeTheFrameLoopAt60Fps) {
   HeadlessRun run = {};
   run.world = cave.world;
   cave.world = {};  // the run owns the lists now
-  random_seed(42);
+  run.rng = {42};
   uint32_t expected = 42;
   int32_t introFrames = 0;
   while (run.clock.introClock + HEADLESS_FRAME_SECONDS <= INTRO_LENGTH) {
@@ -219,75 +198,18 @@ TEST(HeadlessFrames, DrawAndTickLikeTheFrameLoopAt60Fps) {
     expected = expected * 3678575133u + 1u;
     introFrames++;
   }
-  EXPECT_EQ(random_state(), expected);
+  EXPECT_EQ(run.rng.state, expected);
   EXPECT_EQ(run.world.aim.x, 0.0f);  // no tick, so no mouse motion reached the aim
   EXPECT_GE(introFrames, 598);
   EXPECT_LE(introFrames, 600);
   for (int32_t f = 0; f < 120; f++) finish_headless_frame(run, begin_headless_frame(run), 0, 0);
-  EXPECT_NEAR(double(run.ticksRun), 2 * 250.0, 6.0);
+  EXPECT_NEAR(double(run.runTicks), 2 * 250.0, 6.0);
   EXPECT_EQ(run.replay.frames.size(), size_t(introFrames + 120));
   EXPECT_FALSE(run.replay.frames.back().slow || run.replay.frames.back().fast);
   list_free(run.events);
   list_free(run.world.ghosts);
   list_free(run.world.walkers);
   list_free(run.world.bullets);
-}
-
-TEST(CommandLine, ReadsTheModesAndRefusesMistakes) {
-  struct Case {
-    std::vector<const char*> args;
-    bool ok;
-    bool autopilot, report, person;
-    int32_t runs;
-    uint32_t firstSeed;
-    float maxSeconds;
-  } cases[] = {
-      {{}, true, false, false, false, 0, 1, 120},
-      {{"--autopilot"}, true, true, false, false, 0, 1, 120},
-      {{"--autopilot", "--person"}, true, true, false, true, 0, 1, 120},
-      {{"--autopilot-report", "30", "--person", "--max-seconds", "120"}, true, false, true, true, 30, 1, 120},
-      {{"--autopilot-report", "2", "--first-seed", "4294967295", "--max-seconds", "2.5"},
-       true,
-       false,
-       true,
-       false,
-       2,
-       4294967295u,
-       2.5f},
-      {{"--autopilot-report"}, false, false, false, false, 0, 0, 0},
-      {{"--autopilot-report", "0"}, false, false, false, false, 0, 0, 0},
-      {{"--autopilot-report", "3x"}, false, false, false, false, 0, 0, 0},
-      {{"--autopilot-report", "3", "--first-seed", "-1"}, false, false, false, false, 0, 0, 0},
-      {{"--autopilot-report", "3", "--max-seconds", "0"}, false, false, false, false, 0, 0, 0},
-      {{"--autopilot-report", "3", "--max-seconds", "nan"}, false, false, false, false, 0, 0, 0},
-      {{"--autopilot", "--autopilot-report", "3"}, false, false, false, false, 0, 0, 0},
-      {{"--first-seed", "3"}, false, false, false, false, 0, 0, 0},
-      {{"--person"}, false, false, false, false, 0, 0, 0},
-      {{"--fly"}, false, false, false, false, 0, 0, 0},
-  };
-  for (const Case& c : cases) {
-    std::vector<char*> argv = {const_cast<char*>("ostrel")};
-    std::string shown;
-    for (const char* a : c.args) {
-      argv.push_back(const_cast<char*>(a));
-      shown += std::string(" ") + a;
-    }
-    SCOPED_TRACE(shown);
-    CommandLine line;
-    std::string error;
-    bool ok = parse_command_line(int(argv.size()), argv.data(), line, error);
-    ASSERT_EQ(ok, c.ok) << error;
-    if (!ok) {
-      EXPECT_FALSE(error.empty());
-      continue;
-    }
-    EXPECT_EQ(line.autopilot, c.autopilot);
-    EXPECT_EQ(line.report, c.report);
-    EXPECT_EQ(line.person, c.person);
-    EXPECT_EQ(line.runs, c.runs);
-    EXPECT_EQ(line.firstSeed, c.firstSeed);
-    EXPECT_EQ(line.maxSeconds, c.maxSeconds);
-  }
 }
 
 }  // namespace

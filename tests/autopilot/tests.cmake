@@ -1,5 +1,5 @@
-# The autopilot: forbidden input, its hand, the command line; and short report runs of the real game.
-ostrel_test(autopilot_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/autopilot_test.cpp LIBS ostrel_autopilot ostrel_app LABELS autopilot)
+# The autopilot: forbidden input, its hand, its headless frames; and short report runs of the real game.
+ostrel_test(autopilot_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/autopilot_test.cpp LIBS ostrel_autopilot LABELS autopilot)
 add_test(NAME autopilot_report_smoke
   COMMAND ostrel --autopilot-report 2 --first-seed 7 --person --max-seconds 4)
 set_tests_properties(autopilot_report_smoke PROPERTIES LABELS "autopilot" TIMEOUT 300

@@ -1,8 +1,6 @@
 // The frame around the simulation: the fixed-step clock, the composition of a
-// frame (checked pixel by pixel on a small scene) and the recording timer.
+// frame (checked pixel by pixel on a small scene).
 #include <gtest/gtest.h>
-
-#include <filesystem>
 #include <unistd.h>
 
 #include <cmath>
@@ -15,8 +13,6 @@
 #include "draw/compose.h"
 #include "frame/frame_clock.h"
 #include "frame/frame_step.h"
-#include "app/recording.h"
-#include "game/sound.h"
 
 // ---- fixed-step clock ----
 
@@ -82,13 +78,6 @@ Tileset sheet(uint32_t* storage, int32_t fw, int32_t fh, int frames, const uint3
 // Every glyph a solid 16 x 16 block, so text shows as rectangles of ink.
 std::vector<uint8_t> fontAlpha(256 * 128, 255);
 
-struct Played {
-  Sound sound;
-  float volume;
-};
-std::vector<Played> played;
-void record_sound(Sound sound, float volume) { played.push_back({sound, volume}); }
-
 const uint32_t GREY = 0xFFC8C8C8;
 
 // An opaque sprite pixel as draw_sprite leaves it: every channel times 255 / 256.
@@ -108,6 +97,9 @@ struct Scene : ::testing::Test {
   Sprites sprites = {};
   FrameInfo frame = {20, 1.0f / 60, 60, 0, false, false, false, false};
   float shake = 0;
+  Rng rng = {1};
+  FrameCues cues = {};                  // the last composition's
+  int32_t gunshots = 0, musicStarts = 0;  // every composition's so far
 
   void SetUp() override {
     canvas = {block.data() + (16 * 672 + 16) * 4, 640, 360, 672, 16};
@@ -124,23 +116,22 @@ struct Scene : ::testing::Test {
     sprites.walkerWalk = sheet(walk, 16, 32, 4, walkColours);
     sprites.walkerAttack = sheet(attack, 48, 48, 4, attackColours);
     sprites.font = {fontAlpha.data(), 256, 128, 16, 16, 8, 16};
-    played.clear();
-    set_sound_player(record_sound);
-    debugDraw = false;
-    random_seed(1);
   }
   void TearDown() override {
     list_free(world.ghosts);
     list_free(world.walkers);
     list_free(world.bullets);
-    set_sound_player(nullptr);
   }
   uint32_t at(int x, int y) {
     uint32_t v;
     memcpy(&v, canvas.pixels + (y * canvas.stride + x) * 4, 4);
     return v & 0xFFFFFF;
   }
-  void compose() { compose_frame(canvas, world, sprites, frame, shake); }
+  void compose() {
+    cues = compose_frame(canvas, world, rng, sprites, frame, shake);
+    gunshots += cues.introGunshots;
+    musicStarts += cues.musicStarts ? 1 : 0;
+  }
 };
 
 }  // namespace
@@ -159,7 +150,7 @@ TEST_F(Scene, DrawsTwoRandomValuesPerFrame) {
   uint32_t expected = 1;
   for (int i = 0; i < 2; i++) expected = expected * 3678575133u + 1u;
   compose();
-  EXPECT_EQ(random_state(), expected);
+  EXPECT_EQ(rng.state, expected);
 }
 
 TEST_F(Scene, AHeadlessFrameDrawsFromTheGeneratorWhatComposingItDoes) {
@@ -168,12 +159,11 @@ TEST_F(Scene, AHeadlessFrameDrawsFromTheGeneratorWhatComposingItDoes) {
   TickEvents events = {};
   FrameTicks noTicks = {};
   world.dead = true;  // no ticks run anyway; nothing else may draw
-  random_seed(77);
-  step_frame_headless(world, debugCam, noTicks, 0, events);
-  uint32_t headless = random_state();
-  random_seed(77);
+  Rng headless = {77};
+  step_frame_headless(world, headless, debugCam, noTicks, 0, events);
+  rng = {77};
   compose();
-  EXPECT_EQ(random_state(), headless);
+  EXPECT_EQ(rng.state, headless.state);
   list_free(events);
 }
 
@@ -200,7 +190,7 @@ TEST_F(Scene, HudTextsSitWhereThePlayerExpectsThem) {
 TEST_F(Scene, GifMarkerOnlyWhileRecording) {
   compose();
   EXPECT_EQ(at(16, 16), 0xC8C8C8u);
-  frame.gifRecording = true;
+  frame.gifCapturing = true;
   compose();
   EXPECT_EQ(at(16, 16), 0xFEFEFEu);
   EXPECT_EQ(at(63, 31), 0xFEFEFEu);
@@ -220,7 +210,7 @@ TEST_F(Scene, ReplayMarkerTakesTheGifMarkersPlaceAndPushesItRight) {
   };
   for (const Case& c : cases) {
     frame.replayMarker = c.replay;
-    frame.gifRecording = c.gif;
+    frame.gifCapturing = c.gif;
     compose();
     std::string name = std::string(c.replay ? "REPLAY" : "-") + (c.gif ? " GIF" : " -");
     EXPECT_EQ(at(16, 16), c.first) << name;
@@ -326,18 +316,21 @@ TEST_F(Scene, WalkersFaceTheWayTheyGo) {
   free(attack.pixels);
 }
 
-TEST_F(Scene, HitBoxesToggleWithH) {
-  frame.toggleDebugDraw = true;
+TEST_F(Scene, HitBoxesAreDrawnWhileTheAppsFlagIsOn) {
+  frame.debugDraw = true;
   testing::internal::CaptureStdout();
   compose();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "debugDraw = true\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the app toggles the flag and says so";
   // The player's 0.8 x 1.8 box: 6 x 14 pixels of magenta tint over the player sprite.
   uint32_t r = (254 * 55 + 51000) >> 8, g = (0 * 55 + 20000) >> 8, b = (0 * 55 + 51000) >> 8;
   EXPECT_EQ(at(320, 180), r | g << 8 | b << 16);
-  frame.toggleDebugDraw = false;
   world.dead = true;  // the box is drawn after the run has ended too
+  frame.debugDraw = false;
   compose();
-  EXPECT_TRUE(debugDraw);
+  uint32_t bare = at(320, 180);
+  frame.debugDraw = true;
+  compose();
+  EXPECT_NE(at(320, 180), bare);
 }
 
 TEST_F(Scene, IntroCuesPlayOnceEachAndTheMusicStartsAfterTheIntro) {
@@ -347,20 +340,16 @@ TEST_F(Scene, IntroCuesPlayOnceEachAndTheMusicStartsAfterTheIntro) {
     frame.introClock = introClock;
     compose();
   }
-  int gunshots = 0, music = 0;
-  for (const Played& p : played) {
-    if (p.sound == Sound::Gunshot && p.volume == 1.0f) gunshots++;
-    if (p.sound == Sound::Music && p.volume == 0.15f) music++;
-  }
   EXPECT_EQ(gunshots, 5);
-  EXPECT_EQ(music, 1);
+  EXPECT_EQ(musicStarts, 1);
 }
 
 TEST_F(Scene, ALongFirstFramePlaysEveryCueItPasses) {
   frame.introClock = 3.0f;
   frame.dt = 3.0f;
   compose();
-  ASSERT_EQ(played.size(), 2u);  // lines 1 (1.43 s) and 2 (2.86 s)
+  EXPECT_EQ(cues.introGunshots, 2);  // lines 1 (1.43 s) and 2 (2.86 s)
+  EXPECT_FALSE(cues.musicStarts);
   EXPECT_EQ(shake, 10);
   // Lines shown so far: the first line's row is lit, the third line's row is not.
   EXPECT_EQ(at(320, 180 - 8 * 16), 0xFEFEFEu);
@@ -379,124 +368,4 @@ TEST_F(Scene, ShakeDecaysEveryFrameAndNeverGoesNegative) {
   shake = NAN;
   compose();
   EXPECT_EQ(shake, 0);
-}
-
-// ---- recording ----
-
-namespace {
-struct RecordingFixture : ::testing::Test {
-  // Each test runs in a process of its own, often two at once: one file each.
-  std::string path = ::testing::TempDir() + "ostrel-out-" + std::to_string(getpid()) + ".gif";
-  std::vector<uint8_t> block = std::vector<uint8_t>(672 * 392 * 4);
-  Canvas canvas = {block.data() + (16 * 672 + 16) * 4, 640, 360, 672, 16};
-  Recorder recorder = {};
-  void TearDown() override {
-    // A test that leaves a recording running still owns the worker and its memory.
-    GifBytes left = finish_gif_worker(recorder.worker);
-    free_gif_bytes(left);
-    remove(path.c_str());
-  }
-  std::vector<uint8_t> file() {
-    std::vector<uint8_t> bytes;
-    if (FILE* f = fopen(path.c_str(), "rb")) {
-      int c;
-      while ((c = fgetc(f)) != EOF) bytes.push_back(uint8_t(c));
-      fclose(f);
-    }
-    return bytes;
-  }
-  int frames_in_file() {  // image descriptors that follow a graphic control extension
-    std::vector<uint8_t> b = file();
-    int n = 0;
-    for (size_t i = 0; i + 8 < b.size(); i++)
-      if (b[i] == 0x21 && b[i + 1] == 0xF9 && b[i + 2] == 4 && b[i + 8] == 0x2C) n++;
-    return n;
-  }
-};
-}  // namespace
-
-TEST_F(RecordingFixture, StopBeforeAnyCaptureWritesTheEmptyAnimation) {
-  toggle_recording(recorder, canvas, path.c_str());
-  capture_frame(recorder, canvas);  // the frame that starts a recording is never captured
-  toggle_recording(recorder, canvas, path.c_str());
-  EXPECT_FALSE(recorder.gifRecording);
-  EXPECT_EQ(file().size(), 33u);
-}
-
-TEST_F(RecordingFixture, SixtyFramesPerSecondGiveTwentyFiveCapturesPerSecond) {
-  toggle_recording(recorder, canvas, path.c_str());
-  for (int i = 0; i < 60; i++) {
-    advance_recording_timer(recorder, 1.0f / 60);
-    capture_frame(recorder, canvas);
-  }
-  toggle_recording(recorder, canvas, path.c_str());
-  EXPECT_EQ(frames_in_file(), 25);
-}
-
-TEST_F(RecordingFixture, TimerDoesNotRunDownWhileIdle) {
-  advance_recording_timer(recorder, 1);
-  capture_frame(recorder, canvas);
-  EXPECT_FLOAT_EQ(recorder.gifTimer, 1);
-  toggle_recording(recorder, canvas, path.c_str());
-  EXPECT_EQ(recorder.gifTimer, 0);
-}
-
-TEST_F(RecordingFixture, QuittingWhileRecordingStillWritesTheFile) {
-  toggle_recording(recorder, canvas, path.c_str());
-  advance_recording_timer(recorder, 0.05f);
-  capture_frame(recorder, canvas);
-  finish_recording(recorder, path.c_str());
-  EXPECT_EQ(frames_in_file(), 1);
-  EXPECT_EQ(file().back(), 0x3B);
-}
-
-// The frame loop hands frames to a worker thread; the file must be what encoding each
-// captured canvas on the spot gives, in order, with none lost at the stop.
-TEST_F(RecordingFixture, WorkerWritesTheSameFileAsEncodingEachCaptureDirectly) {
-  GifEncoder direct = {};
-  ASSERT_TRUE(start_gif(direct, canvas.width, canvas.height));
-  toggle_recording(recorder, canvas, path.c_str());
-  for (int frame = 0; frame < 40; frame++) {
-    // A picture that scrolls and changes colour count from frame to frame.
-    for (int y = 0; y < canvas.height; y++)
-      for (int x = 0; x < canvas.width; x++) {
-        uint8_t* p = canvas.pixels + (size_t(y) * canvas.stride + x) * 4;
-        int wx = x + 3 * frame;
-        p[0] = uint8_t(wx / 16 * 37 + y / 8 * 11);
-        p[1] = uint8_t((wx ^ y) * (frame % 5 + 1));
-        p[2] = uint8_t(y * 2 + frame);
-        p[3] = 255;
-      }
-    advance_recording_timer(recorder, 0.05f);
-    capture_frame(recorder, canvas);
-    add_gif_frame(direct, canvas.pixels, CAPTURE_DELAY, CAPTURE_MAX_DEPTH, canvas.stride * 4);
-  }
-  toggle_recording(recorder, canvas, path.c_str());
-  GifBytes expected = finish_gif(direct);
-  ASSERT_GT(expected.count, 33);
-  std::vector<uint8_t> expectedFile(expected.data, expected.data + expected.count);
-  free_gif_bytes(expected);
-  EXPECT_EQ(frames_in_file(), 40);
-  EXPECT_TRUE(file() == expectedFile);
-  EXPECT_EQ(recorder.worker, nullptr);
-}
-
-TEST_F(RecordingFixture, SecondRecordingReplacesTheFirstAndAFailedWriteKeepsIt) {
-  toggle_recording(recorder, canvas, path.c_str());
-  advance_recording_timer(recorder, 0.05f);
-  capture_frame(recorder, canvas);
-  toggle_recording(recorder, canvas, path.c_str());
-  size_t first = file().size();
-  toggle_recording(recorder, canvas, path.c_str());
-  toggle_recording(recorder, canvas, path.c_str());
-  EXPECT_EQ(file().size(), 33u);
-  EXPECT_NE(first, 33u);
-
-  std::string dir = ::testing::TempDir() + "ostrel-out-dir-" + std::to_string(getpid()) + ".gif";
-  std::filesystem::create_directories(dir);
-  toggle_recording(recorder, canvas, dir.c_str());
-  testing::internal::CaptureStdout();
-  toggle_recording(recorder, canvas, dir.c_str());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "could not write " + dir + "\n");
-  std::filesystem::remove_all(dir);
 }

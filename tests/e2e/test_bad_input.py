@@ -75,8 +75,8 @@ class BadInput(unittest.TestCase):
             breaker(os.path.join(folder, "res"))
         return folder
 
-    def run_to_exit(self, folder, timeout=60, args=(), cwd=None):
-        game = Game(os.path.abspath(EXE), folder=folder, args=args, cwd=cwd)
+    def run_to_exit(self, folder, timeout=60, args=(), cwd=None, env=None):
+        game = Game(os.path.abspath(EXE), folder=folder, args=args, cwd=cwd, env=env)
         try:
             code = game.proc.wait(timeout)
         except subprocess.TimeoutExpired:
@@ -343,6 +343,21 @@ class SettingsAndSaves(BadInput):
         self.assertNotIn("printed profiling trace", out)
         for name in ["settings.txt", "out.gif", "trace.json", "last-run.replay"]:
             self.assertFalse(os.path.isfile(os.path.join(folder, name)), name)
+
+
+class NoWindow(BadInput):
+    """The windowing library refuses to start: one line saying why, status 1,
+    and nothing of the game's own start-up after it."""
+
+    def test_a_video_driver_that_does_not_exist(self):
+        folder = self.folder_with()
+        code, out = self.run_to_exit(folder, env={"SDL_VIDEODRIVER": "no-such-driver"})
+        self.assert_no_crash(code, out, folder)
+        self.assertEqual(code, 1, out)
+        self.assertRegex(out, r"SDL FAILED TO INIT: .+\n")
+        self.assertNotIn("[] SDL init", out)
+        self.assertNotIn("done initializing", out)
+        self.assertEqual(sorted(os.listdir(folder)), ["ostrel", "res", "stdout.txt"])
 
 
 GOLDEN_REPLAY = os.path.join(ROOT, "tests", "replays", "ground.replay")

@@ -109,8 +109,13 @@ class PlayDieRestart(GameTest):
         self.assertEqual(white_fraction(playing, GAME_OVER_BOX), 0)
         self.assertGreater(white_fraction(over, GAME_OVER_BOX), 0.15)
         game.key("r")
-        time.sleep(1.0)
-        again = game.screenshot("again.png")
+        # The new level is built within the frame of the key; on a busy machine
+        # that frame can take a while, so look again for a few seconds.
+        for _ in range(10):
+            time.sleep(1.0)
+            again = game.screenshot("again.png")
+            if white_fraction(again, GAME_OVER_BOX) == 0:
+                break
         self.assertEqual(white_fraction(again, GAME_OVER_BOX), 0)
         self.assertGreater(mean_brightness(again), mean_brightness(over))
         game.key("Escape")

@@ -8,7 +8,7 @@ ostrel_window_suites(${CMAKE_SOURCE_DIR}/tests/e2e/test_replay.py replay_e2e 300
 # Bad input for the real executable: broken data files, settings, replays and a
 # read-only folder (tests/e2e/test_bad_input.py).
 ostrel_window_suites(${CMAKE_SOURCE_DIR}/tests/e2e/test_bad_input.py bad_input 600
-  MissingOrUnreadableFiles ShadersAndFonts BrokenSectionMaps SettingsAndSaves BrokenReplays)
+  MissingOrUnreadableFiles ShadersAndFonts NoWindow BrokenSectionMaps SettingsAndSaves BrokenReplays)
 # The installed game and the Debian package (tests/e2e/test_install.py): they
 # install from and package this build folder, so they need the game built.
 ostrel_window_suites(${CMAKE_SOURCE_DIR}/tests/e2e/test_install.py install 300

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "game/shield.h"
 #include "game/sim.h"
-#include "game/sound.h"
 
 namespace {
 
@@ -18,16 +18,17 @@ struct PlayedSound {
   Sound sound;
   float volume;
 };
-std::vector<PlayedSound> played;
-void record_sound(Sound sound, float volume) { played.push_back({sound, volume}); }
-
 // A 60 x 50-cell world (120 x 100 units) with no ground, the player at rest at
 // (80, 60) and the camera on it, as a new run starts.
 struct SimTest : testing::Test {
   World world = {};
-  float shake = 0;
-  float record = NAN;
+  Rng rng = {12345};
+  bool debugCam = false;
   TickInput input = {};
+  // What the ticks asked for, as the app would have played it.
+  float shake = 0;
+  std::vector<PlayedSound> played;
+  std::vector<float> debugCamToggles;
 
   void SetUp() override {
     world.grid.width = 60;
@@ -35,31 +36,26 @@ struct SimTest : testing::Test {
     world.grid.cells = static_cast<int32_t*>(malloc(sizeof(int32_t) * 60 * 50 * 3));
     for (int i = 0; i < 60 * 50 * 3; i++) world.grid.cells[i] = -1;
     world.pos = world.camera = world.origin = {80, 60};
-    debugCam = false;
-    played.clear();
-    set_sound_player(record_sound);
-    random_seed(12345);
   }
-  void TearDown() override {
-    release_world(world);
-    set_sound_player(nullptr);
-    debugCam = false;
-  }
+  void TearDown() override { release_world(world); }
 
   void set_ground(int col, int row) { world.grid.cells[(row * world.grid.width + col) * 3 + 2] = 5; }
   void fill_row(int row) {
     for (int c = 0; c < world.grid.width; c++) set_ground(c, row);
   }
-  // A tick, then what the frame loop does with its events.
+  // A tick and what it asked for; true when the run ended in it.
   bool step(float h = tick) {
     TickEvents events = {};
-    bool ended = run_tick(world, debugCam, input, h, events);
-    play_tick_events(events, shake);
-    for (const TickEvent& e : events)
-      if (e.kind == TickEventKind::RunEnded) raise_record(record, e.value);
+    bool wasAlive = !world.dead;
+    run_tick(world, rng, debugCam, input, h, events);
+    apply_tick_shake(events, shake);
+    for (const TickEvent& e : events) {
+      if (e.kind == TickEventKind::PlaySound) played.push_back({e.sound, e.value});
+      if (e.kind == TickEventKind::DebugCamToggled) debugCamToggles.push_back(e.value);
+    }
     list_free(events);
     input = {};
-    return ended;
+    return wasAlive && world.dead;
   }
   Bullet& add_bullet(Vec2 pos, Vec2 vel) { return list_add(world.bullets, Bullet{pos, vel}); }
   // The speed a bullet has after one tick's relaxation.
@@ -131,27 +127,18 @@ TEST_F(SimTest, FallingOutsideTheGridNeverDies) {
   }
 }
 
-TEST_F(SimTest, RunEndRaisesTheRecordPlaysTwoSoundsAndReportsOnce) {
-  const struct {
-    float originX, recordBefore, recordAfter;
-  } cases[] = {
-      {90, 50, 50},    // distance -10 does not lower a positive record
-      {90, NAN, -10},  // a first run takes its distance, even a negative one
-      {60, 5, 20},     // a better run raises it
-      {60, 30, 30},    // a worse one keeps it
-  };
+TEST_F(SimTest, RunEndAsksForTwoSoundsAndAShakeAndComesOnce) {
   set_ground(40, 30);  // the cell holding the player at (80, 60)
-  for (const auto& c : cases) {
+  for (float originX : {90.0f, 60.0f}) {
     world.pos = {80, 60};
     world.vel = {0, 0};
     world.dead = false;
-    world.origin = {c.originX, 60};
-    record = c.recordBefore;
+    world.origin = {originX, 60};
     shake = 7;
     played.clear();
     EXPECT_TRUE(step());
     EXPECT_TRUE(world.dead);
-    EXPECT_EQ(record, c.recordAfter) << "origin " << c.originX << ", record " << c.recordBefore;
+    EXPECT_EQ(world.pos.x - world.origin.x, 80 - originX) << "the run's distance, as the frame step reports it";
     EXPECT_EQ(shake, 20.0f);
     ASSERT_EQ(played.size(), 2u);
     EXPECT_EQ(played[0].sound, Sound::Gunshot);
@@ -164,7 +151,6 @@ TEST_F(SimTest, RunEndRaisesTheRecordPlaysTwoSoundsAndReportsOnce) {
     EXPECT_EQ(world.pos.x, frozen.x);
     EXPECT_EQ(world.pos.y, frozen.y);
     EXPECT_EQ(played.size(), 2u);
-    EXPECT_EQ(record, c.recordAfter);
   }
 }
 
@@ -194,7 +180,6 @@ TEST_F(SimTest, CameraFollowsByAFixedShareAndStaysInsideTheLevel) {
 
 TEST_F(SimTest, DebugCameraFliesFreelyAndJumpsBackWhenTurnedOff) {
   world.dead = true;
-  testing::internal::CaptureStdout();
   input.toggleDebugCam = true;
   step();
   EXPECT_TRUE(debugCam);
@@ -206,7 +191,7 @@ TEST_F(SimTest, DebugCameraFliesFreelyAndJumpsBackWhenTurnedOff) {
   EXPECT_NEAR(world.camera.y, 60 - 100, 0.01);
   input.toggleDebugCam = true;
   step();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "debugCam = true\ndebugCam = false\n");
+  EXPECT_EQ(debugCamToggles, (std::vector<float>{1, 0})) << "each toggle asks for its log line";
   EXPECT_FALSE(debugCam);
   EXPECT_EQ(world.camera.x, 40.0f);
   EXPECT_EQ(world.camera.y, 22.5f);
@@ -445,10 +430,10 @@ TEST_F(SimTest, GhostFiresAtThePlayerAndReloads) {
   world.dead = true;
   list_add(world.ghosts, Ghost{{80, 40}, 0.001f});  // 20 units above the player
   list_add(world.ghosts, Ghost{{110, 60}, 0.5f});   // not due yet
-  uint32_t saved = random_state();
-  float reload = 1.3f - 0.5307692f * random_unit();
-  random_seed(saved);
+  Rng next = rng;
+  float reload = 1.3f - 0.5307692f * random_unit(next);
   step();
+  EXPECT_EQ(rng.state, next.state) << "one draw for the one reload";
   EXPECT_FLOAT_EQ(world.ghosts[0].fireTimer, reload);
   EXPECT_GT(world.ghosts[0].fireTimer, 0.7692307f);
   EXPECT_LE(world.ghosts[0].fireTimer, 1.3f);
@@ -479,9 +464,8 @@ TEST_F(SimTest, WalkerStrikeLaunchesThePlayerAgainstItsAim) {
     world.aim = c.aim;
     shake = 1;
     played.clear();
-    uint32_t saved = random_state();
-    Sound expected = (random_step() & 1) ? Sound::WalkerHit2 : Sound::WalkerHit1;
-    random_seed(saved);
+    Rng next = rng;
+    Sound expected = (random_step(next) & 1) ? Sound::WalkerHit2 : Sound::WalkerHit1;
     step();
     EXPECT_NEAR(world.vel.x, c.velAfter.x, 1e-5) << c.aim.x << "," << c.aim.y;
     EXPECT_NEAR(world.vel.y, c.velAfter.y, 1e-5) << c.aim.x << "," << c.aim.y;

@@ -1,4 +1,4 @@
-// World basics: ground contact on cell boundaries, the shared generator, List growth and removal.
+// World basics: ground contact on cell boundaries, the generator, List growth and removal.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "list.h"
+#include "game/rng.h"
 #include "game/world.h"
 
 namespace {
@@ -61,27 +62,38 @@ TEST(BoxHitsGround, OnlyLayerTwoIsGround) {
 }
 
 TEST(Random, KnownValues) {
-  random_seed(0);
-  EXPECT_EQ(random_step(), 1u);
-  random_seed(0);
-  EXPECT_EQ(random_unit(), 1.0f / 16777216.0f);
+  Rng zero = {0};
+  EXPECT_EQ(random_step(zero), 1u);
+  zero = {0};
+  EXPECT_EQ(random_unit(zero), 1.0f / 16777216.0f);
   // Worked out with 64-bit arithmetic: s = (s * 3678575133 + 1) mod 2^32 from 12345.
-  random_seed(12345);
-  EXPECT_EQ(random_step(), 1320796278u);
-  EXPECT_EQ(random_step(), 960350559u);
-  EXPECT_EQ(random_step(), 3600872900u);
-  EXPECT_EQ(random_state(), 3600872900u);
+  Rng rng = {12345};
+  EXPECT_EQ(random_step(rng), 1320796278u);
+  EXPECT_EQ(random_step(rng), 960350559u);
+  EXPECT_EQ(random_step(rng), 3600872900u);
+  EXPECT_EQ(rng.state, 3600872900u);
+}
+
+TEST(Random, TwoGeneratorsSteppedInTurnKeepTheirOwnSequences) {
+  Rng a = {12345}, b = {0};
+  EXPECT_EQ(random_step(a), 1320796278u);
+  EXPECT_EQ(random_step(b), 1u);
+  Rng copy = a;  // a copy goes on from where it was taken and leaves the original alone
+  EXPECT_EQ(random_step(copy), 960350559u);
+  EXPECT_EQ(random_step(a), 960350559u);
+  EXPECT_EQ(random_step(b), 3678575134u);
+  EXPECT_EQ(random_step(a), 3600872900u);
 }
 
 TEST(Random, UnitStaysBelowOneAndBitZeroAlternates) {
   // From this seed the next state has all low 24 bits set: the largest unit.
-  random_seed(1707926);
-  float top = random_unit();
+  Rng rng = {1707926};
+  float top = random_unit(rng);
   EXPECT_LT(top, 1.0f);
   EXPECT_EQ(top, 16777215.0f / 16777216.0f);
-  uint32_t previous = random_step();
+  uint32_t previous = random_step(rng);
   for (int i = 0; i < 64; i++) {
-    uint32_t next = random_step();
+    uint32_t next = random_step(rng);
     ASSERT_NE(next & 1, previous & 1) << "step " << i;
     previous = next;
   }

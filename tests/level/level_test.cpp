@@ -240,9 +240,9 @@ TEST(BuildWorld, PlacesSectionsAndEnemiesInScanOrder) {
   std::vector<FixtureSection> sections = varied_sections();
   write_sections(root, sections);
   const uint32_t seed = 20240611;
-  random_seed(seed);
+  Rng generator = {seed};
   testing::internal::CaptureStdout();
-  World world = build_world_from(root.path.c_str());
+  World world = build_world_from(root.path.c_str(), generator);
   std::string out = testing::internal::GetCapturedStdout();
 
   // Replay the choices with the reference generator.
@@ -273,7 +273,7 @@ TEST(BuildWorld, PlacesSectionsAndEnemiesInScanOrder) {
   }
   ASSERT_GE(column, 99500);
   EXPECT_EQ(out, "sectionCount: " + std::to_string(placed.size()) + "\n");
-  EXPECT_EQ(random_state(), uint32_t(rng.state)) << "the builder drew a different number of values";
+  EXPECT_EQ(generator.state, uint32_t(rng.state)) << "the builder drew a different number of values";
 
   const TileGrid& g = world.grid;
   ASSERT_EQ(g.width, 100000);
@@ -338,9 +338,9 @@ TEST(BuildWorld, SectionStartingAt99499IsStillPlaced) {
   std::vector<FixtureSection> sections(10, FixtureSection{501, {}});
   sections[0].width = 301;
   write_sections(root, sections);
-  random_seed(1);
+  Rng generator = {1};
   testing::internal::CaptureStdout();
-  World world = build_world_from(root.path.c_str());
+  World world = build_world_from(root.path.c_str(), generator);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "sectionCount: 200\n");
   const TileGrid& g = world.grid;
   for (int r = 0; r < 50; r++) {
@@ -421,7 +421,8 @@ TEST(BuildWorldDeathTest, BrokenSectionsStopWithTheFileAndTheFault) {
     } else {
       remove(path.c_str());
     }
-    EXPECT_EXIT(build_world_from(root.path.c_str()), testing::ExitedWithCode(3), c.message);
+    Rng generator = {1};
+    EXPECT_EXIT(build_world_from(root.path.c_str(), generator), testing::ExitedWithCode(3), c.message);
   }
 }
 
@@ -476,41 +477,33 @@ TEST(CheckSection, TheGroundSheetsRealSizeLimitsTheTileNumbers) {
 // ---- the level read ahead on a worker (start-up) ----
 
 // The ways a world gets built: on the calling thread, or read ahead on the
-// worker, the generator seeded only after the worker has started, and the
-// worker either racing the finish or done before it. The draws must come from
-// the state at the finish, whatever the worker did meanwhile.
+// worker, which either races the finish or is done before it. The draws come
+// from the generator handed to the finish, whatever the worker did meanwhile.
 struct BuildPath {
   const char* name;
-  World (*build)(const char* root, uint32_t seed);
+  World (*build)(const char* root, Rng& rng);
 };
 
 const BuildPath BUILD_PATHS[] = {
-    {"plain",
-     [](const char* root, uint32_t seed) {
-       random_seed(seed);
-       return build_world_from(root);
-     }},
+    {"plain", [](const char* root, Rng& rng) { return build_world_from(root, rng); }},
     {"read ahead, finished at once",
-     [](const char* root, uint32_t seed) {
+     [](const char* root, Rng& rng) {
        LevelPrep prep;
        start_level_prep(prep, root);
-       random_seed(seed);
-       return finish_level_prep(prep);
+       return finish_level_prep(prep, rng);
      }},
     {"read ahead, worker done first",
-     [](const char* root, uint32_t seed) {
+     [](const char* root, Rng& rng) {
        LevelPrep prep;
        start_level_prep(prep, root);
        prep.worker.join();
-       random_seed(seed);
-       return finish_level_prep(prep);
+       return finish_level_prep(prep, rng);
      }},
     {"never started",
-     [](const char* root, uint32_t seed) {
+     [](const char* root, Rng& rng) {
        LevelPrep prep;
        prep.root = root;
-       random_seed(seed);
-       return finish_level_prep(prep);
+       return finish_level_prep(prep, rng);
      }},
 };
 
@@ -548,9 +541,10 @@ TEST(LevelLayout, WholeGridIsTheChosenSectionsSideBySide) {
   for (const BuildPath& path : BUILD_PATHS) {
     SCOPED_TRACE(path.name);
     testing::internal::CaptureStdout();
-    World world = path.build(root.path.c_str(), seed);
+    Rng generator = {seed};
+    World world = path.build(root.path.c_str(), generator);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "sectionCount: " + std::to_string(count) + "\n");
-    EXPECT_EQ(random_state(), uint32_t(rng.state));
+    EXPECT_EQ(generator.state, uint32_t(rng.state));
     ASSERT_EQ(world.grid.width, 100000);
     ASSERT_EQ(world.grid.height, 50);
     auto first = std::mismatch(expected.begin(), expected.end(), world.grid.cells);
@@ -567,15 +561,16 @@ TEST(LevelLayout, ReadAheadGivesTheSameWorldsAsThePlainBuild) {
   for (uint32_t seed : {1u, 4242u, 0xFFFFFFFFu}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     testing::internal::CaptureStdout();
-    World plain = BUILD_PATHS[0].build(nullptr, seed);
+    Rng plainRng = {seed};
+    World plain = BUILD_PATHS[0].build(nullptr, plainRng);
     std::string plainOut = testing::internal::GetCapturedStdout();
-    uint32_t plainState = random_state();
     for (const BuildPath& path : BUILD_PATHS) {
       SCOPED_TRACE(path.name);
       testing::internal::CaptureStdout();
-      World world = path.build(nullptr, seed);
+      Rng generator = {seed};
+      World world = path.build(nullptr, generator);
       EXPECT_EQ(testing::internal::GetCapturedStdout(), plainOut);
-      EXPECT_EQ(random_state(), plainState);
+      EXPECT_EQ(generator.state, plainRng.state);
       EXPECT_EQ(memcmp(world.grid.cells, plain.grid.cells, size_t(100000) * 50 * 12), 0);
       ASSERT_EQ(world.walkers.len, plain.walkers.len);
       for (uint32_t i = 0; i < plain.walkers.len; i++) {
@@ -595,12 +590,12 @@ TEST(LevelLayout, ReadAheadGivesTheSameWorldsAsThePlainBuild) {
 }
 
 // The worker runs while the window comes up: what it does must not show
-// before the start-up lines that come earlier, nor move the generator.
-TEST(LevelLayout, WorkerPrintsNothingAndDrawsNothing) {
+// before the start-up lines that come earlier. (It draws nothing: it is given
+// no generator.)
+TEST(LevelLayout, WorkerPrintsNothing) {
   TempRoot root;
   write_sections(root, std::vector<FixtureSection>(10, FixtureSection{10, {}}));
   remove(root.res("section4.json").c_str());
-  random_seed(99);
   testing::internal::CaptureStdout();
   {
     LevelPrep prep;
@@ -610,7 +605,6 @@ TEST(LevelLayout, WorkerPrintsNothingAndDrawsNothing) {
     EXPECT_TRUE(prep.parts.unopened[4]);
   }
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(random_state(), 99u);
 }
 
 // A broken section stops the game only when the level is finished, with the
@@ -654,7 +648,8 @@ TEST(LevelLayoutDeathTest, BrokenSectionStopsAtTheFinishWithThePlainMessage) {
           // Standard output joins the checked stream, in the order written.
           dup2(2, 1);
           setvbuf(stdout, nullptr, _IONBF, 0);
-          finish_level_prep(prep);
+          Rng generator = {1};
+          finish_level_prep(prep, generator);
         },
         testing::ExitedWithCode(3), c.before ? lines_in_order({"worker done", c.before, c.message}) : lines_in_order({"worker done", c.message}));
   }
@@ -729,9 +724,9 @@ TEST(ShippedSections, LoadAndFollowTheLevelRules) {
 }
 
 TEST(ShippedSections, BuildAPlayableWorld) {
-  random_seed(4242);
+  Rng generator = {4242};
   testing::internal::CaptureStdout();
-  World world = build_world();
+  World world = build_world(generator);
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out.rfind("sectionCount: ", 0), 0u) << out;
   int count = atoi(out.c_str() + 14);

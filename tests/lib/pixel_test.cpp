@@ -250,6 +250,42 @@ TEST(LoadImageDeathTest, UnreadableFileStopsNamingThePath) {
   remove(notPng.c_str());
 }
 
+// The loaders start-up calls print nothing and stop nothing: they give the
+// fault, and start-up decides.
+TEST(LoadImage, UnreadableFileGivesABrokenFaultNamingThePath) {
+  std::string notPng = temp_path("not.png");
+  FILE* out = fopen(notPng.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  fputs("not an image", out);
+  fclose(out);
+  struct Case {
+    const char* name;
+    std::string path;
+    bool glyphFont;
+    std::string reason;
+  } cases[] = {
+      {"image missing", "res/no-such-image.png", false, "cannot load image res/no-such-image.png"},
+      {"image not a PNG", notPng, false, "cannot load image " + notPng},
+      {"glyph font missing", "res/no-such-font.png", true, "cannot load font res/no-such-font.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fault fault = {};
+    Image image = {};
+    GlyphFont font = {};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    bool loaded = c.glyphFont ? load_glyph_font(c.path.c_str(), font, fault) : load_image(c.path.c_str(), image, fault);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(fault.kind, FaultKind::Broken);
+    EXPECT_STREQ(fault.check, "pixels");
+    EXPECT_EQ(fault.reason, c.reason);
+  }
+  remove(notPng.c_str());
+}
+
 TEST(LoadGlyphFont, KeepsOnlyAlphaAndCutsSixteenByEight) {
   // 250 x 16: cells of 15 x 2, the last 10 columns are never part of a cell
   std::vector<uint8_t> rgba(250 * 16 * 4, 0xAB);

@@ -1,7 +1,6 @@
 // Replays: the file format and its reader's refusals, recording a run frame by
 // frame, the run's state hash, headless verification (golden replays, runs on
-// several threads, a changed input found at its checkpoint), and the tick's
-// hand-over of sounds, shake and the run's end as events.
+// several threads, a changed input found at its checkpoint).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,7 +16,6 @@
 #include "game/replay_hash.h"
 #include "replay/replay_verify.h"
 #include "scripted_run.h"
-#include "game/sound.h"
 
 namespace {
 
@@ -199,14 +197,14 @@ TEST(ReplayRecording, KeepsTheEndFrameUpToItsEndAndNothingAfter) {
   for (int i = 0; i < 4; i++) ticks.inputs[i].mouseDx = i + 1;
   FrameStep running = {};
   running.ticksRun = 4;
-  record_frame(r, ticks, running);
+  add_replay_frame(r, ticks, running);
   FrameStep ending = {};
   ending.ticksRun = 2;  // the run ended in the frame's second tick
   ending.ended = true;
   ending.endHash = 99;
   ending.endDistance = 3.5f;
-  record_frame(r, ticks, ending);
-  record_frame(r, ticks, running);  // the game-over screen goes on: not part of the run
+  add_replay_frame(r, ticks, ending);
+  add_replay_frame(r, ticks, running);  // the game-over screen goes on: not part of the run
   ASSERT_EQ(r.frames.size(), 2u);
   EXPECT_EQ(r.frames[1].tickCount, 2);
   ASSERT_EQ(r.inputs.size(), 6u);
@@ -229,29 +227,29 @@ TEST(RunStateHash, EveryPartOfTheRunsStateCounts) {
   list_add(base.ghosts, Ghost{{10, 20}, 0.5f});
   list_add(base.walkers, Walker{{30, 40}, {31, 40}, 0.1f, 0, true});
   list_add(base.bullets, Bullet{{5, 6}, {7, 8}});
-  random_seed(42);
-  const uint64_t reference = run_state_hash(base);
+  const Rng rng = {42};
+  const uint64_t reference = run_state_hash(base, rng);
   struct Case {
     const char* name;
-    std::function<void(World&)> change;
+    std::function<void(World&, Rng&)> change;
   } cases[] = {
-      {"pos.x", [](World& w) { w.pos.x = 80.00001f; }},
-      {"vel.y", [](World& w) { w.vel.y = -2; }},
+      {"pos.x", [](World& w, Rng&) { w.pos.x = 80.00001f; }},
+      {"vel.y", [](World& w, Rng&) { w.vel.y = -2; }},
       {"aim",
-       [](World& w) {
+       [](World& w, Rng&) {
          w.aim = {0, -1};
        }},
-      {"dead", [](World& w) { w.dead = true; }},
-      {"camera.y", [](World& w) { w.camera.y = 71; }},
-      {"generator", [](World&) { random_seed(43); }},
-      {"ghost timer", [](World& w) { w.ghosts[0].fireTimer = 0.25f; }},
-      {"walker facing", [](World& w) { w.walkers[0].facingRight = false; }},
-      {"walker attack", [](World& w) { w.walkers[0].attackTime = 0.3f; }},
-      {"bullet vel", [](World& w) { w.bullets[0].vel.x = -7; }},
-      {"minus zero", [](World& w) { w.vel.x = 1, w.aim.x = -0.0f; }},
-      {"another bullet", [](World& w) { list_add(w.bullets, Bullet{}); }},
+      {"dead", [](World& w, Rng&) { w.dead = true; }},
+      {"camera.y", [](World& w, Rng&) { w.camera.y = 71; }},
+      {"generator", [](World&, Rng& r) { r.state = 43; }},
+      {"ghost timer", [](World& w, Rng&) { w.ghosts[0].fireTimer = 0.25f; }},
+      {"walker facing", [](World& w, Rng&) { w.walkers[0].facingRight = false; }},
+      {"walker attack", [](World& w, Rng&) { w.walkers[0].attackTime = 0.3f; }},
+      {"bullet vel", [](World& w, Rng&) { w.bullets[0].vel.x = -7; }},
+      {"minus zero", [](World& w, Rng&) { w.vel.x = 1, w.aim.x = -0.0f; }},
+      {"another bullet", [](World& w, Rng&) { list_add(w.bullets, Bullet{}); }},
       {"ghost and bullet swapped lists",
-       [](World& w) {
+       [](World& w, Rng&) {
          list_remove(w.ghosts, 0);
          list_add(w.bullets, Bullet{{10, 20}, {0.5f, 0}});
        }},
@@ -262,73 +260,13 @@ TEST(RunStateHash, EveryPartOfTheRunsStateCounts) {
     for (const Ghost& g : base.ghosts) list_add(w.ghosts, g);
     for (const Walker& k : base.walkers) list_add(w.walkers, k);
     for (const Bullet& b : base.bullets) list_add(w.bullets, b);
-    random_seed(42);
-    c.change(w);
-    EXPECT_NE(run_state_hash(w), reference) << c.name;
+    Rng r = rng;
+    c.change(w, r);
+    EXPECT_NE(run_state_hash(w, r), reference) << c.name;
     list_free(w.ghosts), list_free(w.walkers), list_free(w.bullets);
   }
-  random_seed(42);
-  EXPECT_EQ(run_state_hash(base), reference);  // and nothing else does
+  EXPECT_EQ(run_state_hash(base, rng), reference);  // and nothing else does
   list_free(base.ghosts), list_free(base.walkers), list_free(base.bullets);
-}
-
-// --- The tick's hand-over ---
-
-namespace {
-std::vector<Sound> heard;
-void hear(Sound sound, float) { heard.push_back(sound); }
-}  // namespace
-
-TEST(TickEvents, TheTickAsksAndTheFrameLoopPlays) {
-  World world = {};
-  std::vector<int32_t> cells(10 * 50 * 3, -1);
-  world.grid = {cells.data(), 10, 50};
-  for (int c = 0; c < 10; c++) cells[(30 * 10 + c) * 3 + 2] = 1;  // ground at y = 60
-  world.pos = world.camera = world.origin = {10, 59.5f};
-  bool flag = false;
-  TickInput input = {};
-  input.toggleDebugCam = true;
-  TickEvents events = {};
-  heard.clear();
-  set_sound_player(hear);
-  testing::internal::CaptureStdout();
-  ASSERT_TRUE(run_tick(world, flag, input, 0.004f, events));
-  std::string printedByTick = testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(heard.empty()) << "the tick played a sound itself";
-  EXPECT_EQ(printedByTick, "");
-  EXPECT_TRUE(flag);
-  const TickEventKind want[] = {TickEventKind::RunEnded, TickEventKind::PlaySound, TickEventKind::PlaySound,
-                                TickEventKind::SetShake, TickEventKind::DebugCamToggled};
-  ASSERT_EQ(events.len, 5u);
-  for (uint32_t i = 0; i < 5; i++) EXPECT_EQ(int(events[i].kind), int(want[i])) << i;
-  EXPECT_FLOAT_EQ(events[0].value, 0.0f);  // the distance: it died where it started
-  float shake = 7;
-  testing::internal::CaptureStdout();
-  play_tick_events(events, shake);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "debugCam = true\n");
-  EXPECT_EQ(shake, 20.0f);
-  EXPECT_EQ(heard, (std::vector<Sound>{Sound::Gunshot, Sound::Lose}));
-  set_sound_player(nullptr);
-  list_free(events);
-}
-
-TEST(TickEvents, ShakeChangesApplyInTheOrderAsked) {
-  struct Case {
-    std::vector<TickEvent> events;
-    float want;
-  } cases[] = {
-      {{{TickEventKind::SetShake, Sound::Music, 20}, {TickEventKind::AddShake, Sound::Music, 3}}, 23},
-      {{{TickEventKind::AddShake, Sound::Music, 3}, {TickEventKind::SetShake, Sound::Music, 20}}, 20},
-      {{{TickEventKind::AddShake, Sound::Music, 0.25f}, {TickEventKind::AddShake, Sound::Music, 3}}, 8.25f},
-  };
-  for (const Case& c : cases) {
-    TickEvents events = {};
-    for (const TickEvent& e : c.events) list_add(events, e);
-    float shake = 5;
-    play_tick_events(events, shake);
-    EXPECT_EQ(shake, c.want);
-    list_free(events);
-  }
 }
 
 // --- Headless verification ---
@@ -423,7 +361,7 @@ TEST(ReplayVerification, AScriptedRunVerifiesThroughItsFileAndOnSeveralThreadsAt
   Replay loaded;
   std::string reason;
   ASSERT_TRUE(decode_replay(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), loaded, reason)) << reason;
-  // Two threads and this one at the same time: each has its own generator.
+  // Two threads and this one at the same time: each check has its own generator.
   ReplayCheck checks[3];
   std::thread a([&] { checks[0] = simulate_replay(loaded); });
   std::thread b([&] { checks[1] = simulate_replay(loaded); });

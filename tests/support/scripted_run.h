@@ -31,9 +31,9 @@ struct ScriptedRun {
 inline ScriptedRun run_script(uint32_t seed, bool withIntro, Script script, int64_t maxTicks,
                               const char* root = nullptr) {
   ScriptedRun run = {};
-  random_seed(seed);
+  Rng rng = {seed};
   start_replay(run.replay, seed, false);
-  World world = root ? build_world_from(root) : build_world();
+  World world = root ? build_world_from(root, rng) : build_world(rng);
   bool debugCam = false;
   FrameClock clock = {withIntro ? 0.0f : INTRO_LENGTH, 0};
   TickEvents events = {};
@@ -50,9 +50,9 @@ inline ScriptedRun run_script(uint32_t seed, bool withIntro, Script script, int6
       ticks.inputs[0].mouseDy = s.mouseDy;
     }
     events.len = 0;
-    FrameStep step = step_frame_headless(world, debugCam, ticks, runTicks, events);
+    FrameStep step = step_frame_headless(world, rng, debugCam, ticks, runTicks, events);
     runTicks += step.ticksRun;
-    record_frame(run.replay, ticks, step);
+    add_replay_frame(run.replay, ticks, step);
     for (const TickEvent& e : events) {
       if (e.kind != TickEventKind::PlaySound) continue;
       if (e.sound == Sound::WalkerHit1 || e.sound == Sound::WalkerHit2) run.walkerHits++;

@@ -42,11 +42,13 @@ int main(int argc, char** argv) {
       every = std::max(1, atoi(argv[++i]));
   }
 
-  Sprites sprites = load_sprites();
+  Sprites sprites = {};
+  Fault fault;
+  if (!load_sprites(sprites, fault)) return report_fault(fault);
   Canvas canvas = make_canvas(640, 360, 16);
   HeadlessRun run = {};
-  random_seed(seed);
-  run.world = build_world();
+  run.rng = {seed};
+  run.world = build_world(run.rng);
   Autopilot pilot = {};
   autopilot_start(pilot, person, report_pilot_seed(seed));
   GifEncoder encoder = {};
@@ -60,7 +62,7 @@ int main(int argc, char** argv) {
     autopilot_frame(pilot, run.world, ticks, time_scale(false, false) * TICK_PERIOD, dx, dy);
     run_headless_ticks(run, ticks, dx, dy);
     FrameInfo info = {run.clock.introClock, HEADLESS_FRAME_SECONDS, 60, 0, false, false, false, true};
-    compose_frame(canvas, run.world, sprites, info, run.shake);
+    compose_frame(canvas, run.world, run.rng, sprites, info, run.shake);  // the frame's jitter draws
     if (run.world.dead) afterEnd++;
     if (run.clock.introClock > INTRO_LENGTH && frame++ % every == 0) {
       half_size(canvas, small);

@@ -14,8 +14,8 @@
 // full-size frame of the moving cave costs some 45 KB in a GIF.
 //
 // Runs from the build folder (it reads res/). The world stands still during
-// the intro, so its picture is composed before the first recorded frame, on a
-// copy of the generator; the replay's own intro frames, when it was recorded
+// the intro, so its picture is composed before the first recorded frame, with
+// a copy of the generator; the replay's own intro frames, when it was recorded
 // from start-up, are then played as they were. After the recorded end the
 // world goes on without input, as in the window. The files are written only
 // when the run played is the recorded one.
@@ -112,20 +112,21 @@ int main(int argc, char** argv) {
     return 1;
   }
   // Kept until the process ends, as the game keeps them.
-  static Sprites sprites = load_sprites();
+  static Sprites sprites = {};
+  Fault fault;
+  if (!load_sprites(sprites, fault)) return report_fault(fault);
   static Canvas canvas = make_canvas(CANVAS_WIDTH, CANVAS_HEIGHT, 16);
-  random_seed(replay.seed);
-  World world = build_world();
+  Rng rng = {replay.seed};
+  World world = build_world(rng);
   bool debugCam = replay.debugCam;
 
   std::string intro, play, gameOver;
   {
-    uint32_t generator = random_state();
+    Rng introRng = rng;  // a copy: the run itself never sees this frame's draws
     float introShake = 0;
     FrameInfo info = {INTRO_PICTURE_AT, FRAME_SECONDS, 60, NAN, false, false, false, false};
-    compose_frame(canvas, world, sprites, info, introShake);
+    compose_frame(canvas, world, introRng, sprites, info, introShake);
     intro = png_bytes(canvas, options.scale);
-    random_seed(generator);
   }
 
   // Recorded from start-up: the intro's still frames come first.
@@ -147,16 +148,16 @@ int main(int argc, char** argv) {
     ticks.count = take_ticks(clock);  // after the recorded end: the clock's ticks, no input
     if (f <= endFrame) ticks = replay_frame_ticks(replay, f);
     events.len = 0;
-    FrameStep step = run_frame_ticks(world, debugCam, ticks, runTicks, events);
+    FrameStep step = run_frame_ticks(world, rng, debugCam, ticks, runTicks, events);
     runTicks += step.ticksRun;
-    play_tick_events(events, shake);  // the shake; no sound player is installed here
-    if (step.ended) raise_record(record, step.endDistance);
+    apply_tick_shake(events, shake);  // the shake; there is no sound here
+    if (step.ended) record = step.endDistance;  // the first and only run: its distance is the best
     if (f == endFrame && !(step.ended && step.endHash == replay.endHash)) {
       fprintf(stderr, "%s diverged: its run did not end as recorded; nothing written\n", options.replayPath);
       return 1;
     }
     FrameInfo info = {clock.introClock, FRAME_SECONDS, 60, record, false, false, false, false};
-    compose_frame(canvas, world, sprites, info, shake);
+    compose_frame(canvas, world, rng, sprites, info, shake);
     if (f == playFrame) play = png_bytes(canvas, options.scale);
     if (f == gameOverFrame) gameOver = png_bytes(canvas, options.scale);
     if (f >= gifFirst && ((f - gifFirst) % size_t(options.gifEvery) == 0 || f == gameOverFrame)) {

@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
     uint32_t seed = first + uint32_t(i);
     List<PlacedSection> placed = {};
     HeadlessRun run = {};
-    random_seed(seed);
-    run.world = build_world_from(nullptr, &placed);
+    run.rng = {seed};
+    run.world = build_world_from(nullptr, run.rng, &placed);
     bool moved = false;
     while (!run.world.dead && headless_seconds(run) < maxSeconds) {
       int32_t ticks = begin_headless_frame(run);

@@ -42,21 +42,18 @@ bool person = true;
 Outcome fly(uint32_t seed, int32_t index) {
   List<PlacedSection> placed = {};
   HeadlessRun run = {};
-  random_seed(seed);
-  run.world = build_world_from(nullptr, &placed);
+  run.rng = {seed};
+  run.world = build_world_from(nullptr, run.rng, &placed);
   float left = float(placed[index].column) * 2, right = float(placed[index + 1].column) * 2;
-  uint32_t own = seed * 747796405u + uint32_t(index) * 2891336453u + 1;
-  auto unit = [&own] {
-    own = own * 3678575133u + 1u;
-    return float(own & 0xFFFFFF) / 16777216.0f;
-  };
+  Rng own = {seed * 747796405u + uint32_t(index) * 2891336453u + 1};
+  auto unit = [&own] { return random_unit(own); };
   World& w = run.world;
   w.pos = {left + 1.5f, 30 + 40 * unit()};
   w.vel = {6 + 12 * unit(), -4 + 8 * unit()};
   w.camera = w.pos;
   run.clock.introClock = INTRO_LENGTH;
   Autopilot pilot = {};
-  autopilot_start(pilot, person, own);
+  autopilot_start(pilot, person, own.state);
   while (!w.dead && w.pos.x < right && headless_seconds(run) < 40) {
     int32_t ticks = begin_headless_frame(run);
     int32_t dx = 0, dy = 0;
@@ -85,8 +82,8 @@ int main(int argc, char** argv) {
   std::vector<Drill> drills;
   for (int32_t i = 0; i < levels; i++) {
     List<PlacedSection> placed = {};
-    random_seed(first + uint32_t(i));
-    World w = build_world_from(nullptr, &placed);
+    Rng rng = {first + uint32_t(i)};
+    World w = build_world_from(nullptr, rng, &placed);
     for (int32_t k = 1; k < maxSections && k + 1 < int32_t(placed.len); k++)
       if (placed[k].type == type) drills.push_back({first + uint32_t(i), k});
     release_world(w);

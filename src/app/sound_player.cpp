@@ -1,4 +1,4 @@
-#include "game/sound.h"
+#include "app/sound_player.h"
 
 static SoundPlayer soundPlayer;
 
@@ -7,4 +7,3 @@ void play_sound(Sound sound, float volume) {
 }
 
 void set_sound_player(SoundPlayer player) { soundPlayer = player; }
-

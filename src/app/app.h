@@ -1,0 +1,90 @@
+// The desktop game as one App struct and three calls: start-up, one pass of the
+// frame loop, shutdown. The desktop loops on app_frame; the browser calls it
+// from its own main loop, so app_frame holds no loop of its own. Its only waits
+// are the frame loop's: the paced swap where the driver refuses vsync, and 30 ms
+// while the window has no focus.
+//
+//   App app;
+//   int status = 0;
+//   if (!app_start(app, argc, argv, status)) return status;  // a windowless mode, or a start-up failure
+//   while (app_frame(app)) {}
+//   return app_stop(app);
+//
+// Start-up (app_start.cpp) brings the game up in its fixed order and alone turns
+// a loader's failure into the fatal message and exit status. One frame
+// (app_frame.cpp) runs the frame loop's steps in their fixed order; each block of
+// it lives in a file named for its job: where the frame's input comes from
+// (frame_input), what a run keeps when it ends and the restart (runs), the frame
+// rate (fps_meter), the window-level keys (hot_keys), the timedemo's timings
+// (timedemo_timing), GIF capture (gif_capture).
+#pragma once
+
+#include <string>
+
+#include "app/command_line.h"
+#include "app/fps_meter.h"
+#include "app/gif_capture.h"
+#include "app/replay_modes.h"
+#include "app/runs.h"
+#include "app/timedemo_timing.h"
+#include "app/window.h"
+#include "autopilot/autopilot.h"
+#include "draw/compose.h"
+#include "frame/frame_clock.h"
+#include "imm.h"
+#include "input.h"
+#include "pixel.h"
+#include "replay/replay_save.h"
+
+struct App {
+  CommandLine line;  // the arguments as parsed
+  RunOwner owner;    // whose run the window shows: the player's, the autopilot's or a replay's
+  bool timedemo;     // --timedemo: unpaced swaps, timings printed when the replay ends
+
+  // What start-up made; lives until the process ends.
+  GameWindow window;
+  Imm imm;
+  GLuint blitProgram;
+  Canvas canvas;
+  Sprites sprites;
+  std::string gifPath;    // "out.gif" in the player's folder
+  std::string tracePath;  // "trace.json" in the player's folder
+
+  // The run.
+  Rng rng;            // the game's one generator, seeded once from the calendar time, never reseeded
+  World world;
+  int64_t runTicks;   // ticks of the current run, from its world's build
+  Replay runReplay;   // the player's run as it goes, saved when it ends
+  ReplaySaver replaySaver;
+  Playback playback;  // the watched replay (--replay, --timedemo)
+  Autopilot pilot;
+  float pilotRecord;  // the autopilot's best distance, meters: its runs never touch the player's
+
+  // The frame loop's state.
+  InputState input;
+  FrameClock clock;
+  TickEvents tickEvents;  // the frame's ticks' events, played after them
+  float shake;            // screen-shake amplitude, pixels
+  double prevTime;        // process clock at the previous frame, seconds
+  int32_t frameCounter;   // frames completed
+  bool fullscreen;
+  bool debugCam;   // the camera is flown with W, A, S, D (F); outlives restarts
+  bool debugDraw;  // hit boxes are drawn (H)
+  FpsMeter fpsMeter;
+  GifCapture gif;
+  TimedemoTiming timing;
+};
+
+// Brings the game up in its fixed order. False when the process is to end at
+// once with `exitStatus`: a command-line mistake (2), an unreadable replay (2),
+// a windowless mode that has run (--verify-replay, --autopilot-report), or a
+// start-up failure (its message already printed; the README lists the statuses).
+bool app_start(App& app, int argc, char** argv, int& exitStatus);
+
+// One pass of the frame loop, its steps in their fixed order. False once the
+// loop ends: a quit request or Escape, or a timedemo's last frame.
+bool app_frame(App& app);
+
+// Shutdown after the loop: writes a running GIF capture, waits for replay
+// saves, logs the closing line and stops the audio. Returns the exit status.
+int app_stop(App& app);

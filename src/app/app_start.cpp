@@ -1,0 +1,162 @@
+// Start-up in its fixed order, and shutdown.
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <ctime>
+
+#include "app/app.h"
+#include "app/audio.h"
+#include "app/settings.h"
+#include "app/user_folder.h"
+#include "fault.h"
+#include "autopilot/autopilot_report.h"
+#include "level/level.h"
+#include "level/level_prep.h"
+#include "platform.h"
+#include "player_files.h"
+#include "shader.h"
+#include "trace.h"
+
+static void log_time(const char* label) { printf("[] %s: %f seconds\n", label, trace_elapsed_seconds()); }
+
+// The command line, the replay it names, the process set-up, and the modes that
+// need no window. False when the process ends here with `exitStatus`.
+static bool start_process(App& app, int argc, char** argv, int& exitStatus) {
+  use_parent_console();  // before the first line of output
+  std::string argumentError;
+  if (!parse_command_line(argc, argv, app.line, argumentError)) {
+    printf("%s\n%s", argumentError.c_str(), COMMAND_LINE_USAGE);
+    fflush(stdout);
+    exitStatus = 2;
+    return false;
+  }
+  const CommandLine& line = app.line;
+  trace_start();
+  // A replay named on the command line is read before the working directory
+  // changes, so its path means what it meant to whoever typed it. A bad one
+  // stops here, before anything is written.
+  if (line.mode != GameMode::Play) {
+    std::string reason;
+    if (!read_replay_file(line.replayPath, app.playback.replay, reason)) {
+      printf("%s\n", reason.c_str());
+      fflush(stdout);
+      exitStatus = 2;
+      return false;
+    }
+  }
+  std::string saveBest = line.saveBest ? absolute_path(line.saveBest) : std::string();
+  app.rng = {uint32_t(time(nullptr))};
+  make_dpi_aware();
+  if (char* base = SDL_GetBasePath()) {
+    set_current_directory(base);
+    SDL_free(base);
+  }
+  if (line.mode == GameMode::VerifyReplay) {
+    exitStatus = verify_replay_mode(app.playback.replay);
+    return false;
+  }
+  if (line.report) {
+    exitStatus = run_autopilot_report(
+        {line.runs, line.firstSeed, line.person, line.maxSeconds, line.saveBest ? saveBest.c_str() : nullptr});
+    return false;
+  }
+  return true;
+}
+
+// The windowing library, the window with its GL context, and the debug UI.
+static bool open_window(App& app, Fault& fault) {
+  if (!init_sdl(fault)) return false;
+  log_time("SDL init");
+  if (!open_game_window(app.window, fault)) return false;
+  if (app.timedemo) SDL_GL_SetSwapInterval(0);  // measure the loop, not the display
+  log_time("SDL create window");
+  init_debug_ui(app.window.window);
+  log_time("dear imgui init");
+  return true;
+}
+
+// Imm and its font, the blit program, the canvas and the pictures.
+static bool load_graphics(App& app, Fault& fault) {
+  {
+    TraceScope scope("Imm.init");
+    if (!app.imm.init(500, fault)) return false;
+  }
+  {
+    TraceScope scope("load_font");
+    if (!load_font("res/nova.fnt", app.imm.font, fault)) return false;
+  }
+  if (!create_program("res/blit.vert", "res/blit.frag", app.blitProgram, fault)) return false;
+  app.canvas = make_canvas(CANVAS_WIDTH, CANVAS_HEIGHT, 16);
+  if (!load_sprites(app.sprites, fault)) return false;
+  log_time("graphics init");
+  return true;
+}
+
+// The player's folder and settings, the replay being watched or the run's own,
+// and the first world (read ahead while the window came up).
+static void start_first_run(App& app, LevelPrep& levelPrep) {
+  playerFolder = choose_player_folder(probe_game_folder(), user_data_folder);
+  printf("[] files in %s\n", describe_player_folder().c_str());
+  app.gifPath = player_file_path("out.gif");
+  app.tracePath = player_file_path("trace.json");
+  std::string reason;
+  if (!settings.load(reason)) printf("%s\n", reason.c_str());  // the record is only a nicety: play on
+  if (app.owner == RunOwner::Replay) begin_playback(app.playback, app.timedemo, app.rng, app.debugCam);
+  // A run's replay starts from the generator as the level builder found it.
+  start_replay(app.runReplay, app.rng.state, app.debugCam);
+  app.world = finish_level_prep(levelPrep, app.rng);
+  log_time("level init");
+}
+
+// The frame loop's state before its first frame.
+static void start_loop(App& app) {
+  app.prevTime = trace_elapsed_seconds();
+  app.input = {};
+  app.gif = {};
+  check_gl_error("program init");
+  log_time("done initializing");
+
+  app.clock = {};
+  if (app.owner == RunOwner::Replay) {
+    app.clock.introClock = INTRO_LENGTH;  // watching a run skips the intro, as C would
+    if (!app.playback.timedemo) skip_still_frames(app.playback, app.rng);
+  }
+  app.shake = 0;
+  app.frameCounter = 0;
+  app.runTicks = 0;
+  app.fullscreen = false;
+  app.pilotRecord = 0;
+  if (app.owner == RunOwner::Autopilot) autopilot_start(app.pilot, app.line.person, uint32_t(time(nullptr)));
+}
+
+bool app_start(App& app, int argc, char** argv, int& exitStatus) {
+  exitStatus = 0;
+  if (!start_process(app, argc, argv, exitStatus)) return false;
+  app.owner = app.line.mode != GameMode::Play ? RunOwner::Replay
+              : app.line.autopilot            ? RunOwner::Autopilot
+                                              : RunOwner::Player;
+  app.timedemo = app.line.mode == GameMode::Timedemo;
+  // The level's files and memory are made ready while the window comes up.
+  LevelPrep levelPrep;
+  start_level_prep(levelPrep);
+  // Only here does a loader's failure become the fatal message and exit status.
+  Fault fault;
+  if (!open_window(app, fault) || !load_graphics(app, fault)) {
+    exitStatus = report_fault(fault);
+    return false;
+  }
+  start_first_run(app, levelPrep);
+  init_audio();
+  start_loop(app);
+  return true;
+}
+
+int app_stop(App& app) {
+  finish_gif_capture(app.gif, app.gifPath.c_str());
+  finish_replay_saves(app.replaySaver);
+  printf("[] exiting game normally at %f seconds\n", trace_elapsed_seconds());
+  fflush(stdout);
+  // Stop the mixer before the process tears down what it reads.
+  shutdown_audio();
+  return 0;
+}

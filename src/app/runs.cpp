@@ -1,0 +1,37 @@
+#include "app/runs.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "app/app.h"
+#include "app/settings.h"
+#include "app/tick_events_play.h"
+#include "level/level.h"
+#include "player_files.h"
+
+void keep_run_frame(App& app, const FrameTicks& ticks, const FrameStep& step) {
+  if (app.owner == RunOwner::Player) add_replay_frame(app.runReplay, ticks, step);
+  if (!step.ended) return;
+  if (app.owner == RunOwner::Autopilot) raise_record(app.pilotRecord, step.endDistance);
+  if (app.owner == RunOwner::Player) {
+    float before = settings.record;
+    raise_record(settings.record, step.endDistance);
+    std::string reason;
+    if (!settings.save(reason)) printf("%s\n", reason.c_str());
+    bool raised = std::isnan(before) || settings.record > before;
+    save_run_replays(app.replaySaver, app.runReplay, raised, playerFolder.folder.c_str());
+  }
+}
+
+void restart_run(App& app) {
+  // Releasing the old world first lets the new level reuse its grid block and
+  // halves the peak memory; the autopilot lets go of the old grid too.
+  if (app.owner == RunOwner::Autopilot) autopilot_start(app.pilot, app.line.person, uint32_t(time(nullptr)));
+  release_world(app.world);
+  start_replay(app.runReplay, app.rng.state, app.debugCam);
+  app.world = build_world(app.rng);
+  app.runTicks = 0;
+  if (app.owner == RunOwner::Replay) app.owner = RunOwner::Player;  // R after (or during) a watched run
+  app.playback.on = false;
+}

@@ -1,0 +1,69 @@
+// The command line: every mode it reads, and every mistake it refuses with the
+// line the game prints before the usage.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+
+namespace {
+
+TEST(CommandLine, ReadsTheModesAndRefusesMistakes) {
+  struct Case {
+    std::vector<const char*> args;
+    bool ok;
+    bool autopilot, report, person;
+    int32_t runs;
+    uint32_t firstSeed;
+    float maxSeconds;
+  } cases[] = {
+      {{}, true, false, false, false, 0, 1, 120},
+      {{"--autopilot"}, true, true, false, false, 0, 1, 120},
+      {{"--autopilot", "--person"}, true, true, false, true, 0, 1, 120},
+      {{"--autopilot-report", "30", "--person", "--max-seconds", "120"}, true, false, true, true, 30, 1, 120},
+      {{"--autopilot-report", "2", "--first-seed", "4294967295", "--max-seconds", "2.5"},
+       true,
+       false,
+       true,
+       false,
+       2,
+       4294967295u,
+       2.5f},
+      {{"--autopilot-report"}, false, false, false, false, 0, 0, 0},
+      {{"--autopilot-report", "0"}, false, false, false, false, 0, 0, 0},
+      {{"--autopilot-report", "3x"}, false, false, false, false, 0, 0, 0},
+      {{"--autopilot-report", "3", "--first-seed", "-1"}, false, false, false, false, 0, 0, 0},
+      {{"--autopilot-report", "3", "--max-seconds", "0"}, false, false, false, false, 0, 0, 0},
+      {{"--autopilot-report", "3", "--max-seconds", "nan"}, false, false, false, false, 0, 0, 0},
+      {{"--autopilot", "--autopilot-report", "3"}, false, false, false, false, 0, 0, 0},
+      {{"--first-seed", "3"}, false, false, false, false, 0, 0, 0},
+      {{"--person"}, false, false, false, false, 0, 0, 0},
+      {{"--fly"}, false, false, false, false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<char*> argv = {const_cast<char*>("ostrel")};
+    std::string shown;
+    for (const char* a : c.args) {
+      argv.push_back(const_cast<char*>(a));
+      shown += std::string(" ") + a;
+    }
+    SCOPED_TRACE(shown);
+    CommandLine line;
+    std::string error;
+    bool ok = parse_command_line(int(argv.size()), argv.data(), line, error);
+    ASSERT_EQ(ok, c.ok) << error;
+    if (!ok) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    EXPECT_EQ(line.autopilot, c.autopilot);
+    EXPECT_EQ(line.report, c.report);
+    EXPECT_EQ(line.person, c.person);
+    EXPECT_EQ(line.runs, c.runs);
+    EXPECT_EQ(line.firstSeed, c.firstSeed);
+    EXPECT_EQ(line.maxSeconds, c.maxSeconds);
+  }
+}
+
+}  // namespace

@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 repo=$PWD
 tests=OFF
 if [[ "${1:-}" == "--tests" ]]; then tests=ON; fi
-jobs=${OSTREL_JOBS:-2}
+jobs=${OSTREL_JOBS:-$(nproc)}  # OSTREL_JOBS=2 on a shared machine
 
 # --- packages ---------------------------------------------------------------
 bash scripts/install-deps.sh

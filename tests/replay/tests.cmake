@@ -7,9 +7,9 @@ if(TARGET replay_test)
   if(WIN32)
     # KNOWN FAULT on Windows, left out here so the step stays green: about one
     # run in six of this verification on three threads at once ends in a page
-    # fault (under Wine; the address lies in the statically linked winpthreads
-    # code). Cause not found yet: a plain thread_local with a destructor on
-    # three threads, 600 times over, does not fault.
+    # fault inside SpareCells::~SpareCells (src/game/world.cpp), the destructor
+    # of a thread_local, run at thread exit. With mingw-w64's emulated TLS
+    # (GCC 12) such a destructor can run on storage already released.
     set_tests_properties(replay_test PROPERTIES
       ENVIRONMENT "GTEST_FILTER=-ReplayVerification.AScriptedRunVerifiesThroughItsFileAndOnSeveralThreadsAtOnce")
   endif()

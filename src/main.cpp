@@ -1,4 +1,6 @@
 // Entry point: start-up, the frame loop, shutdown (src/app/app.h).
+#include <SDL2/SDL_main.h>  // on Windows, SDL's WinMain calls this main with UTF-8 arguments
+
 #include "app/app.h"
 #include "app/frame_loop.h"
 

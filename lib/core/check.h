@@ -9,9 +9,20 @@
 // this way: they are logged and the game goes on.
 #pragma once
 
+#include <cstdio>  // on mingw, names the printf in use (__MINGW_PRINTF_FORMAT)
+
+// Format checks for printf-style functions, by the rules of the printf the
+// program really calls (mingw's own, which knows %zu, on Windows).
+#if defined(__MINGW32__)
+#define PRINTF_LIKE(formatIndex, firstArgument) \
+  __attribute__((format(__MINGW_PRINTF_FORMAT, formatIndex, firstArgument)))
+#else
+#define PRINTF_LIKE(formatIndex, firstArgument) __attribute__((format(printf, formatIndex, firstArgument)))
+#endif
+
 [[noreturn]] void fatal_assertion(const char* expression, const char* file, int line);
 [[noreturn]] void fatal_assertion_msg(const char* expression, const char* file, int line, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
+    PRINTF_LIKE(4, 5);
 
 #define CHECK(expr) ((expr) ? (void)0 : fatal_assertion(#expr, __FILE__, __LINE__))
 #define CHECK_MSG(expr, ...) ((expr) ? (void)0 : fatal_assertion_msg(#expr, __FILE__, __LINE__, __VA_ARGS__))

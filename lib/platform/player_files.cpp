@@ -1,8 +1,5 @@
 #include "player_files.h"
 
-#include <limits.h>
-#include <unistd.h>
-
 #include <cstring>
 
 #include "platform.h"
@@ -13,10 +10,8 @@ PlayerFolder playerFolder;
 
 GameFolderFacts probe_game_folder() {
   GameFolderFacts facts = {};
-  // Creating a file needs write and search permission on the folder; access()
-  // also says no on a read-only mount, which a permission check would miss.
-  facts.writable = access(".", W_OK | X_OK) == 0;
-  facts.settingsWritable = file_exists(SETTINGS_NAME) && access(SETTINGS_NAME, W_OK) == 0;
+  facts.writable = folder_takes_new_files(SETTINGS_NAME);
+  facts.settingsWritable = file_exists(SETTINGS_NAME) && file_writable(SETTINGS_NAME);
   return facts;
 }
 
@@ -30,17 +25,9 @@ std::string player_file_path(const char* name) {
   return playerFolder.folder + name;
 }
 
-static std::string working_directory() {
-  char path[PATH_MAX];
-  if (!getcwd(path, sizeof path)) return "./";
-  std::string folder = path;
-  if (folder.back() != '/') folder += '/';
-  return folder;
-}
-
 std::string describe_player_folder() {
-  std::string text = playerFolder.folder.empty() ? working_directory() : playerFolder.folder;
-  if (playerFolder.settingsInGameFolder) text += " (settings.txt in " + working_directory() + ")";
+  std::string text = playerFolder.folder.empty() ? current_directory() : playerFolder.folder;
+  if (playerFolder.settingsInGameFolder) text += " (settings.txt in " + current_directory() + ")";
   return text;
 }
 

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include "check.h"
+#include "platform.h"
 
 // Until trace_start allocates the real buffers, marks land in one-slot buffers
 // that empty themselves at once, so code that runs without a trace (tests,
@@ -18,11 +18,7 @@ static bool allocated;
 static uint64_t startNs;     // the clock's zero
 static uint64_t startTicks;  // the trace's zero
 
-uint64_t trace_monotonic_ns() {
-  timespec now;
-  CHECK(clock_gettime(CLOCK_MONOTONIC, &now) == 0);
-  return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
-}
+uint64_t trace_monotonic_ns() { return clock_ns(); }
 
 static void allocate(TraceBuffer& buffer) {
   buffer.start = static_cast<TraceEvent*>(malloc(sizeof(TraceEvent) * TRACE_CAPACITY));
@@ -62,7 +58,7 @@ bool trace_write(const char* path) {
   double ticksPerNs = ns > 0 ? elapsedTicks / (ns / 1e9) / 1e9 : 1.0;
   if (!(ticksPerNs > 0)) ticksPerNs = 1.0;
 
-  FILE* file = fopen(path, "wb");
+  FILE* file = open_file(path, "wb");
   if (!file) return false;
   auto ts = [&](const TraceEvent* e) { return double(e->ticks - startTicks) / ticksPerNs; };
 

@@ -22,6 +22,7 @@ static void log_time(const char* label) { printf("[] %s: %f seconds\n", label, t
 // The command line, the replay it names, the process set-up, and the modes that
 // need no window. False when the process ends here with `exitStatus`.
 static bool start_process(App& app, int argc, char** argv, int& exitStatus) {
+  use_parent_console();  // before the first line of output
   std::string argumentError;
   if (!parse_command_line(argc, argv, app.line, argumentError)) {
     printf("%s\n%s", argumentError.c_str(), COMMAND_LINE_USAGE);

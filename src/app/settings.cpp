@@ -1,8 +1,5 @@
 #include "app/settings.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,25 +44,6 @@ bool Settings::load(std::string& reason) {
   }
   free(text);
   return true;
-}
-
-// Where a save really goes. A "settings.txt" that is a symbolic link (players
-// keep their record in a synced folder that way) is followed to the file it
-// names, so the new file replaces that file and the link stays a link. Empty
-// when the links cannot be followed to an end (a circle, a name too long).
-static std::string save_target(const char* path) {
-  std::string target = path;
-  for (int hops = 0; hops < 40; hops++) {
-    char link[PATH_MAX];
-    ssize_t length = readlink(target.c_str(), link, sizeof link);
-    if (length < 0) return target;  // no link, or nothing there yet: save right here
-    if (size_t(length) == sizeof link) return std::string();
-    link[length] = 0;
-    // A relative link is read from the link's own folder.
-    size_t slash = target.rfind('/');
-    target = link[0] == '/' || slash == std::string::npos ? std::string(link) : target.substr(0, slash + 1) + link;
-  }
-  return std::string();
 }
 
 static void append_line(std::string& out, const char* key, float value) {

@@ -5,9 +5,12 @@
 #include "game/measures.h"
 #include "game/shield.h"
 #include "game/sim_steps.h"
+#include "portable_math.h"
 
 static const float cruiseSpeed = 16;     // units/s the bullets relax toward
 static const float excessDecay = 0.4f;   // share of the excess speed left after one game second
+// log2(double(excessDecay)), for excessDecay^h = 2^(h * log2 excessDecay).
+static const double log2ExcessDecay = -1.321928073389531;
 static const float reach = 160;          // units from the camera; twice the canvas width
 static const float nudgeFactor = 0.05f;  // share of the bullet's velocity a player hit passes on
 static const float bulletMass = 5;
@@ -51,7 +54,9 @@ static bool bullet_hits_player(Vec2 bulletPos, Vec2 playerPos) {
 
 void bullet_step(World& world, float h, TickEvents& events) {
   List<Bullet>& bullets = world.bullets;
-  float decay = std::pow(excessDecay, h);
+  // The game's own exp2, not powf: C libraries differ in powf's last bit for
+  // some inputs, and a replay must end the same on every system.
+  float decay = float(portable_exp2(double(h) * log2ExcessDecay));
   // The shield only moves with the aim and the player, which no bullet step
   // changes before it is used: every rebound below takes the aim as it is.
   Quad quad = shield_quad(world);

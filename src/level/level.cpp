@@ -37,7 +37,7 @@ char* section_path(int32_t n) {
 namespace {
 
 // printf into a std::string.
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* fmt, ...) PRINTF_LIKE(1, 2);
 std::string format(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "check.h"
 #include "platform.h"
 
 // Tick flags in the file: key bits, then which mouse components follow.
@@ -196,7 +197,7 @@ struct Reader {
   }
 };
 
-bool fail(std::string& reason, const char* format, ...) __attribute__((format(printf, 2, 3)));
+bool fail(std::string& reason, const char* format, ...) PRINTF_LIKE(2, 3);
 bool fail(std::string& reason, const char* format, ...) {
   char text[200];
   va_list args;
@@ -303,7 +304,7 @@ bool decode_replay(const uint8_t* bytes, size_t size, Replay& replay, std::strin
 }
 
 bool read_replay_file(const char* path, Replay& replay, std::string& reason) {
-  FILE* file = fopen(path, "rb");
+  FILE* file = open_file(path, "rb");
   if (!file) {
     reason = std::string(path) + ": cannot open: " + strerror(errno);
     return false;

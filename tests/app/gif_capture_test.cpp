@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -121,10 +122,10 @@ TEST_F(GifCaptureFixture, SecondCaptureReplacesTheFirstAndAFailedWriteKeepsIt) {
   EXPECT_NE(first, 33u);
 
   std::string dir = ::testing::TempDir() + "ostrel-out-dir-" + std::to_string(getpid()) + ".gif";
-  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  std::filesystem::create_directories(dir);
   toggle_gif_capture(gif, canvas, dir.c_str());
   testing::internal::CaptureStdout();
   toggle_gif_capture(gif, canvas, dir.c_str());
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "could not write " + dir + "\n");
-  system(("rm -rf " + dir).c_str());
+  std::filesystem::remove_all(dir);
 }

@@ -1,23 +1,28 @@
 // Settings file: the reader's grammar, the exact bytes written, and what
 // happens when the file cannot be read or replaced.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 
-#include "player_files.h"
 #include "app/settings.h"
+#include "player_files.h"
+#include "scratch.h"
 #include "trace.h"
 
 namespace {
@@ -43,21 +48,16 @@ bool begun(const char* scopeName) {
 // Every case runs in a fresh empty folder, since the game's file name is fixed.
 class SettingsFile : public ::testing::Test {
  protected:
-  char oldDir[PATH_MAX];
-  char dir[64] = "/tmp/ostrel-settings-XXXXXX";
+  ScratchFolder scratch{"settings"};
+  const char* dir = scratch.path.c_str();
+  std::unique_ptr<WorkingDirectory> inside;
 
   void SetUp() override {
     trace_start();
-    ASSERT_NE(getcwd(oldDir, sizeof oldDir), nullptr);
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    ASSERT_EQ(chdir(dir), 0);
+    inside = std::make_unique<WorkingDirectory>(scratch.path);
     settings = Settings{9, 9, 9};  // load must not keep anything from before
   }
-  void TearDown() override {
-    ASSERT_EQ(chdir(oldDir), 0);
-    std::string cleanup = std::string("rm -rf ") + dir;
-    ASSERT_EQ(system(cleanup.c_str()), 0);
-  }
+  void TearDown() override { inside.reset(); }
 
   std::string reason;  // what the last failed load or save said
 
@@ -111,7 +111,7 @@ TEST_F(SettingsFile, SaveWritesAllThreeLinesExactly) {
   settings.load(reason);
   EXPECT_TRUE(settings.save(reason));
   EXPECT_EQ(read_file("settings.txt"), "sfx 1.000000\nmusic 0.500000\nrecord 123.500000\n");
-  EXPECT_FALSE(access("settings.txt.tmp", F_OK) == 0) << "temporary file left behind";
+  EXPECT_FALSE(std::filesystem::exists("settings.txt.tmp")) << "temporary file left behind";
   EXPECT_TRUE(begun("bool Settings::save()"));
 
   // The widest value a float can print still comes out whole.
@@ -134,7 +134,7 @@ TEST_F(SettingsFile, MissingOrDirectoryGivesDefaultsSilently) {
   EXPECT_EQ(log, "");
   EXPECT_EQ(settings.record, 0.0f);
 
-  ASSERT_EQ(mkdir("settings.txt", 0755), 0);
+  ASSERT_TRUE(make_folder("settings.txt"));
   settings = Settings{9, 9, 9};
   log = printed_by([&] { settings.load(reason); });
   EXPECT_EQ(log, "");
@@ -143,6 +143,8 @@ TEST_F(SettingsFile, MissingOrDirectoryGivesDefaultsSilently) {
   EXPECT_EQ(settings.record, 0.0f);
 }
 
+// Linux only, as the socket it needs.
+#if !defined(_WIN32)
 // A socket exists and is no directory, but nobody can open it for reading,
 // not even root: the stand-in for a settings file the player cannot read.
 TEST_F(SettingsFile, UnreadableFileGivesDefaultsAndOneLine) {
@@ -162,6 +164,8 @@ TEST_F(SettingsFile, UnreadableFileGivesDefaultsAndOneLine) {
   EXPECT_EQ(settings.record, 0.0f);
 }
 
+#endif
+
 TEST_F(SettingsFile, FailedSaveKeepsTheOldFileAndSaysSo) {
   const char* old = "sfx 1.000000\nmusic 0.500000\nrecord 50.000000\n";
   write_file("settings.txt", old);
@@ -169,7 +173,7 @@ TEST_F(SettingsFile, FailedSaveKeepsTheOldFileAndSaysSo) {
   settings.record = 80.0f;
 
   // The temporary file cannot be created where a folder has its name.
-  ASSERT_EQ(mkdir("settings.txt.tmp", 0755), 0);
+  ASSERT_TRUE(make_folder("settings.txt.tmp"));
   bool saved = true;
   std::string log = printed_by([&] { saved = settings.save(reason); });
   EXPECT_FALSE(saved);
@@ -179,21 +183,25 @@ TEST_F(SettingsFile, FailedSaveKeepsTheOldFileAndSaysSo) {
   EXPECT_EQ(settings.record, 80.0f);
 
   // The temporary file is written but cannot replace a folder: it is removed.
-  ASSERT_EQ(rmdir("settings.txt.tmp"), 0);
+  ASSERT_TRUE(std::filesystem::remove("settings.txt.tmp"));
   ASSERT_EQ(remove("settings.txt"), 0);
-  ASSERT_EQ(mkdir("settings.txt", 0755), 0);
+  ASSERT_TRUE(make_folder("settings.txt"));
   log = printed_by([&] { saved = settings.save(reason); });
   EXPECT_FALSE(saved);
   EXPECT_EQ(log, "") << "the caller logs the reason";
   EXPECT_EQ(reason, "could not save settings.txt");
-  EXPECT_NE(access("settings.txt.tmp", F_OK), 0);
+  EXPECT_FALSE(std::filesystem::exists("settings.txt.tmp"));
 
   // Once the way is clear the same record is saved.
-  ASSERT_EQ(rmdir("settings.txt"), 0);
+  ASSERT_TRUE(std::filesystem::remove("settings.txt"));
   EXPECT_TRUE(settings.save(reason));
   EXPECT_EQ(read_file("settings.txt"), "sfx 1.000000\nmusic 0.500000\nrecord 80.000000\n");
 }
 
+// Linux only: symbolic links need special rights on Windows, where a linked
+// "settings.txt" is replaced rather than followed; and these cases use fork
+// and mode bits.
+#if !defined(_WIN32)
 // Players keep their record in a synced folder by making "settings.txt" a
 // symbolic link to it: a save must update the linked file and keep the link.
 struct LinkCase {
@@ -217,7 +225,7 @@ TEST_F(SettingsFile, SaveThroughALinkUpdatesTheLinkedFile) {
        "synced/record.txt", "record 50\n"},
       {"link to a link, each relative to its own folder",
        [] {
-         ASSERT_EQ(mkdir("synced/deeper", 0755), 0);
+         ASSERT_TRUE(make_folder("synced/deeper"));
          ASSERT_EQ(symlink("deeper/record.txt", "synced/alias.txt"), 0);
          ASSERT_EQ(symlink("synced/alias.txt", "settings.txt"), 0);
        },
@@ -263,7 +271,7 @@ TEST_F(SettingsFile, LinksInACircleFailTheSaveAndSaySo) {
 TEST_F(SettingsFile, LinkedRecordInAFolderThatTakesNoNewFilesIsRewrittenInPlace) {
   const uid_t nobody = 65534;
   const bool root = geteuid() == 0;
-  ASSERT_EQ(mkdir("synced", 0755), 0);
+  ASSERT_TRUE(make_folder("synced"));
   write_file("synced/record.txt", "sfx 0.250000\nmusic 0.500000\nrecord 123456.000000\n");
   ASSERT_EQ(symlink("synced/record.txt", "settings.txt"), 0);
   if (root) {
@@ -301,8 +309,10 @@ TEST_F(SettingsFile, LinkedRecordInAFolderThatTakesNoNewFilesIsRewrittenInPlace)
   EXPECT_TRUE(S_ISLNK(link.st_mode));
 }
 
+#endif
+
 TEST_F(SettingsFile, FollowsThePlayerFolderAndRewritesInPlaceWhenKeptInTheGameFolder) {
-  ASSERT_EQ(mkdir("mine", 0755), 0);
+  ASSERT_TRUE(make_folder("mine"));
   write_file("mine/settings.txt", "record 5\n");
   write_file("settings.txt", "record 7\n");
 
@@ -317,7 +327,7 @@ TEST_F(SettingsFile, FollowsThePlayerFolderAndRewritesInPlaceWhenKeptInTheGameFo
   // A writable file in a folder where no temporary file can be made (a folder
   // in the temporary's way stands in for the permissions, which root ignores).
   playerFolder = PlayerFolder{"mine/", true};
-  ASSERT_EQ(mkdir("settings.txt.tmp", 0755), 0);
+  ASSERT_TRUE(make_folder("settings.txt.tmp"));
   settings.load(reason);
   EXPECT_EQ(settings.record, 7.0f);
   settings.record = 8.0f;

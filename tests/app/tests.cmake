@@ -2,13 +2,23 @@
 # asks for, the data files under res/ as the game loads them, and the GL presentation, window, shader helpers, Imm and its font.
 set(T ${CMAKE_CURRENT_LIST_DIR})
 ostrel_test(settings_test SOURCES ${T}/settings_test.cpp LIBS ostrel_app LABELS settings)
-ostrel_test(audio_test SOURCES ${T}/audio_test.cpp LIBS ostrel_app LABELS audio)
+# Linux only: its sound fixtures are made by lame and its no-device case is ALSA's.
+if(NOT WIN32)
+  ostrel_test(audio_test SOURCES ${T}/audio_test.cpp LIBS ostrel_app LABELS audio)
+endif()
 ostrel_test(command_line_test SOURCES ${T}/command_line_test.cpp LIBS ostrel_app LABELS unit)
 ostrel_test(gif_capture_test SOURCES ${T}/gif_capture_test.cpp LIBS ostrel_app LABELS unit)
 ostrel_test(tick_events_test SOURCES ${T}/tick_events_test.cpp LIBS ostrel_app LABELS unit)
 ostrel_test(assets_test SOURCES ${T}/assets_test.cpp LIBS ostrel_pixel PkgConfig::SDL2_MIXER PkgConfig::SDL2 LABELS assets)
 
 ostrel_test(gl_unit_test SOURCES ${T}/gl_unit_test.cpp LIBS ostrel_app LABELS unit)
+
+# Linux only from here: the window tests run gl_tool through a shell and read
+# its exit status with POSIX calls. On Windows the game's own run under Wine
+# (tests/e2e/test_windows.py) shows the presentation.
+if(WIN32)
+  return()
+endif()
 
 add_executable(gl_tool ${T}/gl_tool.cpp)
 target_link_libraries(gl_tool PRIVATE ostrel_imm PkgConfig::SDL2)

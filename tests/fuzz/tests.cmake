@@ -1,6 +1,10 @@
 # The fuzz targets' seeds and past fault-finding inputs, replayed as ordinary
 # tests through the same checks (tests/fuzz/). The fuzzers themselves are built
-# with -DOSTREL_FUZZ=ON (tests/fuzz/fuzz.cmake).
+# with -DOSTREL_FUZZ=ON (tests/fuzz/fuzz.cmake). Linux only, as the fuzzers and the
+# other quality gates are: the code they reach is the same on every system.
+if(WIN32)
+  return()
+endif()
 set(FUZZ_REPLAY_LIBS_section ostrel_level)
 set(FUZZ_REPLAY_LIBS_settings ostrel_app)
 set(FUZZ_REPLAY_LIBS_font ostrel_imm)

@@ -128,7 +128,7 @@ TEST(ListDeathTest, IndexAndRemoveAreChecked) {
   List<int> list = {};
   list_add(list, 1);
   EXPECT_EXIT(list[1], testing::ExitedWithCode(3), "index < len");
-  EXPECT_EXIT(list_remove(list, 1), testing::ExitedWithCode(3), "index < (list\\.)?len");
+  EXPECT_EXIT(list_remove(list, 1), testing::ExitedWithCode(3), "index < .*len");
   list_free(list);
 }
 

@@ -15,6 +15,8 @@
 
 #include "level/level.h"
 #include "level/level_prep.h"
+#include "death_pattern.h"
+#include "scratch.h"
 
 namespace {
 
@@ -32,14 +34,12 @@ void write_text(const std::string& path, const std::string& text) {
 // A fresh folder with a res/ inside that holds only the game's ground sheet;
 // removed with its contents at the end.
 struct TempRoot {
-  std::string path;
+  ScratchFolder folder{"level"};
+  std::string path = folder.path;
   TempRoot() {
-    char name[] = "/tmp/level_test_XXXXXX";
-    path = mkdtemp(name);
     std::filesystem::create_directory(path + "/res");
     std::filesystem::copy_file(std::string("res/") + GROUND_SHEET_FILE, res(GROUND_SHEET_FILE));
   }
-  ~TempRoot() { std::filesystem::remove_all(path); }
   std::string res(const std::string& file) const { return path + "/res/" + file; }
 };
 
@@ -614,10 +614,11 @@ TEST(LevelLayoutDeathTest, BrokenSectionStopsAtTheFinishWithThePlainMessage) {
     const char* name;
     void (*breakIt)(const TempRoot& root);
     const char* message;
+    const char* before = nullptr;  // a line printed earlier, if any
   };
   const Case cases[] = {
       {"missing file", [](const TempRoot& root) { remove(root.res("section6.json").c_str()); },
-       "Could not read mapfile\n(.|\n)*section6\\.json: cannot be opened"},
+       "section6\\.json: cannot be opened", "Could not read mapfile"},
       {"layer short",
        [](const TempRoot& root) {
          json doc = section_doc(2, FixtureSection{10, {}});
@@ -650,7 +651,7 @@ TEST(LevelLayoutDeathTest, BrokenSectionStopsAtTheFinishWithThePlainMessage) {
           Rng generator = {1};
           finish_level_prep(prep, generator);
         },
-        testing::ExitedWithCode(3), std::string("worker done\n(.|\n)*") + c.message);
+        testing::ExitedWithCode(3), c.before ? lines_in_order({"worker done", c.before, c.message}) : lines_in_order({"worker done", c.message}));
   }
 }
 

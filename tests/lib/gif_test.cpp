@@ -171,7 +171,7 @@ struct Decoded {
   std::vector<uint8_t> rgb;        // every frame as shown, packed RGB
 };
 
-Decoded decode_with_pillow(const std::vector<uint8_t>& gif, const std::string& name) {
+[[maybe_unused]] Decoded decode_with_pillow(const std::vector<uint8_t>& gif, const std::string& name) {
   std::string gifPath = temp_path(name + ".gif"), rgbPath = temp_path(name + ".rgb");
   write_file(gifPath, gif);
   std::istringstream info(
@@ -334,7 +334,7 @@ struct RoundTripCase {
   int32_t maxDepth;
 };
 
-std::vector<RoundTripCase> round_trip_cases() {
+[[maybe_unused]] std::vector<RoundTripCase> round_trip_cases() {
   std::vector<RoundTripCase> cases;
   cases.push_back({"noise frames", {noise_picture(40, 30, 1), noise_picture(40, 30, 2), noise_picture(40, 30, 3)}, 15});
   std::vector<Picture> scrolling;
@@ -373,6 +373,10 @@ std::vector<RoundTripCase> round_trip_cases() {
   return cases;
 }
 
+// Linux only, as the two round trips through programs that are not ours
+// (Pillow's decoder, ffprobe): the encoder is the same code on Windows, and
+// the Windows game's own out.gif is read back by Pillow under Wine.
+#if !defined(_WIN32)
 TEST(GifRoundTrip, DecodedFramesAreTheQuantizedPictures) {
   for (const RoundTripCase& c : round_trip_cases()) {
     SCOPED_TRACE(c.name);
@@ -401,6 +405,7 @@ TEST(GifRoundTrip, DecodedFramesAreTheQuantizedPictures) {
     }
   }
 }
+#endif
 
 // Unchanged pixels go out as the transparent index 0 over a kept picture; changed ones
 // get their own colour.
@@ -484,6 +489,7 @@ TEST(GifReference, SameBytesAsTheFirstEncoder) {
   }
 }
 
+#if !defined(_WIN32)
 TEST(GifRoundTrip, FfprobeSeesTheAnimation) {
   std::vector<Picture> frames;
   for (int32_t i = 0; i < 7; ++i) frames.push_back(scene_picture(64, 48, i, 2 * i));
@@ -496,5 +502,6 @@ TEST(GifRoundTrip, FfprobeSeesTheAnimation) {
   std::remove(path.c_str());
   EXPECT_EQ(info, "gif,64,48,7\n");
 }
+#endif
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <stb/stb_image_write.h>
 
+#include "death_pattern.h"
 #include "pixel.h"
 #include "pixel_testing.h"
 
@@ -238,14 +239,14 @@ TEST(LoadImage, DecodesEveryPngKindAsRgba) {
 }
 
 TEST(LoadImageDeathTest, UnreadableFileStopsNamingThePath) {
-  EXPECT_EXIT(load_image("res/no-such-image.png"), testing::ExitedWithCode(3), "pixels.*res/no-such-image.png");
+  EXPECT_EXIT(load_image("res/no-such-image.png"), testing::ExitedWithCode(3), lines_in_order({"pixels", "res/no-such-image\\.png"}));
   std::string notPng = temp_path("not.png");
   FILE* out = fopen(notPng.c_str(), "wb");
   ASSERT_NE(out, nullptr);
   fputs("not an image", out);
   fclose(out);
-  EXPECT_EXIT(load_image(notPng.c_str()), testing::ExitedWithCode(3), "pixels.*not.png");
-  EXPECT_EXIT(load_glyph_font("res/no-such-font.png"), testing::ExitedWithCode(3), "pixels.*res/no-such-font.png");
+  EXPECT_EXIT(load_image(notPng.c_str()), testing::ExitedWithCode(3), lines_in_order({"pixels", "not\\.png"}));
+  EXPECT_EXIT(load_glyph_font("res/no-such-font.png"), testing::ExitedWithCode(3), lines_in_order({"pixels", "res/no-such-font\\.png"}));
   remove(notPng.c_str());
 }
 

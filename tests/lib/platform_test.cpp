@@ -1,34 +1,35 @@
-// Whole-file reads, existence tests and atomic writes on real files in a
-// temporary folder.
+// Whole-file reads, existence tests, atomic and in-place writes on real files
+// in a temporary folder, folders named in any script, and absolute paths; the
+// same cases on Linux and, under Wine, on Windows.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "platform.h"
+#include "scratch.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 class PlatformFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = testing::TempDir() + "platform_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    chmod(dir.c_str(), 0700);
-    std::string command = "rm -rf '" + dir + "'";
-    EXPECT_EQ(system(command.c_str()), 0);
+    scratch = std::make_unique<ScratchFolder>("platform");
+    dir = scratch->path;
   }
 
   std::string make_file(const char* name, const std::string& bytes) {
     std::string path = dir + "/" + name;
-    FILE* f = fopen(path.c_str(), "wb");
+    FILE* f = open_file(path.c_str(), "wb");
     EXPECT_NE(f, nullptr);
     fwrite(bytes.data(), 1, bytes.size(), f);
     fclose(f);
@@ -44,6 +45,7 @@ class PlatformFiles : public ::testing::Test {
     return bytes;
   }
 
+  std::unique_ptr<ScratchFolder> scratch;
   std::string dir;
 };
 
@@ -86,21 +88,23 @@ TEST_F(PlatformFiles, AtomicWriteReplacesTheFileAndLeavesNoTemporary) {
 TEST_F(PlatformFiles, AtomicWriteOntoADirectoryFailsAndLeavesIt) {
   // A directory in the way of the rename fails for every user, root included.
   std::string blocked = dir + "/blocked";
-  ASSERT_EQ(mkdir(blocked.c_str(), 0700), 0);
+  ASSERT_TRUE(fs::create_directory(blocked));
   EXPECT_FALSE(write_file_atomically(blocked.c_str(), "x", 1));
-  struct stat info;
-  ASSERT_EQ(stat(blocked.c_str(), &info), 0);
-  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_TRUE(fs::is_directory(blocked));
   EXPECT_FALSE(file_exists((blocked + ".tmp").c_str())) << "the temporary is cleaned up";
 }
 
+// Linux only: a read-only folder on Windows is a matter of access lists,
+// which neither the mode bits nor Wine's files can express.
+#if !defined(_WIN32)
 TEST_F(PlatformFiles, AtomicWriteIntoAReadOnlyFolderLeavesTheOldFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write into read-only folders";
+  if (running_as_root()) GTEST_SKIP() << "root may write into read-only folders";
   std::string path = make_file("settings.txt", "record 10\n");
   ASSERT_EQ(chmod(dir.c_str(), 0500), 0);
   EXPECT_FALSE(write_file_atomically(path.c_str(), "record 0\n", 9));
   EXPECT_EQ(read_back(path), "record 10\n");
 }
+#endif
 
 TEST_F(PlatformFiles, InPlaceWriteReplacesTheBytesOfAnExistingFileOnly) {
   struct Case {
@@ -124,15 +128,72 @@ TEST_F(PlatformFiles, InPlaceWriteReplacesTheBytesOfAnExistingFileOnly) {
 }
 
 TEST_F(PlatformFiles, InPlaceWriteKeepsTheFileItselfAndMakesNoTemporary) {
-  // The point of writing in place: the same file (same inode, so also a
-  // hard link or a file the folder does not let us replace) gets the bytes.
+  // The point of writing in place: the same file (so also a hard link, or a
+  // file the folder does not let us replace) gets the bytes. A second name
+  // for the file sees them only if the file itself was written.
   std::string path = make_file("settings.txt", "record 10\n");
-  struct stat before, after;
-  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  std::string otherName = dir + "/hard-link.txt";
+  fs::create_hard_link(path, otherName);
   ASSERT_TRUE(write_file_in_place(path.c_str(), "record 99\n", 10));
-  ASSERT_EQ(stat(path.c_str(), &after), 0);
-  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(read_back(otherName), "record 99\n");
   EXPECT_FALSE(file_exists((path + ".tmp").c_str()));
+}
+
+TEST_F(PlatformFiles, FoldersNamedInAnyScriptWorkThroughout) {
+  // UTF-8 names, as SDL gives the game's folder and the command line.
+  std::string folder = dir + "/Spieler \xc3\xb8 \xe6\x97\xa5\xe6\x9c\xac";
+  ASSERT_TRUE(fs::create_directory(fs::u8path(folder)));
+  std::string path = folder + "/settings.txt";
+  EXPECT_TRUE(folder_takes_new_files(path.c_str()));
+  for (const char* bytes : {"record 1\n", "record 2\n"}) {  // the second replaces the first
+    ASSERT_TRUE(write_file_atomically(path.c_str(), bytes, strlen(bytes))) << bytes;
+    EXPECT_TRUE(file_exists(path.c_str()));
+    EXPECT_EQ(read_back(path), bytes);
+  }
+  EXPECT_TRUE(file_writable(path.c_str()));
+  EXPECT_TRUE(write_file_in_place(path.c_str(), "record 3\n", 9));
+  EXPECT_EQ(read_back(path), "record 3\n");
+
+  WorkingDirectory back(dir);
+  set_current_directory(folder.c_str());
+  std::string here = current_directory();
+  EXPECT_NE(here.find("Spieler \xc3\xb8 \xe6\x97\xa5\xe6\x9c\xac"), std::string::npos) << here;
+  EXPECT_TRUE(here.back() == '/' || here.back() == '\\') << here;
+  EXPECT_TRUE(file_exists("settings.txt"));
+  FILE* f = open_file("settings.txt", "rb");
+  ASSERT_NE(f, nullptr);
+  fclose(f);
+  EXPECT_EQ(absolute_path("settings.txt"), here + "settings.txt");
+}
+
+TEST(Platform, AbsolutePathsStayAsTheyAreRelativeOnesJoinTheWorkingFolder) {
+  struct Case {
+    const char* given;
+    const char* want;  // null: the working folder followed by `given`
+  } cases[] = {
+#if defined(_WIN32)
+      {"C:\\games\\best.replay", "C:\\games\\best.replay"},
+      {"c:/games/best.replay", "c:\\games\\best.replay"},
+      {"\\\\server\\share\\best.replay", "\\\\server\\share\\best.replay"},
+      {"\\games\\best.replay", "\\games\\best.replay"},
+      {"replays\\best.replay", nullptr},
+#else
+      {"/home/player/best.replay", "/home/player/best.replay"},
+#endif
+      {"best.replay", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string want = c.want ? c.want : current_directory() + c.given;
+    EXPECT_EQ(absolute_path(c.given), want) << c.given;
+  }
+}
+
+TEST(Platform, ClockGoesForwardInNanoseconds) {
+  uint64_t start = clock_ns();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  uint64_t elapsed = clock_ns() - start;
+  EXPECT_GE(elapsed, 19000000u);
+  EXPECT_LT(elapsed, 5000000000u) << "not nanoseconds";
 }
 
 TEST(PlatformFilesDeathTest, ReadingAMissingFileStops) {

@@ -1,15 +1,16 @@
 // The choice of the player's folder: the rule over every combination of what
 // start-up can find, the paths it gives, and the probe of a real folder.
 #include <gtest/gtest.h>
-#include <limits.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "player_files.h"
+#include "scratch.h"
 
 namespace {
 
@@ -82,9 +83,9 @@ TEST_F(PlayerFolderChoice, RuleOverEveryCase) {
 }
 
 TEST_F(PlayerFolderChoice, LogLineNamesTheFolderAndTheSettingsException) {
-  char cwd[PATH_MAX];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  std::string here = std::string(cwd) + (std::string(cwd) == "/" ? "" : "/");
+  std::string here = std::filesystem::current_path().u8string();
+  char separator = char(std::filesystem::path::preferred_separator);
+  if (here.back() != separator) here += separator;
 
   playerFolder = PlayerFolder{};
   EXPECT_EQ(describe_player_folder(), here);
@@ -97,18 +98,10 @@ TEST_F(PlayerFolderChoice, LogLineNamesTheFolderAndTheSettingsException) {
 // The probe looks at the working directory, so each case runs in a fresh one.
 class GameFolderProbe : public ::testing::Test {
  protected:
-  char oldDir[PATH_MAX];
-  char dir[64] = "/tmp/ostrel-folder-XXXXXX";
-  void SetUp() override {
-    ASSERT_NE(getcwd(oldDir, sizeof oldDir), nullptr);
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    ASSERT_EQ(chdir(dir), 0);
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir(oldDir), 0);
-    std::string cleanup = std::string("chmod -R u+w ") + dir + " && rm -rf " + dir;
-    ASSERT_EQ(system(cleanup.c_str()), 0);
-  }
+  ScratchFolder scratch{"folder"};
+  std::unique_ptr<WorkingDirectory> inside;
+  void SetUp() override { inside = std::make_unique<WorkingDirectory>(scratch.path); }
+  void TearDown() override { inside.reset(); }
 };
 
 TEST_F(GameFolderProbe, SettingsCountOnlyAsAWritableFile) {
@@ -116,9 +109,9 @@ TEST_F(GameFolderProbe, SettingsCountOnlyAsAWritableFile) {
   EXPECT_TRUE(facts.writable);
   EXPECT_FALSE(facts.settingsWritable) << "no settings.txt yet";
 
-  ASSERT_EQ(mkdir("settings.txt", 0755), 0);
+  ASSERT_TRUE(make_folder("settings.txt"));
   EXPECT_FALSE(probe_game_folder().settingsWritable) << "a folder named settings.txt";
-  ASSERT_EQ(rmdir("settings.txt"), 0);
+  ASSERT_TRUE(std::filesystem::remove("settings.txt"));
 
   FILE* f = fopen("settings.txt", "wb");
   ASSERT_NE(f, nullptr);
@@ -126,10 +119,13 @@ TEST_F(GameFolderProbe, SettingsCountOnlyAsAWritableFile) {
   EXPECT_TRUE(probe_game_folder().settingsWritable);
 }
 
+// Linux only: read-only folders on Windows are a matter of access lists,
+// which mode bits do not set.
+#if !defined(_WIN32)
 TEST_F(GameFolderProbe, ReadOnlyFolderAndFileAreSeenAsSuch) {
   // Root may write anywhere; the installed-game window test covers this as an
   // ordinary user when the suite runs as root.
-  if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+  if (running_as_root()) GTEST_SKIP() << "root ignores folder permissions";
   FILE* f = fopen("settings.txt", "wb");
   ASSERT_NE(f, nullptr);
   fclose(f);
@@ -140,5 +136,6 @@ TEST_F(GameFolderProbe, ReadOnlyFolderAndFileAreSeenAsSuch) {
   ASSERT_EQ(chmod("settings.txt", 0444), 0);
   EXPECT_FALSE(probe_game_folder().settingsWritable);
 }
+#endif
 
 }  // namespace

@@ -14,3 +14,4 @@ ostrel_test(input_test SOURCES ${T}/input_test.cpp LIBS ostrel_input LABELS wind
 ostrel_test(trace_test SOURCES ${T}/trace_test.cpp LIBS ostrel_trace nlohmann_json::nlohmann_json)
 ostrel_test(platform_test SOURCES ${T}/platform_test.cpp LIBS ostrel_platform)
 ostrel_test(player_files_test SOURCES ${T}/player_files_test.cpp LIBS ostrel_platform)
+ostrel_test(portable_math_test SOURCES ${T}/portable_math_test.cpp LIBS ostrel_core)

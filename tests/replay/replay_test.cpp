@@ -182,8 +182,9 @@ TEST(ReplayFile, AFileThatCannotBeReadNamesItself) {
   std::string reason;
   EXPECT_FALSE(read_replay_file("/nonexistent/run.replay", r, reason));
   EXPECT_EQ(reason.rfind("/nonexistent/run.replay: cannot open", 0), 0u) << reason;
+  // A folder: Linux opens it and fails the read, Windows fails the open.
   EXPECT_FALSE(read_replay_file("/tmp", r, reason));
-  EXPECT_EQ(reason.rfind("/tmp: cannot read", 0), 0u) << reason;
+  EXPECT_EQ(reason.rfind("/tmp: cannot ", 0), 0u) << reason;
 }
 
 // --- Recording ---

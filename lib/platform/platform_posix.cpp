@@ -1,3 +1,4 @@
+// The platform layer on Linux and in the browser (POSIX enough there).
 #include "platform.h"
 
 #include <fcntl.h>
@@ -9,9 +10,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "check.h"
+
+void use_parent_console() {}
+
+uint64_t clock_ns() {
+  timespec now;
+  CHECK(clock_gettime(CLOCK_MONOTONIC, &now) == 0);
+  return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
+}
 
 void set_current_directory(const char* path) { CHECK_MSG(chdir(path) == 0, "cannot enter the directory %s", path); }
 
@@ -21,6 +31,33 @@ bool file_exists(const char* path) {
   struct stat info;
   if (stat(path, &info) != 0) return false;
   return !S_ISDIR(info.st_mode);
+}
+
+FILE* open_file(const char* path, const char* mode) { return fopen(path, mode); }
+
+bool file_writable(const char* path) { return access(path, W_OK) == 0; }
+
+std::string save_target(const char* path) {
+  std::string target = path;
+  for (int hops = 0; hops < 40; hops++) {
+    char link[PATH_MAX];
+    ssize_t length = readlink(target.c_str(), link, sizeof link);
+    if (length < 0) return target;  // no link, or nothing there yet: save right here
+    if (size_t(length) == sizeof link) return std::string();
+    link[length] = 0;
+    // A relative link is read from the link's own folder.
+    size_t slash = target.rfind('/');
+    target = link[0] == '/' || slash == std::string::npos ? std::string(link) : target.substr(0, slash + 1) + link;
+  }
+  return std::string();
+}
+
+std::string current_directory() {
+  char path[PATH_MAX];
+  if (!getcwd(path, sizeof path)) return "./";
+  std::string folder = path;
+  if (folder.back() != '/') folder += '/';
+  return folder;
 }
 
 char* try_read_entire_file(const char* path, int32_t* outLength) {
@@ -92,6 +129,8 @@ bool write_file_in_place(const char* path, const void* bytes, uint64_t size) {
 }
 
 bool folder_takes_new_files(const char* path) {
+  // Creating a file needs write and search permission on the folder; access
+  // also says no on a read-only mount, which a look at the mode bits would miss.
   const char* slash = strrchr(path, '/');
   std::string folder = slash ? std::string(path, size_t(slash - path) + 1) : std::string(".");
   return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;

@@ -3,20 +3,22 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 
-// One spare block per thread, so worlds built and released on several
-// threads never hand each other their grids. A thread that ends frees its block.
-struct SpareCells {
-  int32_t* cells;
-  size_t count;
-  ~SpareCells() { free(cells); }
-};
-static thread_local SpareCells spare;
+// One spare block for the process, handed to whichever thread builds next.
+// It is a plain pointer behind a lock, not a thread_local object with a
+// destructor: on Windows such a destructor can run at a thread's end on
+// storage the thread-local emulation has already released. A block still
+// spare when the process ends stays reachable here and goes with the process.
+static std::mutex spareLock;
+static int32_t* spareCells;
+static size_t spareCount;
 
 int32_t* take_spare_cells(size_t count) {
-  if (!spare.cells || spare.count != count) return nullptr;
-  int32_t* cells = spare.cells;
-  spare.cells = nullptr;
+  std::lock_guard<std::mutex> hold(spareLock);
+  if (!spareCells || spareCount != count) return nullptr;
+  int32_t* cells = spareCells;
+  spareCells = nullptr;
   return cells;
 }
 
@@ -25,9 +27,10 @@ void release_world(World& world) {
   list_free(world.walkers);
   list_free(world.bullets);
   if (world.grid.cells) {
-    free(spare.cells);
-    spare.cells = world.grid.cells;
-    spare.count = size_t(world.grid.width) * size_t(world.grid.height) * 3;
+    std::lock_guard<std::mutex> hold(spareLock);
+    free(spareCells);
+    spareCells = world.grid.cells;
+    spareCount = size_t(world.grid.width) * size_t(world.grid.height) * 3;
   }
   world = {};
 }

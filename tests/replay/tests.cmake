@@ -4,15 +4,6 @@ set(T ${CMAKE_CURRENT_LIST_DIR})
 ostrel_test(replay_test SOURCES ${T}/replay_test.cpp LIBS ostrel_replay LABELS replay)
 if(TARGET replay_test)
   target_compile_definitions(replay_test PRIVATE GOLDEN_REPLAYS="${CMAKE_SOURCE_DIR}/tests/replays")
-  if(WIN32)
-    # KNOWN FAULT on Windows, left out here so the step stays green: about one
-    # run in six of this verification on three threads at once ends in a page
-    # fault inside SpareCells::~SpareCells (src/game/world.cpp), the destructor
-    # of a thread_local, run at thread exit. With mingw-w64's emulated TLS
-    # (GCC 12) such a destructor can run on storage already released.
-    set_tests_properties(replay_test PROPERTIES
-      ENVIRONMENT "GTEST_FILTER=-ReplayVerification.AScriptedRunVerifiesThroughItsFileAndOnSeveralThreadsAtOnce")
-  endif()
 endif()
 
 # Re-records the golden replays from scripted input, on purpose:

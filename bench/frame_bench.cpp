@@ -29,6 +29,8 @@ struct Game {
   std::vector<uint8_t> block = std::vector<uint8_t>(672 * 392 * 4);
   Canvas canvas = {block.data() + (16 * 672 + 16) * 4, 640, 360, 672, 16};
   Sprites sprites = {};
+  LevelSections sections;
+  GridBlock grid;
   World world = {};
   Rng rng = {7};
   float shake = 0;
@@ -36,7 +38,8 @@ struct Game {
   Game() {
     Fault fault;
     if (!load_sprites(sprites, fault)) exit(report_fault(fault));
-    world = build_world(rng);
+    read_level_sections_or_stop(sections, nullptr);
+    world = build_world(sections, grid, rng);
     // Put the player mid-air next to its first ghost, with bullets all around.
     const Ghost& ghost = world.ghosts[world.ghosts.len / 2];
     world.pos = world.camera = {ghost.pos.x - 6, ghost.pos.y - 4};

@@ -37,18 +37,25 @@ struct QuietStdout {
   }
 };
 
+// A restart: a new level from the sections read at start-up, into the grid
+// block the last level used.
 void BM_BuildWorld(benchmark::State& state) {
   Rng rng = {1};
   size_t listBytes = 0;
+  LevelSections sections;
+  read_level_sections_or_stop(sections, ROOT.c_str());
+  GridBlock block;
   {
     QuietStdout quiet;
     for (auto _ : state) {
-      World world = build_world_from(ROOT.c_str(), rng);
+      World world = build_world(sections, block, rng);
       listBytes = world.ghosts.cap * sizeof(Ghost) + world.walkers.cap * sizeof(Walker);
       benchmark::DoNotOptimize(world.grid.cells);
       release_world(world);
     }
   }
+  release_grid_block(block);
+  release_level_sections(sections);
   rusage usage;
   getrusage(RUSAGE_SELF, &usage);
   state.counters["world_MB"] = double(size_t(LEVEL_WIDTH) * SECTION_HEIGHT * 12 + listBytes) / 1e6;
@@ -57,22 +64,20 @@ void BM_BuildWorld(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildWorld)->Unit(benchmark::kMillisecond);
 
-// Frees the block a released world leaves aside, so the next build starts cold
-// as the first one of a process does.
-void drop_world(World& world) {
-  release_world(world);
-  free(take_spare_cells(size_t(LEVEL_WIDTH) * SECTION_HEIGHT * 3));
-}
-
 // The first build of a process on the main thread: read, fault the grid in, lay out.
 void BM_FirstBuildPlain(benchmark::State& state) {
   Rng rng = {1};
   QuietStdout quiet;
   for (auto _ : state) {
-    World world = build_world_from(ROOT.c_str(), rng);
+    LevelSections sections;
+    GridBlock block;
+    read_level_sections_or_stop(sections, ROOT.c_str());
+    World world = build_world(sections, block, rng);
     benchmark::DoNotOptimize(world.grid.cells);
     state.PauseTiming();
-    drop_world(world);
+    release_world(world);
+    release_grid_block(block);
+    release_level_sections(sections);
     state.ResumeTiming();
   }
 }
@@ -81,12 +86,14 @@ BENCHMARK(BM_FirstBuildPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
 // What the worker does while the window comes up (off the main thread).
 void BM_FirstBuildWorkerPart(benchmark::State& state) {
   for (auto _ : state) {
-    LevelParts parts;
-    read_level_parts(parts, ROOT.c_str(), false);
-    prepare_level_cells(parts);
-    benchmark::DoNotOptimize(parts.cells);
+    LevelSections sections;
+    GridBlock block;
+    read_level_sections(sections, ROOT.c_str(), false);
+    prepare_grid_block(block);
+    benchmark::DoNotOptimize(block.cells);
     state.PauseTiming();
-    release_level_parts(parts);
+    release_grid_block(block);
+    release_level_sections(sections);
     state.ResumeTiming();
   }
 }
@@ -105,10 +112,11 @@ void BM_FirstBuildPreparedMainPart(benchmark::State& state) {
     prep.worker.join();
     // finish_level_prep without the join, which is done above.
     state.ResumeTiming();
-    World world = assemble_world(prep.parts, rng);
+    stop_on_broken_sections(prep.sections);
+    World world = build_world(prep.sections, prep.block, rng);
     benchmark::DoNotOptimize(world.grid.cells);
     state.PauseTiming();
-    drop_world(world);
+    release_world(world);
     state.ResumeTiming();
   }
 }

@@ -23,6 +23,17 @@ double cpu_seconds() {
   return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
+// The sections read once for the process and one grid block, as a verifier keeps them.
+struct BenchLevel {
+  LevelSections sections;
+  GridBlock block;
+  BenchLevel() { read_level_sections_or_stop(sections, nullptr); }
+};
+BenchLevel& shipped_level() {
+  static BenchLevel level;
+  return level;
+}
+
 Replay golden(const char* name) {
   Replay r;
   std::string reason;
@@ -50,7 +61,7 @@ void BM_ReplayFrames(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     Rng rng = {r.seed};
-    World world = build_world(rng);
+    World world = build_world(shipped_level().sections, shipped_level().block, rng);
     bool debugCam = r.debugCam;
     TickEvents events = {};
     int64_t runTicks = 0;
@@ -80,7 +91,7 @@ void BM_VerifyReplay(benchmark::State& state) {
   double cpu = 0, game = 0;
   for (auto _ : state) {
     double start = cpu_seconds();
-    ReplayCheck check = simulate_replay(r);
+    ReplayCheck check = simulate_replay(r, shipped_level().sections, shipped_level().block);
     cpu += cpu_seconds() - start;
     game += game_seconds(r);
     if (!check.reproduced) state.SkipWithError("the replay did not reproduce");

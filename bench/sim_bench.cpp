@@ -72,7 +72,10 @@ World shipped_world(Rng& rng) {
   int null = open("/dev/null", O_WRONLY);
   dup2(null, 1);
   close(null);
-  World world = build_world_from(LEVEL_SOURCE_ROOT, rng);
+  static LevelSections sections;  // read once, kept until the process ends
+  static GridBlock block;
+  if (!sections.stamps[0].cells) read_level_sections_or_stop(sections, LEVEL_SOURCE_ROOT);
+  World world = build_world(sections, block, rng);
   fflush(stdout);
   dup2(saved, 1);
   close(saved);

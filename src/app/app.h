@@ -34,6 +34,7 @@
 #include "draw/compose.h"
 #include "frame/frame_clock.h"
 #include "imm.h"
+#include "level/level.h"
 #include "input.h"
 #include "pixel.h"
 #include "replay/replay_save.h"
@@ -54,7 +55,9 @@ struct App {
 
   // The run.
   Rng rng;            // the game's one generator, seeded once from the calendar time, never reseeded
-  World world;
+  LevelSections sections;  // read and checked once at start-up; every level is built from them
+  GridBlock grid;          // the level grid's memory, reused by every level
+  World world;             // its grid borrowed from `grid`
   int64_t runTicks;   // ticks of the current run, from its world's build
   Replay runReplay;   // the player's run as it goes, saved when it ends
   ReplaySaver replaySaver;

@@ -105,7 +105,7 @@ static void start_first_run(App& app, LevelPrep& levelPrep) {
   if (app.owner == RunOwner::Replay) begin_playback(app.playback, app.timedemo, app.rng, app.debugCam);
   // A run's replay starts from the generator as the level builder found it.
   start_replay(app.runReplay, app.rng.state, app.debugCam);
-  app.world = finish_level_prep(levelPrep, app.rng);
+  app.world = finish_level_prep(levelPrep, app.rng, app.sections, app.grid);
   log_time("level init");
 }
 

@@ -6,7 +6,12 @@
 #include "replay/replay_verify.h"
 
 int verify_replay_mode(const Replay& replay) {
-  ReplayCheck check = simulate_replay(replay);
+  LevelSections sections;
+  read_level_sections_or_stop(sections, nullptr);
+  GridBlock block;
+  ReplayCheck check = simulate_replay(replay, sections, block);
+  release_grid_block(block);
+  release_level_sections(sections);
   printf("%s\n", describe_check(replay, check).c_str());
   fflush(stdout);
   return check.reproduced ? 0 : 1;

@@ -25,12 +25,13 @@ void keep_run_frame(App& app, const FrameTicks& ticks, const FrameStep& step) {
 }
 
 void restart_run(App& app) {
-  // Releasing the old world first lets the new level reuse its grid block and
-  // halves the peak memory; the autopilot lets go of the old grid too.
+  // The new level is built into the old one's grid block, from the sections
+  // read at start-up: no file is read and nothing can stop the game here.
+  // The autopilot lets go of the old grid first.
   if (app.owner == RunOwner::Autopilot) autopilot_start(app.pilot, app.line.person, uint32_t(time(nullptr)));
   release_world(app.world);
   start_replay(app.runReplay, app.rng.state, app.debugCam);
-  app.world = build_world(app.rng);
+  app.world = build_world(app.sections, app.grid, app.rng);
   app.runTicks = 0;
   if (app.owner == RunOwner::Replay) app.owner = RunOwner::Player;  // R after (or during) a watched run
   app.playback.on = false;

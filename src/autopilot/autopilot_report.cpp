@@ -52,13 +52,13 @@ std::string ending(const World& w) {
   return w.vel.y >= 0 ? "floor" : "ceiling";
 }
 
-RunResult play_run(const ReportOptions& options, uint32_t seed) {
+RunResult play_run(const ReportOptions& options, uint32_t seed, const LevelSections& sections, GridBlock& block) {
   RunResult result = {};
   List<PlacedSection> placed = {};
   HeadlessRun run = {};
   run.rng = {seed};
   start_replay(run.replay, seed, run.debugCam);
-  run.world = build_world_from(nullptr, run.rng, &placed);
+  run.world = build_world(sections, block, run.rng, &placed);
   Autopilot pilot = {};
   pilot.stick = options.stick;
   autopilot_start(pilot, options.person, report_pilot_seed(seed));
@@ -135,13 +135,18 @@ uint32_t report_pilot_seed(uint32_t levelSeed) { return levelSeed * 2654435761u 
 int run_autopilot_report(const ReportOptions& options) {
   std::vector<RunResult> results(size_t(std::max(options.runs, 0)));
   std::atomic<int32_t> next(0);
+  LevelSections sections;
+  read_level_sections_or_stop(sections, nullptr);
   auto worker = [&] {
+    GridBlock block;  // each thread builds its levels into its own
     for (int32_t i = next++; i < options.runs; i = next++) {
-      const RunResult& r = results[size_t(i)] = play_run(options, options.firstSeed + uint32_t(i));
+      const RunResult& r = results[size_t(i)] =
+          play_run(options, options.firstSeed + uint32_t(i), sections, block);
       // Progress for long reports; the report itself follows in seed order at the end.
       fprintf(stderr, "done: seed %u: %.0f m, %.1f s, %s, section %d at column %d, row %d\n", r.end.seed,
               r.end.distance, r.end.seconds, r.end.how.c_str(), r.end.section, r.column, r.row);
     }
+    release_grid_block(block);
   };
   int32_t threads = int32_t(std::max(1u, std::thread::hardware_concurrency()));
   threads = std::max(1, std::min(threads, options.runs));
@@ -149,6 +154,7 @@ int run_autopilot_report(const ReportOptions& options) {
   for (int32_t t = 1; t < threads; t++) helpers.emplace_back(worker);
   worker();
   for (std::thread& t : helpers) t.join();
+  release_level_sections(sections);
 
   int32_t entered[SECTION_COUNT] = {}, crossed[SECTION_COUNT] = {};
   std::vector<float> distances, seconds;

@@ -8,7 +8,7 @@
 //   HeadlessRun run = {};
 //   run.rng = {seed};
 //   start_replay(run.replay, seed, run.debugCam);
-//   run.world = build_world(run.rng);
+//   run.world = build_world(sections, block, run.rng);
 //   for (;;) {
 //     int32_t ticks = begin_headless_frame(run);
 //     ... decide the mouse motion ...

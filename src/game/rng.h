@@ -3,7 +3,7 @@
 // state owns its sequence, so two values never disturb each other.
 //
 //   Rng rng = {seed};
-//   World world = build_world(rng);       // the level's draws
+//   World world = build_world(sections, block, rng);  // the level's draws
 //   run_tick(world, rng, ...);            // ghost reloads, walker sounds
 //   compose_frame(canvas, world, rng, ...)  // two camera-jitter draws a frame
 //

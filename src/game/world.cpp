@@ -3,35 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <mutex>
-
-// One spare block for the process, handed to whichever thread builds next.
-// It is a plain pointer behind a lock, not a thread_local object with a
-// destructor: on Windows such a destructor can run at a thread's end on
-// storage the thread-local emulation has already released. A block still
-// spare when the process ends stays reachable here and goes with the process.
-static std::mutex spareLock;
-static int32_t* spareCells;
-static size_t spareCount;
-
-int32_t* take_spare_cells(size_t count) {
-  std::lock_guard<std::mutex> hold(spareLock);
-  if (!spareCells || spareCount != count) return nullptr;
-  int32_t* cells = spareCells;
-  spareCells = nullptr;
-  return cells;
-}
 
 void release_world(World& world) {
   list_free(world.ghosts);
   list_free(world.walkers);
   list_free(world.bullets);
-  if (world.grid.cells) {
-    std::lock_guard<std::mutex> hold(spareLock);
-    free(spareCells);
-    spareCells = world.grid.cells;
-    spareCount = size_t(world.grid.width) * size_t(world.grid.height) * 3;
-  }
   world = {};
 }
 

@@ -38,18 +38,13 @@ struct World {
   List<Ghost> ghosts;
   List<Walker> walkers;
   List<Bullet> bullets;
-  TileGrid grid;  // 100000 x 50 cells
+  TileGrid grid;  // 100000 x 50 cells, borrowed from the builder's grid block
   Vec2 origin;    // start point: the distance travelled is pos.x - origin.x
 };
 
-// Releases the world's lists and grid and leaves it all-zero. The grid block
-// is kept aside for the next world of the same size (see take_spare_cells).
+// Releases the world's lists and leaves it all-zero. The grid's cells belong
+// to whoever built the world (the level builder's grid block) and stay.
 void release_world(World& world);
-
-// The block of the last released grid when it holds `count` values, else null.
-// A restart that builds into it writes memory that is already mapped instead
-// of faulting 60 MB in again. The caller owns what it takes.
-int32_t* take_spare_cells(size_t count);
 
 // Whether the box with corner (minX, minY) and the given size touches a solid
 // cell. Cells outside the grid are not solid; a far edge exactly on a cell

@@ -529,65 +529,90 @@ struct RowWriter {
 
 }  // namespace
 
-void read_level_part(LevelParts& parts, const char* root, int32_t n) {
+void read_level_section(LevelSections& sections, const char* root, int32_t n) {
   char* relative = section_path(n);
   std::string path = root ? std::string(root) + "/" + relative : std::string(relative);
   free(relative);
   Section section = {};
-  if (read_section(section, path.c_str(), parts.reasons[n], parts.unopened[n]) &&
-      check_section(section, path.c_str(), parts.reasons[n]))
-    parts.stamps[n] = make_stamp(section);
+  if (read_section(section, path.c_str(), sections.reasons[n], sections.unopened[n]) &&
+      check_section(section, path.c_str(), sections.reasons[n]))
+    sections.stamps[n] = make_stamp(section);
   release_section(section);
 }
 
-void read_level_parts(LevelParts& parts, const char* root, bool sideBySide) {
+void read_level_sections(LevelSections& sections, const char* root, bool sideBySide) {
   if (!sideBySide) {
-    for (int32_t n = 0; n < SECTION_COUNT; n++) read_level_part(parts, root, n);
+    for (int32_t n = 0; n < SECTION_COUNT; n++) read_level_section(sections, root, n);
     return;
   }
   // Parsing is most of this: the two halves of the files are read side by side.
   std::thread helper([&] {
-    for (int32_t n = 1; n < SECTION_COUNT; n += 2) read_level_part(parts, root, n);
+    for (int32_t n = 1; n < SECTION_COUNT; n += 2) read_level_section(sections, root, n);
   });
-  for (int32_t n = 0; n < SECTION_COUNT; n += 2) read_level_part(parts, root, n);
+  for (int32_t n = 0; n < SECTION_COUNT; n += 2) read_level_section(sections, root, n);
   helper.join();
 }
 
-void prepare_level_cells(LevelParts& parts, const std::atomic<bool>* stop) {
-  if (!parts.cells) parts.cells = try_allocate_cells();
-  if (!parts.cells) return;
+bool level_sections_usable(const LevelSections& sections, std::string& reason) {
+  for (int32_t n = 0; n < SECTION_COUNT; n++) {
+    if (!sections.stamps[n].cells) {
+      reason = sections.reasons[n];
+      return false;
+    }
+  }
+  return true;
+}
+
+void stop_on_broken_sections(const LevelSections& sections) {
+  for (int32_t n = 0; n < SECTION_COUNT; n++)
+    if (sections.unopened[n]) printf("Could not read mapfile\n");
+  for (int32_t n = 0; n < SECTION_COUNT; n++) CHECK_MSG(sections.stamps[n].cells, "%s", sections.reasons[n].c_str());
+}
+
+void read_level_sections_or_stop(LevelSections& sections, const char* root) {
+  TraceScope scope("read_level_sections");
+  read_level_sections(sections, root, true);
+  stop_on_broken_sections(sections);
+}
+
+void release_level_sections(LevelSections& sections) {
+  for (Stamp& stamp : sections.stamps) {
+    free(stamp.cells);
+    list_free(stamp.markers);
+  }
+  sections = LevelSections();
+}
+
+void prepare_grid_block(GridBlock& block, const std::atomic<bool>* stop) {
+  if (!block.cells) block.cells = try_allocate_cells();
+  if (!block.cells) return;
   // Writing every page now is what makes the later build cheap; the value is
   // overwritten by the layout. One huge page at a time, so that a thread
   // waiting for this one never waits for more than one page.
   const size_t bytes = sizeof(int32_t) * GRID_VALUES;
   const size_t chunk = 2u << 20;
-  char* block = reinterpret_cast<char*>(parts.cells);
+  char* cells = reinterpret_cast<char*>(block.cells);
   for (size_t done = 0; done < bytes && !(stop && *stop); done += chunk)
-    memset(block + done, 0xFF, std::min(chunk, bytes - done));
+    memset(cells + done, 0xFF, std::min(chunk, bytes - done));
 }
 
-void release_level_parts(LevelParts& parts) {
-  for (Stamp& stamp : parts.stamps) {
-    free(stamp.cells);
-    list_free(stamp.markers);
-  }
-  free(parts.cells);
-  parts = LevelParts();
+void release_grid_block(GridBlock& block) {
+  free(block.cells);
+  block.cells = nullptr;
 }
 
-World assemble_world(LevelParts& parts, Rng& rng, List<PlacedSection>* placedSections) {
-  for (int32_t n = 0; n < SECTION_COUNT; n++)
-    if (parts.unopened[n]) printf("Could not read mapfile\n");
-  for (int32_t n = 0; n < SECTION_COUNT; n++) CHECK_MSG(parts.stamps[n].cells, "%s", parts.reasons[n].c_str());
+World build_world(const LevelSections& sections, GridBlock& block, Rng& rng, List<PlacedSection>* placedSections) {
+  TraceScope scope("build_world");
+  std::string reason;
+  CHECK_MSG(level_sections_usable(sections, reason), "laying out a level from broken sections: %s", reason.c_str());
+  if (!block.cells) block.cells = try_allocate_cells();
+  CHECK_MSG(block.cells != nullptr, "cannot allocate the level grid (%zu bytes)", sizeof(int32_t) * GRID_VALUES);
 
   World world = {};
   TileGrid& grid = world.grid;
   grid.width = LEVEL_WIDTH;
   grid.height = SECTION_HEIGHT;
-  grid.cells = parts.cells;
-  parts.cells = nullptr;
-  if (!grid.cells) grid.cells = try_allocate_cells();
-  CHECK_MSG(grid.cells != nullptr, "cannot allocate the level grid (%zu bytes)", sizeof(int32_t) * GRID_VALUES);
+  grid.cells = block.cells;
 
   // The random draws first, in the order the level is scanned: section by
   // section, and within one its markers row by row, left to right.
@@ -596,7 +621,7 @@ World assemble_world(LevelParts& parts, Rng& rng, List<PlacedSection>* placedSec
   while (column < LEVEL_END) {
     uint32_t v = uint32_t(random_unit(rng) * 16777216.0f);
     int32_t index = column == 0 ? 0 : int32_t(1 + v % 9);
-    const Stamp& stamp = parts.stamps[index];
+    const Stamp& stamp = sections.stamps[index];
     list_add(placed, index);
     if (placedSections) list_add(*placedSections, PlacedSection{column, index});
     for (const Marker& marker : stamp.markers) {
@@ -620,7 +645,7 @@ World assemble_world(LevelParts& parts, Rng& rng, List<PlacedSection>* placedSec
   for (int32_t r = 0; r < SECTION_HEIGHT; r++) {
     RowWriter row(grid.cells + r * rowValues);
     for (int32_t index : placed) {
-      const Stamp& stamp = parts.stamps[index];
+      const Stamp& stamp = sections.stamps[index];
       row.put(stamp.cells + size_t(r) * stamp.width * 3, size_t(stamp.width) * 3);
     }
     // Columns after the last section stay empty (-1 in all three values).
@@ -631,17 +656,5 @@ World assemble_world(LevelParts& parts, Rng& rng, List<PlacedSection>* placedSec
   printf("sectionCount: %d\n", count);
 
   world.pos = world.camera = world.origin = Vec2{80, 60};
-  release_level_parts(parts);
   return world;
 }
-
-World build_world_from(const char* root, Rng& rng, List<PlacedSection>* placed) {
-  TraceScope scope("build_world");
-  LevelParts parts;
-  read_level_parts(parts, root, true);
-  // A restart writes into the last world's block, already mapped.
-  parts.cells = take_spare_cells(GRID_VALUES);
-  return assemble_world(parts, rng, placed);
-}
-
-World build_world(Rng& rng) { return build_world_from(nullptr, rng); }

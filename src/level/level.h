@@ -1,13 +1,18 @@
 // Level: reads the section maps (Tiled JSON, "res/section0.json" ... "res/section9.json")
 // and stitches a World's 100000 x 50 grid from them at random, with its ghosts and walkers.
 //
-//   World world = build_world(rng);  // reads all ten files; a broken one stops the game (status 3)
+//   LevelSections sections;
+//   read_level_sections_or_stop(sections, nullptr);  // once; a broken file stops the game (status 3)
+//   GridBlock block;
+//   World world = build_world(sections, block, rng);  // every run, from the same value
 //   ...
 //   release_world(world);
+//   release_grid_block(block);
+//   release_level_sections(sections);
 //
 // The reader never stops the program: load_section and check_section return false
 // and say what is wrong in `reason` ("res/section3.json: layer 2 is 48 rows high,
-// want 50 ..."); build_world turns that into a fatal stop before anything is played.
+// want 50 ..."); only start-up turns that into a fatal stop, before anything is played.
 #pragma once
 
 #include <atomic>
@@ -77,28 +82,52 @@ struct Stamp {
   List<Marker> markers;
 };
 
-// Everything a build needs before its first random draw. Reading it prints
-// nothing and draws nothing, so it may run ahead on any thread (see level_prep.h).
-struct LevelParts {
+// The ten sections as the builder uses them, read and checked once per
+// process: every level after that is laid out from this value, and no file is
+// read again. Reading prints nothing and draws nothing, so it may run ahead on
+// any thread (see level_prep.h).
+struct LevelSections {
   Stamp stamps[SECTION_COUNT] = {};    // null cells where the section is broken
   std::string reasons[SECTION_COUNT];  // why, naming the file
   bool unopened[SECTION_COUNT] = {};   // the file could not be opened at all
-  int32_t* cells = nullptr;            // the grid block, when one is ready to be written
 };
 
 // Reads and checks the ten files section_path(0..9), under `root` when it is
 // not null; `sideBySide` reads two at a time on a second thread. Broken
-// sections are only noted: assemble_world reports them.
-void read_level_parts(LevelParts& parts, const char* root, bool sideBySide);
-void read_level_part(LevelParts& parts, const char* root, int32_t n);  // file n alone
+// sections are only noted in the value.
+void read_level_sections(LevelSections& sections, const char* root, bool sideBySide);
+void read_level_section(LevelSections& sections, const char* root, int32_t n);  // file n alone
 
-// Allocates the grid block and writes every page of it once (60 MB), so that
-// the build itself does not wait for the system to fault the memory in.
+// True when all ten sections are usable; else false with the first broken one's reason.
+bool level_sections_usable(const LevelSections& sections, std::string& reason);
+
+// The start-up check: prints "Could not read mapfile" for each file that
+// could not be opened, then stops the game (status 3) on the first broken
+// section with the reason. Returns only when all ten are usable.
+void stop_on_broken_sections(const LevelSections& sections);
+
+// read_level_sections side by side, then stop_on_broken_sections: for the
+// windowless modes and tools, where reading is their start-up.
+void read_level_sections_or_stop(LevelSections& sections, const char* root);
+
+// Frees the stamps and leaves the value empty.
+void release_level_sections(LevelSections& sections);
+
+// The 60 MB block a level's grid is written into. Whoever builds levels owns
+// one (the game, each verifier thread) and builds every level into it: a World
+// only borrows it, so the block outlives the worlds built into it and holds one
+// level at a time. Reusing it saves faulting 60 MB in for every level.
+struct GridBlock {
+  int32_t* cells = nullptr;
+};
+
+// Allocates the block when there is none and writes every page of it once, so
+// that the first build does not wait for the system to fault the memory in.
 // Gives up between two pages once `stop` is set: the layout faults the rest in.
-void prepare_level_cells(LevelParts& parts, const std::atomic<bool>* stop = nullptr);
+void prepare_grid_block(GridBlock& block, const std::atomic<bool>* stop = nullptr);
 
-// Frees whatever the parts hold and leaves them empty.
-void release_level_parts(LevelParts& parts);
+// Frees the block; a world built into it must not be used after.
+void release_grid_block(GridBlock& block);
 
 // Where one section of a level went: its first column and its file number.
 struct PlacedSection {
@@ -106,21 +135,11 @@ struct PlacedSection {
   int32_t type;  // n of "res/section%d.json"
 };
 
-// Lays the level out from the parts with draws from `rng`, exactly as
-// build_world does, and releases the parts. Prints "Could not read mapfile"
-// for each file that could not be opened, then stops the game on the first
-// broken section; prints "sectionCount: %d\n". When `placed` is given, the
-// sections are appended to it in level order.
-World assemble_world(LevelParts& parts, Rng& rng, List<PlacedSection>* placed = nullptr);
-
-// A new World for one run from the files section_path(0..9): section 0 at
-// column 0, then sections 1-9 drawn from `rng` until column 99500 is reached;
-// each ghost and walker draws its place (and a ghost its first timer) after. Prints
-// "sectionCount: %d\n". A file that cannot be read or breaks the checks above
-// is fatal, with a message naming the file and the fault.
-World build_world(Rng& rng);
-
-// The same with the section files under `root` (root/res/section%d.json), for
-// tests and tools. When `placed` is given, the sections are appended to it in
-// level order.
-World build_world_from(const char* root, Rng& rng, List<PlacedSection>* placed = nullptr);
+// A new World for one run, laid out from usable sections (see
+// level_sections_usable) into `block`: section 0 at column 0, then sections
+// 1-9 drawn from `rng` until column 99500 is reached; each ghost and walker
+// draws its place (and a ghost its first timer) after. Prints
+// "sectionCount: %d\n". Reads no file and never stops the game. When `placed`
+// is given, the sections are appended to it in level order.
+World build_world(const LevelSections& sections, GridBlock& block, Rng& rng,
+                    List<PlacedSection>* placed = nullptr);

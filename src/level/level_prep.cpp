@@ -26,14 +26,15 @@ void yield_to_main_thread() {
 
 // Reads sections not yet claimed by either thread.
 void read_unclaimed_sections(LevelPrep& prep) {
-  for (int32_t n; (n = prep.nextSection.fetch_add(1)) < SECTION_COUNT;) read_level_part(prep.parts, prep.root, n);
+  for (int32_t n; (n = prep.nextSection.fetch_add(1)) < SECTION_COUNT;) read_level_section(prep.sections, prep.root, n);
 }
 
 }  // namespace
 
 LevelPrep::~LevelPrep() {
   if (worker.joinable()) worker.join();
-  release_level_parts(parts);
+  release_level_sections(sections);
+  release_grid_block(block);
 }
 
 void start_level_prep(LevelPrep& prep, const char* root) {
@@ -41,17 +42,23 @@ void start_level_prep(LevelPrep& prep, const char* root) {
   prep.worker = std::thread([&prep] {
     yield_to_main_thread();
     read_unclaimed_sections(prep);
-    prepare_level_cells(prep.parts, &prep.finishing);
+    prepare_grid_block(prep.block, &prep.finishing);
   });
 }
 
-World finish_level_prep(LevelPrep& prep, Rng& rng) {
-  TraceScope scope("build_world");
+World finish_level_prep(LevelPrep& prep, Rng& rng, LevelSections& sections, GridBlock& block) {
+  TraceScope scope("finish_level_prep");
   // When the worker has fallen behind (a busy machine), the files it has not
   // begun are read here at full priority, and the layout faults in the pages
   // it has not reached.
   prep.finishing = true;
   read_unclaimed_sections(prep);
   if (prep.worker.joinable()) prep.worker.join();
-  return assemble_world(prep.parts, rng);
+  stop_on_broken_sections(prep.sections);
+  // Plain records: a copy and a reset hand the ownership over.
+  sections = prep.sections;
+  prep.sections = LevelSections();
+  block = prep.block;
+  prep.block = GridBlock();
+  return build_world(sections, block, rng);
 }

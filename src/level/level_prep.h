@@ -5,7 +5,7 @@
 //   LevelPrep prep;
 //   start_level_prep(prep);                  // once the working directory is set
 //   ...                                      // window, graphics, settings
-//   World world = finish_level_prep(prep, rng);  // the same World build_world(rng) would give
+//   World world = finish_level_prep(prep, rng, sections, block);  // hands both over, then builds
 //
 // The worker prints nothing and never touches a random generator or the
 // trace: the log lines, the random draws and any fatal stop for a broken
@@ -23,7 +23,8 @@
 struct LevelPrep {
   std::thread worker;
   const char* root = nullptr;
-  LevelParts parts;                     // written by both threads until the worker is joined
+  LevelSections sections;               // written by both threads until the worker is joined
+  GridBlock block;                      // faulted in by the worker
   std::atomic<int32_t> nextSection{0};  // the next section file nobody has claimed
   std::atomic<bool> finishing{false};   // the main thread wants the level now
   // A start-up that ends early still waits for the worker, which holds files and memory.
@@ -34,7 +35,9 @@ struct LevelPrep {
 // null; a given root must stay valid until the prep is finished).
 void start_level_prep(LevelPrep& prep, const char* root = nullptr);
 
-// Waits for the worker and lays the level out with draws from `rng`, exactly
-// as build_world_from(root, rng) would. Once per prep; a prep that
-// was never started is read here.
-World finish_level_prep(LevelPrep& prep, Rng& rng);
+// Waits for the worker, stops the game on a broken section (the start-up
+// check, stop_on_broken_sections), hands the sections and the grid block over
+// to the caller, who keeps them for every later level, and builds the first
+// level from them with draws from `rng`. Once per prep; a prep that was never
+// started is read here.
+World finish_level_prep(LevelPrep& prep, Rng& rng, LevelSections& sections, GridBlock& block);

@@ -6,11 +6,11 @@
 #include "level/level.h"
 #include "game/replay_hash.h"
 
-ReplayCheck simulate_replay(const Replay& replay, const char* root) {
+ReplayCheck simulate_replay(const Replay& replay, const LevelSections& sections, GridBlock& block) {
   ReplayCheck check = {};
   check.firstBadTick = -1;
   Rng rng = {replay.seed};
-  World world = root ? build_world_from(root, rng) : build_world(rng);
+  World world = build_world(sections, block, rng);
   bool debugCam = replay.debugCam;
   TickEvents events = {};
   int64_t runTicks = 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "level/level.h"
 #include "replay/replay.h"
 
 struct ReplayCheck {
@@ -18,10 +19,11 @@ struct ReplayCheck {
   int64_t lastGoodTick;  // last checkpoint tick that agreed; 0 when none did
 };
 
-// Builds the world from a generator at replay.seed (build_world, or
-// build_world_from(root) when `root` is given) and runs every recorded frame.
-// Touches no state outside its own: checks may run side by side.
-ReplayCheck simulate_replay(const Replay& replay, const char* root = nullptr);
+// Builds the level from the sections into `block` with a generator at
+// replay.seed and runs every recorded frame. Touches no state outside its
+// own and the block: checks may run side by side, sharing the sections, each
+// with its own block.
+ReplayCheck simulate_replay(const Replay& replay, const LevelSections& sections, GridBlock& block);
 
 // The one line --verify-replay prints for the check, without a line feed:
 // "replay ok: ..." or "replay diverged: ...".

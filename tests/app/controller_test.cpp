@@ -15,6 +15,7 @@
 #include "game/replay_hash.h"
 #include "input.h"
 #include "level/level.h"
+#include "test_level.h"
 #include "trace.h"
 
 namespace {
@@ -210,10 +211,12 @@ struct PumpedRun {
   ControllerPlay play = {};
   std::vector<uint64_t> hashes;  // the run's state after every frame
 
+  TestLevel level;
+
   PumpedRun() {
     run.rng = {4242};
     start_replay(run.replay, 4242, run.debugCam);
-    run.world = build_world(run.rng);
+    run.world = level.build(run.rng);
     run.clock.introClock = INTRO_LENGTH;  // as C would
   }
   ~PumpedRun() {

@@ -37,7 +37,10 @@ struct SimTest : testing::Test {
     for (int i = 0; i < 60 * 50 * 3; i++) world.grid.cells[i] = -1;
     world.pos = world.camera = world.origin = {80, 60};
   }
-  void TearDown() override { release_world(world); }
+  void TearDown() override {
+    free(world.grid.cells);  // the test's own block: the world only borrows it
+    release_world(world);
+  }
 
   void set_ground(int col, int row) { world.grid.cells[(row * world.grid.width + col) * 3 + 2] = 5; }
   void fill_row(int row) {

@@ -132,9 +132,10 @@ TEST(ListDeathTest, IndexAndRemoveAreChecked) {
   list_free(list);
 }
 
-TEST(ReleaseWorld, FreesAndZeroes) {
+TEST(ReleaseWorld, FreesTheListsAndLeavesTheBorrowedGrid) {
+  int32_t cells[3] = {-1, -1, 0};
   World world = {};
-  world.grid.cells = static_cast<int32_t*>(malloc(12));
+  world.grid.cells = cells;
   world.grid.width = 1;
   world.grid.height = 1;
   list_add(world.ghosts, Ghost{{1, 2}, 0.5f});
@@ -142,6 +143,7 @@ TEST(ReleaseWorld, FreesAndZeroes) {
   world.pos = {3, 4};
   release_world(world);
   EXPECT_EQ(world.grid.cells, nullptr);
+  EXPECT_EQ(cells[2], 0) << "the grid belongs to its builder";
   EXPECT_EQ(world.ghosts.data, nullptr);
   EXPECT_EQ(world.bullets.len, 0u);
   EXPECT_EQ(world.pos.x, 0.0f);

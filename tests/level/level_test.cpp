@@ -17,6 +17,7 @@
 #include "level/level_prep.h"
 #include "death_pattern.h"
 #include "scratch.h"
+#include "test_level.h"
 
 namespace {
 
@@ -241,8 +242,9 @@ TEST(BuildWorld, PlacesSectionsAndEnemiesInScanOrder) {
   write_sections(root, sections);
   const uint32_t seed = 20240611;
   Rng generator = {seed};
+  TestLevel level(root.path.c_str());
   testing::internal::CaptureStdout();
-  World world = build_world_from(root.path.c_str(), generator);
+  World world = level.build(generator);
   std::string out = testing::internal::GetCapturedStdout();
 
   // Replay the choices with the reference generator.
@@ -339,8 +341,9 @@ TEST(BuildWorld, SectionStartingAt99499IsStillPlaced) {
   sections[0].width = 301;
   write_sections(root, sections);
   Rng generator = {1};
+  TestLevel level(root.path.c_str());
   testing::internal::CaptureStdout();
-  World world = build_world_from(root.path.c_str(), generator);
+  World world = level.build(generator);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "sectionCount: 200\n");
   const TileGrid& g = world.grid;
   for (int r = 0; r < 50; r++) {
@@ -421,8 +424,7 @@ TEST(BuildWorldDeathTest, BrokenSectionsStopWithTheFileAndTheFault) {
     } else {
       remove(path.c_str());
     }
-    Rng generator = {1};
-    EXPECT_EXIT(build_world_from(root.path.c_str(), generator), testing::ExitedWithCode(3), c.message);
+    EXPECT_EXIT(TestLevel level(root.path.c_str()), testing::ExitedWithCode(3), c.message);
   }
 }
 
@@ -479,31 +481,47 @@ TEST(CheckSection, TheGroundSheetsRealSizeLimitsTheTileNumbers) {
 // The ways a world gets built: on the calling thread, or read ahead on the
 // worker, which either races the finish or is done before it. The draws come
 // from the generator handed to the finish, whatever the worker did meanwhile.
+// A built world with the sections and the grid block it came from.
+struct Built {
+  LevelSections sections;
+  GridBlock block;
+  World world = {};
+  ~Built() {
+    release_world(world);
+    release_grid_block(block);
+    release_level_sections(sections);
+  }
+};
+
 struct BuildPath {
   const char* name;
-  World (*build)(const char* root, Rng& rng);
+  void (*build)(const char* root, Rng& rng, Built& out);
 };
 
 const BuildPath BUILD_PATHS[] = {
-    {"plain", [](const char* root, Rng& rng) { return build_world_from(root, rng); }},
+    {"plain",
+     [](const char* root, Rng& rng, Built& out) {
+       read_level_sections_or_stop(out.sections, root);
+       out.world = build_world(out.sections, out.block, rng);
+     }},
     {"read ahead, finished at once",
-     [](const char* root, Rng& rng) {
+     [](const char* root, Rng& rng, Built& out) {
        LevelPrep prep;
        start_level_prep(prep, root);
-       return finish_level_prep(prep, rng);
+       out.world = finish_level_prep(prep, rng, out.sections, out.block);
      }},
     {"read ahead, worker done first",
-     [](const char* root, Rng& rng) {
+     [](const char* root, Rng& rng, Built& out) {
        LevelPrep prep;
        start_level_prep(prep, root);
        prep.worker.join();
-       return finish_level_prep(prep, rng);
+       out.world = finish_level_prep(prep, rng, out.sections, out.block);
      }},
     {"never started",
-     [](const char* root, Rng& rng) {
+     [](const char* root, Rng& rng, Built& out) {
        LevelPrep prep;
        prep.root = root;
-       return finish_level_prep(prep, rng);
+       out.world = finish_level_prep(prep, rng, out.sections, out.block);
      }},
 };
 
@@ -542,7 +560,9 @@ TEST(LevelLayout, WholeGridIsTheChosenSectionsSideBySide) {
     SCOPED_TRACE(path.name);
     testing::internal::CaptureStdout();
     Rng generator = {seed};
-    World world = path.build(root.path.c_str(), generator);
+    Built built;
+    path.build(root.path.c_str(), generator, built);
+    const World& world = built.world;
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "sectionCount: " + std::to_string(count) + "\n");
     EXPECT_EQ(generator.state, uint32_t(rng.state));
     ASSERT_EQ(world.grid.width, 100000);
@@ -553,7 +573,6 @@ TEST(LevelLayout, WholeGridIsTheChosenSectionsSideBySide) {
       ADD_FAILURE() << "row " << i / 300000 << " column " << i % 300000 / 3 << " layer " << i % 3 << ": "
                     << *first.second << ", want " << *first.first;
     }
-    release_world(world);
   }
 }
 
@@ -562,13 +581,17 @@ TEST(LevelLayout, ReadAheadGivesTheSameWorldsAsThePlainBuild) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     testing::internal::CaptureStdout();
     Rng plainRng = {seed};
-    World plain = BUILD_PATHS[0].build(nullptr, plainRng);
+    Built plainBuilt;
+    BUILD_PATHS[0].build(nullptr, plainRng, plainBuilt);
+    const World& plain = plainBuilt.world;
     std::string plainOut = testing::internal::GetCapturedStdout();
     for (const BuildPath& path : BUILD_PATHS) {
       SCOPED_TRACE(path.name);
       testing::internal::CaptureStdout();
       Rng generator = {seed};
-      World world = path.build(nullptr, generator);
+      Built built;
+      path.build(nullptr, generator, built);
+      const World& world = built.world;
       EXPECT_EQ(testing::internal::GetCapturedStdout(), plainOut);
       EXPECT_EQ(generator.state, plainRng.state);
       EXPECT_EQ(memcmp(world.grid.cells, plain.grid.cells, size_t(100000) * 50 * 12), 0);
@@ -583,10 +606,40 @@ TEST(LevelLayout, ReadAheadGivesTheSameWorldsAsThePlainBuild) {
         EXPECT_EQ(world.ghosts[i].pos.y, plain.ghosts[i].pos.y) << "ghost " << i;
         EXPECT_EQ(world.ghosts[i].fireTimer, plain.ghosts[i].fireTimer) << "ghost " << i;
       }
-      release_world(world);
     }
-    release_world(plain);
   }
+}
+
+// After start-up the level's files are never read again: a restart builds
+// from the sections already read, into the same block, even with the files
+// gone or broken meanwhile, and each level is the one a fresh read would give.
+TEST(LevelLayout, LaterLevelsComeFromTheSectionsReadOnce) {
+  TempRoot root;
+  write_sections(root, varied_sections());
+  LevelSections sections;
+  read_level_sections_or_stop(sections, root.path.c_str());
+  Built fresh;
+  Rng freshRng = {99};
+  testing::internal::CaptureStdout();
+  BUILD_PATHS[0].build(root.path.c_str(), freshRng, fresh);
+  remove(root.res("section3.json").c_str());
+  write_text(root.res("section5.json"), "{");
+  GridBlock block;
+  Rng rng = {7};
+  World first = build_world(sections, block, rng);
+  int32_t* cells = first.grid.cells;
+  release_world(first);
+  rng = {99};
+  World again = build_world(sections, block, rng);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(again.grid.cells, cells) << "the second level did not reuse the block";
+  EXPECT_EQ(rng.state, freshRng.state);
+  EXPECT_EQ(memcmp(again.grid.cells, fresh.world.grid.cells, size_t(100000) * 50 * 12), 0);
+  EXPECT_EQ(again.walkers.len, fresh.world.walkers.len);
+  EXPECT_EQ(again.ghosts.len, fresh.world.ghosts.len);
+  release_world(again);
+  release_grid_block(block);
+  release_level_sections(sections);
 }
 
 // The worker runs while the window comes up: what it does must not show
@@ -601,8 +654,8 @@ TEST(LevelLayout, WorkerPrintsNothing) {
     LevelPrep prep;
     start_level_prep(prep, root.path.c_str());
     prep.worker.join();
-    EXPECT_NE(prep.parts.cells, nullptr) << "the grid was not made ready";
-    EXPECT_TRUE(prep.parts.unopened[4]);
+    EXPECT_NE(prep.block.cells, nullptr) << "the grid was not made ready";
+    EXPECT_TRUE(prep.sections.unopened[4]);
   }
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
@@ -649,7 +702,9 @@ TEST(LevelLayoutDeathTest, BrokenSectionStopsAtTheFinishWithThePlainMessage) {
           dup2(2, 1);
           setvbuf(stdout, nullptr, _IONBF, 0);
           Rng generator = {1};
-          finish_level_prep(prep, generator);
+          LevelSections sections;
+          GridBlock block;
+          finish_level_prep(prep, generator, sections, block);
         },
         testing::ExitedWithCode(3), c.before ? lines_in_order({"worker done", c.before, c.message}) : lines_in_order({"worker done", c.message}));
   }
@@ -725,8 +780,9 @@ TEST(ShippedSections, LoadAndFollowTheLevelRules) {
 
 TEST(ShippedSections, BuildAPlayableWorld) {
   Rng generator = {4242};
+  TestLevel level;
   testing::internal::CaptureStdout();
-  World world = build_world(generator);
+  World world = level.build(generator);
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out.rfind("sectionCount: ", 0), 0u) << out;
   int count = atoi(out.c_str() + 14);

@@ -314,7 +314,8 @@ TEST(GoldenReplays, ReproduceTheirRecordedEnds) {
   for (const GoldenLine& g : lines) {
     SCOPED_TRACE(g.name);
     Replay r = read_golden(g.name);
-    ReplayCheck check = simulate_replay(r);
+    TestLevel level;
+    ReplayCheck check = simulate_replay(r, level.sections, level.block);
     EXPECT_TRUE(check.reproduced) << describe_check(r, check);
     EXPECT_EQ(check.ticks, g.ticks);
     EXPECT_EQ(check.distance, g.distance);
@@ -340,7 +341,8 @@ TEST(ReplayVerification, AChangedInputIsFoundAtItsCheckpoint) {
   ASSERT_GE(r.checkpoints.size(), 3u);
   // Nudge the aim in tick 600: the states agree at tick 500 and differ from 750 on.
   r.inputs[600].mouseDx += 40;
-  ReplayCheck check = simulate_replay(r);
+  TestLevel level;
+  ReplayCheck check = simulate_replay(r, level.sections, level.block);
   EXPECT_FALSE(check.reproduced);
   EXPECT_EQ(check.firstBadTick, 750);
   EXPECT_EQ(check.lastGoodTick, 500);
@@ -361,13 +363,17 @@ TEST(ReplayVerification, AScriptedRunVerifiesThroughItsFileAndOnSeveralThreadsAt
   Replay loaded;
   std::string reason;
   ASSERT_TRUE(decode_replay(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), loaded, reason)) << reason;
-  // Two threads and this one at the same time: each check has its own generator.
+  // Two threads and this one at the same time, sharing the sections: each
+  // check has its own generator and grid block.
+  TestLevel level;
+  GridBlock blocks[3];
   ReplayCheck checks[3];
-  std::thread a([&] { checks[0] = simulate_replay(loaded); });
-  std::thread b([&] { checks[1] = simulate_replay(loaded); });
-  checks[2] = simulate_replay(loaded);
+  std::thread a([&] { checks[0] = simulate_replay(loaded, level.sections, blocks[0]); });
+  std::thread b([&] { checks[1] = simulate_replay(loaded, level.sections, blocks[1]); });
+  checks[2] = simulate_replay(loaded, level.sections, blocks[2]);
   a.join();
   b.join();
+  for (GridBlock& block : blocks) release_grid_block(block);
   for (const ReplayCheck& check : checks) {
     EXPECT_TRUE(check.reproduced) << describe_check(loaded, check);
     EXPECT_EQ(check.hash, live.replay.endHash);

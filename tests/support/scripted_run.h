@@ -8,6 +8,7 @@
 
 #include "frame/frame_step.h"
 #include "level/level.h"
+#include "test_level.h"
 #include "replay/replay.h"
 
 // What the script does in one frame: the speed keys, and mouse motion given
@@ -33,7 +34,8 @@ inline ScriptedRun run_script(uint32_t seed, bool withIntro, Script script, int6
   ScriptedRun run = {};
   Rng rng = {seed};
   start_replay(run.replay, seed, false);
-  World world = root ? build_world_from(root, rng) : build_world(rng);
+  TestLevel level(root);
+  World world = level.build(rng);
   bool debugCam = false;
   FrameClock clock = {withIntro ? 0.0f : INTRO_LENGTH, 0};
   TickEvents events = {};

@@ -48,7 +48,10 @@ int main(int argc, char** argv) {
   Canvas canvas = make_canvas(640, 360, 16);
   HeadlessRun run = {};
   run.rng = {seed};
-  run.world = build_world(run.rng);
+  LevelSections sections;  // kept until the process ends
+  read_level_sections_or_stop(sections, nullptr);
+  GridBlock block;
+  run.world = build_world(sections, block, run.rng);
   Autopilot pilot = {};
   autopilot_start(pilot, person, report_pilot_seed(seed));
   GifEncoder encoder = {};

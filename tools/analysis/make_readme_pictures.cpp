@@ -117,7 +117,10 @@ int main(int argc, char** argv) {
   if (!load_sprites(sprites, fault)) return report_fault(fault);
   static Canvas canvas = make_canvas(CANVAS_WIDTH, CANVAS_HEIGHT, 16);
   Rng rng = {replay.seed};
-  World world = build_world(rng);
+  static LevelSections sections;
+  read_level_sections_or_stop(sections, nullptr);
+  static GridBlock block;
+  World world = build_world(sections, block, rng);
   bool debugCam = replay.debugCam;
 
   std::string intro, play, gameOver;

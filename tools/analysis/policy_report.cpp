@@ -29,12 +29,15 @@ int main(int argc, char** argv) {
   float maxSeconds = argc > 4 ? float(atof(argv[4])) : 120;
   std::vector<float> distances;
   int32_t positive = 0;
+  LevelSections sections;  // kept until the process ends
+  read_level_sections_or_stop(sections, nullptr);
+  GridBlock block;
   for (int32_t i = 0; i < runs; i++) {
     uint32_t seed = first + uint32_t(i);
     List<PlacedSection> placed = {};
     HeadlessRun run = {};
     run.rng = {seed};
-    run.world = build_world_from(nullptr, run.rng, &placed);
+    run.world = build_world(sections, block, run.rng, &placed);
     bool moved = false;
     while (!run.world.dead && headless_seconds(run) < maxSeconds) {
       int32_t ticks = begin_headless_frame(run);

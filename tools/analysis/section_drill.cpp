@@ -38,12 +38,13 @@ struct Outcome {
 };
 
 bool person = true;
+LevelSections sections;  // read once, shared by every thread
 
-Outcome fly(uint32_t seed, int32_t index) {
+Outcome fly(uint32_t seed, int32_t index, GridBlock& block) {
   List<PlacedSection> placed = {};
   HeadlessRun run = {};
   run.rng = {seed};
-  run.world = build_world_from(nullptr, run.rng, &placed);
+  run.world = build_world(sections, block, run.rng, &placed);
   float left = float(placed[index].column) * 2, right = float(placed[index + 1].column) * 2;
   Rng own = {seed * 747796405u + uint32_t(index) * 2891336453u + 1};
   auto unit = [&own] { return random_unit(own); };
@@ -79,11 +80,13 @@ int main(int argc, char** argv) {
   int32_t maxSections = argc > 4 ? atoi(argv[4]) : 40;
   person = !(argc > 5 && strcmp(argv[5], "full") == 0);
 
+  read_level_sections_or_stop(sections, nullptr);
   std::vector<Drill> drills;
+  GridBlock block;
   for (int32_t i = 0; i < levels; i++) {
     List<PlacedSection> placed = {};
     Rng rng = {first + uint32_t(i)};
-    World w = build_world_from(nullptr, rng, &placed);
+    World w = build_world(sections, block, rng, &placed);
     for (int32_t k = 1; k < maxSections && k + 1 < int32_t(placed.len); k++)
       if (placed[k].type == type) drills.push_back({first + uint32_t(i), k});
     release_world(w);
@@ -92,11 +95,12 @@ int main(int argc, char** argv) {
 
   std::vector<Outcome> outcomes(drills.size());
   std::atomic<size_t> next(0);
-  auto worker = [&] {
-    for (size_t i = next++; i < drills.size(); i = next++) outcomes[i] = fly(drills[i].seed, drills[i].index);
+  auto worker = [&](GridBlock& own) {
+    for (size_t i = next++; i < drills.size(); i = next++) outcomes[i] = fly(drills[i].seed, drills[i].index, own);
   };
-  std::thread helper(worker);
-  worker();
+  GridBlock helperBlock;
+  std::thread helper([&] { worker(helperBlock); });
+  worker(block);
   helper.join();
 
   int32_t crossed = 0;

@@ -1,0 +1,21 @@
+# A throwaway PostgreSQL 15 server shared by the board's tests that need one:
+# started before the first of them (FIXTURES_SETUP), removed after the last
+# (FIXTURES_CLEANUP), also when one fails. ctest -R/-L pulls both in for any
+# test it selects. A test finds the server's URL in the file named by
+# OSTREL_BOARD_PG_URL_FILE and makes a database of its own in it
+# (tests/board/pg_test_database.h).
+set(OSTREL_BOARD_PG_DIR ${CMAKE_BINARY_DIR}/board-pg)
+set(OSTREL_BOARD_PG_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/pg_server.sh)
+add_test(NAME board_pg_server_start COMMAND bash ${OSTREL_BOARD_PG_SCRIPT} start ${OSTREL_BOARD_PG_DIR})
+add_test(NAME board_pg_server_stop COMMAND bash ${OSTREL_BOARD_PG_SCRIPT} stop ${OSTREL_BOARD_PG_DIR})
+set_tests_properties(board_pg_server_start PROPERTIES
+  FIXTURES_SETUP board_pg LABELS "board;board_heavy;postgresql" TIMEOUT 120)
+set_tests_properties(board_pg_server_stop PROPERTIES
+  FIXTURES_CLEANUP board_pg LABELS "board;board_heavy;postgresql" TIMEOUT 60)
+
+# ostrel_board_pg_properties(TEST...): the tests need the server and are heavy
+# (the sanitizer pass runs them once, in the plain build).
+set(OSTREL_BOARD_PG_PROPERTIES
+  FIXTURES_REQUIRED board_pg
+  ENVIRONMENT "OSTREL_BOARD_PG_URL_FILE=${OSTREL_BOARD_PG_DIR}/url"
+  LABELS "board;board_heavy;postgresql")

@@ -9,13 +9,23 @@ set(OSTREL_BOARD_PG_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/pg_server.sh)
 add_test(NAME board_pg_server_start COMMAND bash ${OSTREL_BOARD_PG_SCRIPT} start ${OSTREL_BOARD_PG_DIR})
 add_test(NAME board_pg_server_stop COMMAND bash ${OSTREL_BOARD_PG_SCRIPT} stop ${OSTREL_BOARD_PG_DIR})
 set_tests_properties(board_pg_server_start PROPERTIES
-  FIXTURES_SETUP board_pg LABELS "board;board_heavy;postgresql" TIMEOUT 120)
+  FIXTURES_SETUP board_pg LABELS board_heavy TIMEOUT 120)
 set_tests_properties(board_pg_server_stop PROPERTIES
-  FIXTURES_CLEANUP board_pg LABELS "board;board_heavy;postgresql" TIMEOUT 60)
+  FIXTURES_CLEANUP board_pg LABELS board_heavy TIMEOUT 60)
 
-# ostrel_board_pg_properties(TEST...): the tests need the server and are heavy
-# (the sanitizer pass runs them once, in the plain build).
+# The properties of a test that needs the server:
+#   ostrel_test(... LABELS board_heavy PROPERTIES ${OSTREL_BOARD_PG_PROPERTIES})
+# Heavy: the sanitizer pass leaves them out, having run them in the plain build.
+# One label only: gtest_discover_tests flattens a list of labels.
 set(OSTREL_BOARD_PG_PROPERTIES
   FIXTURES_REQUIRED board_pg
-  ENVIRONMENT "OSTREL_BOARD_PG_URL_FILE=${OSTREL_BOARD_PG_DIR}/url"
-  LABELS "board;board_heavy;postgresql")
+  ENVIRONMENT "OSTREL_BOARD_PG_URL_FILE=${OSTREL_BOARD_PG_DIR}/url")
+
+if(NOT TARGET ostrel_board_postgresql)
+  include(${CMAKE_SOURCE_DIR}/src/board/postgresql.cmake)
+endif()
+ostrel_test(postgres_storage_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/postgres_storage_test.cpp ${CMAKE_SOURCE_DIR}/src/board/migrations.cpp
+  LIBS ostrel_board_postgresql Threads::Threads
+  LABELS board_heavy PROPERTIES ${OSTREL_BOARD_PG_PROPERTIES})
+

@@ -100,10 +100,15 @@ const PgStatement BOARD_PAGE = {
     "  WHERE board = $1 AND day = $2 ORDER BY distance DESC, run_seq LIMIT $3 OFFSET $4) e ON true "
     "ORDER BY e.distance DESC, e.run_seq"};
 
+// Players ahead: every best ahead of the run, less the player's own; each
+// count a range of bests_order (longer, or as long and earlier), so the
+// index answers it without the rows.
 const PgStatement PLACE_OF = {
     "place_of",
-    "SELECT (SELECT count(*) FROM bests WHERE board = $1 AND day = $2 AND name_key <> $3 "
-    "    AND (distance > $4 OR (distance = $4 AND run_seq < $5))), "
+    "SELECT (SELECT count(*) FROM bests WHERE board = $1 AND day = $2 AND distance > $4) "
+    "  + (SELECT count(*) FROM bests WHERE board = $1 AND day = $2 AND distance = $4 AND run_seq < $5) "
+    "  - (SELECT count(*) FROM bests WHERE board = $1 AND day = $2 AND name_key = $3 "
+    "      AND (distance > $4 OR (distance = $4 AND run_seq < $5))), "
     "  coalesce((SELECT players FROM board_sizes WHERE board = $1 AND day = $2), 0), "
     "  EXISTS (SELECT 1 FROM bests WHERE board = $1 AND day = $2 AND name_key = $3)"};
 

@@ -105,6 +105,15 @@ struct RunPlace {
 
 enum class NameClaim { Held, TakenByOtherKey };
 
+// The form under which names are held and players counted: ASCII letters in
+// lower case (names are printable ASCII, checked before they get here).
+inline std::string board_name_key(const std::string& name) {
+  std::string key = name;
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return key;
+}
+
 class BoardStorage {
  public:
   virtual ~BoardStorage() = default;

@@ -12,14 +12,8 @@
 
 namespace {
 
-// Names compare without case: ASCII only (names are printable ASCII), never
-// the server's locale, so every machine agrees.
-std::string name_key_of(const std::string& name) {
-  std::string k = name;
-  for (char& ch : k)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  return k;
-}
+// board_name_key in SQL, for a name read from a row: ASCII only, never the
+// server's locale, so every machine agrees.
 #define NAME_KEY_SQL(col) "translate(" col ", 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')"
 
 // Migrations run under this advisory lock: processes starting together on
@@ -135,7 +129,7 @@ class PostgresStorage : public BoardStorage {
 
   NameClaim claim_name(const std::string& name, const std::string& keyHash, int64_t nowMs) override {
     auto c = take();
-    std::string key = name_key_of(name);
+    std::string key = board_name_key(name);
     PgResult held = must(pg_run(*c, NAME_HOLDER, {key}));
     if (held.rows() == 0) {
       PgResult ins = must(pg_run(*c, CLAIM_NAME, {key, name, keyHash, PgParam::integer(nowMs)}));
@@ -240,7 +234,7 @@ class PostgresStorage : public BoardStorage {
   RunPlace place_of(const RunRecord& run) override {
     auto c = take();
     PgResult r = must(pg_run(*c, PLACE_OF,
-                             {run.board, run.day, name_key_of(run.player), exact(run.distance),
+                             {run.board, run.day, board_name_key(run.player), exact(run.distance),
                               PgParam::integer(run.seq)}));
     RunPlace p;
     p.rank = 1 + r.integer(0, 0);

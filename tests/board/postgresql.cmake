@@ -21,11 +21,18 @@ set(OSTREL_BOARD_PG_PROPERTIES
   FIXTURES_REQUIRED board_pg
   ENVIRONMENT "OSTREL_BOARD_PG_URL_FILE=${OSTREL_BOARD_PG_DIR}/url")
 
-if(NOT TARGET ostrel_board_postgresql)
-  include(${CMAKE_SOURCE_DIR}/src/board/postgresql.cmake)
-endif()
 ostrel_test(postgres_storage_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/postgres_storage_test.cpp ${CMAKE_SOURCE_DIR}/src/board/migrations.cpp
-  LIBS ostrel_board_postgresql Threads::Threads
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/postgres_storage_test.cpp
+  LIBS ostrel_board_storage
   LABELS board_heavy PROPERTIES ${OSTREL_BOARD_PG_PROPERTIES})
 
+
+# Two servers and a --verify-only process on one database take 300 submissions.
+if(TARGET ostrel-board)
+  add_test(NAME board_scale_out
+    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/scale_out_test.py -v
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(board_scale_out PROPERTIES
+    FIXTURES_REQUIRED board_pg LABELS board_heavy TIMEOUT 400
+    ENVIRONMENT "OSTREL_BOARD_PG_URL_FILE=${OSTREL_BOARD_PG_DIR}/url;OSTREL_BOARD_EXE=$<TARGET_FILE:ostrel-board>")
+endif()

@@ -94,7 +94,14 @@ void board_endpoint(BoardService& service, const httplib::Request& req, httplib:
   int64_t limit, offset;
   if (!read_count(req, "limit", 50, 1, 100, limit) || !read_count(req, "offset", 0, 0, int64_t(1) << 40, offset))
     return send(res, error_answer(400, "limit is 1 to 100 and offset 0 or more"));
-  send(res, Answer{200, dump(page_json(service.storage.board_page(board, day, limit, offset))), 0});
+  if (!service.boardsVersion)
+    return send(res, Answer{200, dump(page_json(service.storage.board_page(board, day, limit, offset))), 0});
+  std::string key = board + "/" + day + "?" + std::to_string(limit) + "+" + std::to_string(offset);
+  int64_t version = service.boardsVersion(), now = service.nowMs();
+  if (auto json = service.boardCache.find(key, version, now)) return send(res, Answer{200, *json, 0});
+  std::string json = dump(page_json(service.storage.board_page(board, day, limit, offset)));
+  service.boardCache.keep(key, version, now, json);
+  send(res, Answer{200, std::move(json), 0});
 }
 
 const char* content_type_of(const std::string& path) {
@@ -235,6 +242,9 @@ void install_board_routes(httplib::Server& server, BoardService& service) {
   server.set_read_timeout(service.options.timeoutSeconds, 0);
   server.set_write_timeout(service.options.timeoutSeconds, 0);
   server.set_keep_alive_timeout(5);
+  // A response goes out in two writes (headers, body): without this, Nagle's
+  // wait for the client's delayed ACK held each kept-alive answer ~40 ms.
+  server.set_tcp_nodelay(true);
   int threads = service.options.httpThreads;
   server.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "board/board_cache.h"
 #include "board/board_options.h"
 #include "board/rate_limit.h"
 #include "board/storage.h"
@@ -30,6 +31,11 @@ struct BoardService {
   std::function<int64_t()> nowMs;   // the clock (tests set their own)
   std::function<void()> submitted;  // after a run is stored: wakes the verifiers
   RateLimiter keyLimit, addressLimit;
+  // Board pages answered from memory for up to a second, while this returns
+  // the same count (main: its verifiers' verified runs). Unset, nothing is
+  // kept, so every change shows at once.
+  std::function<int64_t()> boardsVersion;
+  BoardCache boardCache{1000};
 };
 
 // A submission as it arrives, headers already picked out.

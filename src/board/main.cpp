@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
     while (!stopRequested) usleep(200 * 1000);
   } else {
     BoardService service(options, *storage, system_now_ms, [&pool] { pool.wake(); });
+    service.boardsVersion = [&pool] { return pool.verified.load(); };
     httplib::Server server;
     install_board_routes(server, service);
     runningServer = &server;

@@ -155,6 +155,9 @@ class ScaleOut(unittest.TestCase):
                 break
             time.sleep(0.5)
         self.assertEqual(pending, 0, "runs still pending")
+        # A server keeps a board page up to a second while its own verifiers
+        # verify nothing new; runs the others verified show after that.
+        time.sleep(1.2)
 
         # Both servers tell every run alike; a replay's verdict is the same for every player.
         verdicts = {}

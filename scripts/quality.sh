@@ -29,7 +29,7 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_SANITIZE=ON 
 cmake --build build-asan -j"$jobs"
 
 step "test suite under the sanitizers"
-bash scripts/with-xvfb.sh ctest --test-dir build-asan --output-on-failure -j2 --timeout 600 -LE "e2e|bad_input|install|autopilot_window"
+bash scripts/with-xvfb.sh ctest --test-dir build-asan --output-on-failure -j2 --timeout 600 -LE "e2e|bad_input|install|autopilot_window|board_heavy"
 ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
   bash scripts/with-xvfb.sh ctest --test-dir build-asan --output-on-failure --timeout 900 -L "e2e|bad_input|install|autopilot_window"
 

@@ -1,0 +1,11 @@
+# The board server: its HTTP contract against a storage engine (SQLite, or
+# the database in OSTREL_BOARD_TEST_DATABASE), the hostile submissions, the
+# verifier's claims; a kill -9 in a burst of submissions; the page in Chromium.
+set(T ${CMAKE_CURRENT_LIST_DIR})
+if(TARGET ostrel_board_core)
+  ostrel_test(board_api_test SOURCES ${T}/board_api_test.cpp LIBS ostrel_board_core nlohmann_json::nlohmann_json
+    LABELS board)
+  if(TARGET board_api_test)
+    target_compile_definitions(board_api_test PRIVATE GOLDEN_REPLAYS="${CMAKE_SOURCE_DIR}/tests/replays")
+  endif()
+endif()

@@ -9,3 +9,13 @@ if(TARGET ostrel_board_core)
     target_compile_definitions(board_api_test PRIVATE GOLDEN_REPLAYS="${CMAKE_SOURCE_DIR}/tests/replays")
   endif()
 endif()
+
+# The real server in its own processes: heavy, so labelled "once" (the
+# sanitizer pass does not run them again).
+if(TARGET ostrel-board)
+  foreach(suite board_crash_test board_page_test)
+    add_test(NAME ${suite} COMMAND /usr/bin/python3 ${T}/${suite}.py -v WORKING_DIRECTORY ${T})
+    set_tests_properties(${suite} PROPERTIES ENVIRONMENT "OSTREL_BOARD_EXE=$<TARGET_FILE:ostrel-board>"
+      LABELS "board;once" TIMEOUT 300)
+  endforeach()
+endif()

@@ -141,8 +141,11 @@ const char* const SQL_NEXT_PENDING =
 const char* const SQL_CLAIM = "UPDATE runs SET claimed_by = ?, claim_until = ? WHERE seq = ?";
 const char* const SQL_REPLAY_BODY = "SELECT body FROM replays WHERE run_id = ?";
 
-const char* const SQL_FINISH =
-    "UPDATE runs SET status = ?, reason = ?, ticks = ?, distance = ?, finished_ms = ?, claimed_by = NULL, "
+const char* const SQL_FINISH_VERIFIED =
+    "UPDATE runs SET status = 'verified', ticks = ?, distance = ?, finished_ms = ?, claimed_by = NULL, "
+    "claim_until = NULL WHERE id = ? AND status = 'pending' AND claimed_by = ?";
+const char* const SQL_FINISH_REJECTED =
+    "UPDATE runs SET status = 'rejected', reason = ?, finished_ms = ?, claimed_by = NULL, "
     "claim_until = NULL WHERE id = ? AND status = 'pending' AND claimed_by = ?";
 const char* const SQL_RUN_PLACE_FIELDS = "SELECT player, board, day, seq FROM runs WHERE id = ?";
 const char* const SQL_BEST_OF = "SELECT run_seq, distance FROM bests WHERE board = ? AND day = ? AND name_key = ?";
@@ -262,9 +265,12 @@ class SqliteStorage : public BoardStorage {
     Lease c(*this);
     Transaction t(*c, true);
     {
-      Statement mark(*c, SQL_FINISH);
-      mark.text(verified ? "verified" : "rejected").text(reason).integer(ticks).real(distance).integer(nowMs);
-      mark.text(id).text(owner).run();
+      Statement mark(*c, verified ? SQL_FINISH_VERIFIED : SQL_FINISH_REJECTED);
+      if (verified)
+        mark.integer(ticks).real(distance);
+      else
+        mark.text(reason);
+      mark.integer(nowMs).text(id).text(owner).run();
       if (mark.changes() == 0) return false;
     }
     if (verified) enter_best(*c, id, ticks, distance);

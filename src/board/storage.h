@@ -140,7 +140,7 @@ class BoardStorage {
   // player's row in `bests` for its board when the player has none (then
   // board_sizes.players grows by one) or when it is longer, or as long and
   // submitted earlier (lower seq). A rejected run is
-  // only marked. Only a pending run still claimed by `owner` changes: false when
+  // only marked (its ticks and distance stay the header's). Only a pending run still claimed by `owner` changes: false when
   // another verifier took it over, so each run is marked exactly once.
   virtual bool finish_run(const std::string& id, const std::string& owner, bool verified,
                           const std::string& reason, uint32_t ticks, double distance, int64_t nowMs) = 0;

@@ -18,6 +18,16 @@ std::string owner_prefix() {
 
 }  // namespace
 
+VerifyStep verify_next_run(BoardStorage& storage, const LevelSections& sections, GridBlock& block,
+                           const BoardPolicy& policy, const std::string& owner, int64_t nowMs) {
+  ClaimedRun claim;
+  if (!storage.take_pending(owner, nowMs, CLAIM_LEASE_MS, claim)) return VerifyStep::Idle;
+  Verdict v = verify_run(claim.body, claim.board, claim.day, claim.submittedMs, policy, sections, block);
+  // The mark's time is the claim's: the verdict does not depend on it.
+  if (!storage.finish_run(claim.id, owner, v.verified, v.reason, v.ticks, v.distance, nowMs)) return VerifyStep::Lost;
+  return v.verified ? VerifyStep::Verified : VerifyStep::Rejected;
+}
+
 int64_t system_now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
@@ -73,17 +83,11 @@ void VerifierPool::run(int index) {
         storage_.release_expired_claims(now);
         lastSweep = now;
       }
-      ClaimedRun claim;
-      if (storage_.take_pending(owner, now, CLAIM_LEASE_MS, claim)) {
-        worked = true;
-        Verdict v = verify_run(claim.body, claim.board, claim.day, claim.submittedMs, policy_, sections_, block);
-        if (!storage_.finish_run(claim.id, owner, v.verified, v.reason, v.ticks, v.distance, nowMs_()))
-          lost++;
-        else if (v.verified)
-          verified++;
-        else
-          rejected++;
-      }
+      VerifyStep step = verify_next_run(storage_, sections_, block, policy_, owner, now);
+      worked = step != VerifyStep::Idle;
+      if (step == VerifyStep::Verified) verified++;
+      if (step == VerifyStep::Rejected) rejected++;
+      if (step == VerifyStep::Lost) lost++;
     } catch (const StorageError& e) {
       fprintf(stderr, "ostrel-board: verifier %d: %s\n", index, e.what());
     }

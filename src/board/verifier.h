@@ -53,6 +53,12 @@ class VerifierPool {
   int64_t wakes_ = 0;
 };
 
+// What one verifier does once: claims the oldest pending run for `owner`,
+// re-simulates it with `block` and marks it. False when none was waiting.
+enum class VerifyStep { Idle, Verified, Rejected, Lost };
+VerifyStep verify_next_run(BoardStorage& storage, const LevelSections& sections, GridBlock& block,
+                           const BoardPolicy& policy, const std::string& owner, int64_t nowMs);
+
 // One per core, at least one.
 int default_verifier_count();
 

@@ -53,12 +53,15 @@ const PgStatement TAKE_PENDING = {
     "  RETURNING runs.id, runs.board, runs.day, runs.submitted_ms) "
     "SELECT u.id, u.board, u.day, u.submitted_ms, p.body FROM u JOIN replays p ON p.run_id = u.id"};
 
-// The verdict, the player's best and the board's size in one statement. The
+// The verdict, the player's best and the board's size in one statement (a
+// rejected run keeps its header's ticks and distance). The
 // best changes only for a longer run, or as long and submitted earlier; a
 // player new to the board (the insert, xmax = 0) grows its size.
 const PgStatement FINISH_RUN = {
     "finish_run",
-    "WITH f AS (UPDATE runs SET status = $3, reason = $4, ticks = $5, distance = $6, finished_ms = $7 "
+    "WITH f AS (UPDATE runs SET status = $3, reason = $4, finished_ms = $7, "
+    "  ticks = CASE WHEN $3 = 'verified' THEN $5 ELSE ticks END, "
+    "  distance = CASE WHEN $3 = 'verified' THEN $6 ELSE distance END "
     "  WHERE id = $1 AND status = 'pending' AND claimed_by = $2 "
     "  RETURNING player, board, day, seq), "
     "b AS (INSERT INTO bests (board, day, name_key, player, run_id, run_seq, distance, ticks) "

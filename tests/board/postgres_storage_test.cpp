@@ -156,6 +156,8 @@ TEST_F(PgStorageTest, ALapsedClaimMovesOnAndItsOldHolderCannotMarkTheRun) {
   ASSERT_TRUE(a->get_run(id, r));
   EXPECT_EQ(r.status, "rejected");
   EXPECT_EQ(r.reason, "hash differs");
+  EXPECT_EQ(r.ticks, 1000u) << "a rejected run keeps its header's ticks";
+  EXPECT_DOUBLE_EQ(r.distance, 50.0);
   EXPECT_EQ(a->board_page("open", "", 10, 0).total, 0);
 }
 

@@ -62,7 +62,8 @@ wrk_figures() {
 }
 
 say "a PostgreSQL server, a Redis server"
-pg=$(bash tests/board/pg_server.sh start "$work/pg")
+# fsync on, as on a real host: submissions are acknowledged after a durable commit.
+pg=$(PG_FSYNC=on bash tests/board/pg_server.sh start "$work/pg")
 redis_port=$(free_port)
 redis-server --port "$redis_port" --bind 127.0.0.1 --save '' --appendonly no --daemonize yes \
   --pidfile "$work/redis.pid" --logfile "$work/redis.log" --dir "$work"
@@ -108,7 +109,7 @@ read -r redis2 redis2_p50 < <(redis_rate)
 read -r top_sqlite top_sqlite_p50 top_sqlite_p99 < <(wrk_figures "$work/top-sqlite.txt")
 read -r top_pg top_pg_p50 top_pg_p99 < <(wrk_figures "$work/top-pg.txt")
 
-say "top-100 reads paced to about 2,000 a second (16 connections, 8 ms apart)"
+say "top-100 reads paced to about 2,000 a second (16 connections, ${PAUSE_MS:-4} ms apart)"
 wrk -t2 -c16 -d"${SECONDS_EACH}s" --latency -s bench/board_paced.lua "http://127.0.0.1:$sqlite_port$path" >"$work/paced-sqlite.txt"
 wrk -t2 -c16 -d"${SECONDS_EACH}s" --latency -s bench/board_paced.lua "http://127.0.0.1:$pg_port$path" >"$work/paced-pg.txt"
 read -r paced_sqlite paced_sqlite_p50 paced_sqlite_p99 < <(wrk_figures "$work/paced-sqlite.txt")

@@ -9,8 +9,9 @@
 # The server refuses to run as root, so as root (CI) it runs as the "postgres"
 # user Debian's package creates (or a system user of our own when that is
 # missing). Trust authentication: the cluster listens on loopback only and lives
-# as long as the test run. fsync is off: the data is thrown away after, and a
-# crash test kills the board, not the machine.
+# as long as the test run. fsync is off (PG_FSYNC=on for a benchmark of
+# durable writes): the data is thrown away after, and a crash test kills the
+# board, not the machine.
 set -euo pipefail
 
 bindir="${PG_BINDIR:-/usr/lib/postgresql/15/bin}"
@@ -74,7 +75,7 @@ start)
   for attempt in $(seq 1 20); do
     port=$((20000 + RANDOM % 20000))
     if as_server_user "$bindir/pg_ctl" -D "$scratch/data" -l "$scratch/log" -w -t 30 \
-        -o "-p $port -k $scratch -c listen_addresses=127.0.0.1 -c fsync=off -c full_page_writes=off -c max_connections=200" \
+        -o "-p $port -k $scratch -c listen_addresses=127.0.0.1 -c fsync=${PG_FSYNC:-off} -c full_page_writes=${PG_FSYNC:-off} -c max_connections=200" \
         start >/dev/null 2>&1; then
       started=yes
       break

@@ -19,3 +19,11 @@ if(TARGET ostrel-board)
       LABELS "board;once" TIMEOUT 300)
   endforeach()
 endif()
+
+# The verifier threads (also under ThreadSanitizer: labelled threads).
+if(TARGET ostrel_board_core)
+  ostrel_test(board_verifier_test SOURCES ${T}/board_verifier_test.cpp LIBS ostrel_board_core LABELS "board;threads")
+  if(TARGET board_verifier_test)
+    target_compile_definitions(board_verifier_test PRIVATE GOLDEN_REPLAYS="${CMAKE_SOURCE_DIR}/tests/replays")
+  endif()
+endif()

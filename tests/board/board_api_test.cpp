@@ -220,6 +220,25 @@ TEST_F(BoardApi, BoardsHoldEachPlayersBestInOrder) {
   EXPECT_EQ(adaShort["of"], 3);
 }
 
+// A speed key held while a frame runs no tick (the intro, a fast display)
+// changes nothing in the run: such a run counts.
+TEST_F(BoardApi, SpeedKeysInFramesWithoutTicksAreHarmless) {
+  Replay r = decoded(ground);
+  int idle = 0;
+  for (ReplayFrame& f : r.frames) {
+    if (f.tickCount > 0) continue;
+    f.slow = f.fast = true;
+    idle++;
+  }
+  ASSERT_GT(idle, 0) << "the ground run has no frame without ticks";
+  TestBoard board;
+  board.now = ms_of("2026-12-17", 12);
+  Sent sent = post_run(board, encode_replay(r), "Ada", KEY_A);
+  ASSERT_EQ(sent.status, 202);
+  board.verify_all();
+  EXPECT_EQ(get_json(board, "/api/runs/" + sent.body["id"].get<std::string>())["status"], "verified");
+}
+
 TEST_F(BoardApi, AResentBodyGetsItsFirstIdAndIsStoredOnce) {
   TestBoard board;
   board.now = ms_of("2026-12-17", 12);
@@ -272,6 +291,11 @@ TEST_F(BoardApi, HostileSubmissionsAreRefusedWithTheirReasonAndChangeNothing) {
     r.gameVersion = "9.9.9";
     return encode_replay(r);
   };
+  auto fast_only = [s] {
+    Replay r = decoded(s);
+    for (ReplayFrame& f : r.frames) f.slow = false;
+    return encode_replay(r);
+  };
   auto debug_toggled = [w] {
     Replay r = decoded(w);
     r.inputs[100].toggleDebugCam = true;
@@ -292,6 +316,7 @@ TEST_F(BoardApi, HostileSubmissionsAreRefusedWithTheirReasonAndChangeNothing) {
        "not a replay"},
       {"another version", other_version, "Eve", KEY_B, nullptr, nullptr, 202, "game version 9.9.9"},
       {"slow motion in frames with ticks", [s] { return s; }, "Eve", KEY_B, nullptr, nullptr, 202, "slow motion"},
+      {"fast forward in frames with ticks", fast_only, "Eve", KEY_B, nullptr, nullptr, 202, "fast forward"},
       {"debug camera toggled", debug_toggled, "Eve", KEY_B, nullptr, nullptr, 202, "debug camera was toggled"},
       {"debug camera on from the start", debug_on, "Eve", KEY_B, nullptr, nullptr, 202, "debug camera was on"},
       {"daily run on another day's level", [t] { return t; }, "Eve", KEY_B, "2026-12-16", "2026-12-16", 202,

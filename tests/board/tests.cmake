@@ -22,7 +22,7 @@ endif()
 
 # The verifier threads (also under ThreadSanitizer: labelled threads).
 if(TARGET ostrel_board_core)
-  ostrel_test(board_verifier_test SOURCES ${T}/board_verifier_test.cpp LIBS ostrel_board_core LABELS "board;threads")
+  ostrel_test(board_verifier_test SOURCES ${T}/board_verifier_test.cpp LIBS ostrel_board_core LABELS threads)
   if(TARGET board_verifier_test)
     target_compile_definitions(board_verifier_test PRIVATE GOLDEN_REPLAYS="${CMAKE_SOURCE_DIR}/tests/replays")
   endif()

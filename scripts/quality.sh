@@ -36,7 +36,7 @@ ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
 
 step "thread sanitizer (build-tsan): the tests labelled threads"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_THREAD_SANITIZE=ON -DOSTREL_BENCH=OFF >/dev/null
-cmake --build build-tsan -j"$jobs" --target level_test gif_worker_test res_link
+cmake --build build-tsan -j"$jobs" --target level_test gif_worker_test board_verifier_test res_link
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
   bash scripts/with-xvfb.sh ctest --test-dir build-tsan --output-on-failure -L threads
 

@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -241,57 +242,62 @@ void install_board_routes(httplib::Server& server, BoardService& service) {
   server.set_payload_max_length(service.options.maxBody);
   server.set_read_timeout(service.options.timeoutSeconds, 0);
   server.set_write_timeout(service.options.timeoutSeconds, 0);
-  server.set_keep_alive_timeout(5);
+  server.set_keep_alive_timeout(std::min(5, service.options.timeoutSeconds));
   // A response goes out in two writes (headers, body): without this, Nagle's
   // wait for the client's delayed ACK held each kept-alive answer ~40 ms.
   server.set_tcp_nodelay(true);
   int threads = service.options.httpThreads;
   server.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
 
-  server.Get("/api/today", guarded([s](const httplib::Request&, httplib::Response& res) {
-    int64_t now = s->nowMs();
-    std::string today = day_of_ms(now);
-    Day day;
-    parse_day(today.c_str(), day);
-    int64_t closes = day_start_ms(today) + DAY_MS + DAILY_GRACE_MS;
-    send(res, Answer{200, dump(json{{"day", today}, {"state", daily_state(day)}, {"closes", iso_time(closes)}}), 0});
-  }));
+  server.Get(
+      "/api/today", guarded([s](const httplib::Request&, httplib::Response& res) {
+        int64_t now = s->nowMs();
+        std::string today = day_of_ms(now);
+        Day day;
+        parse_day(today.c_str(), day);
+        int64_t closes = day_start_ms(today) + DAY_MS + DAILY_GRACE_MS;
+        send(res,
+             Answer{200, dump(json{{"day", today}, {"state", daily_state(day)}, {"closes", iso_time(closes)}}), 0});
+      }));
 
   server.Post("/api/runs", guarded([s](const httplib::Request& req, httplib::Response& res) {
-    Submission sub;
-    sub.body = req.body;
-    sub.player = req.get_header_value("X-Ostrel-Player");
-    sub.key = req.get_header_value("X-Ostrel-Key");
-    sub.hasDay = req.has_header("X-Ostrel-Day");
-    sub.day = req.get_header_value("X-Ostrel-Day");
-    sub.address = client_address(req.remote_addr, req.get_header_value("X-Forwarded-For"), s->options.trustedProxies);
-    send(res, submit_run(*s, sub));
-  }));
+                Submission sub;
+                sub.body = req.body;
+                sub.player = req.get_header_value("X-Ostrel-Player");
+                sub.key = req.get_header_value("X-Ostrel-Key");
+                sub.hasDay = req.has_header("X-Ostrel-Day");
+                sub.day = req.get_header_value("X-Ostrel-Day");
+                sub.address =
+                    client_address(req.remote_addr, req.get_header_value("X-Forwarded-For"), s->options.trustedProxies);
+                send(res, submit_run(*s, sub));
+              }));
 
   server.Get(R"(/api/runs/([^/]+))", guarded([s](const httplib::Request& req, httplib::Response& res) {
-    RunRecord run;
-    std::string id = req.matches[1];
-    if (!plausible_id(id) || !s->storage.get_run(id, run)) return send(res, error_answer(404, "no such run"));
-    send(res, Answer{200, dump(run_json(*s, run)), 0});
-  }));
+               RunRecord run;
+               std::string id = req.matches[1];
+               if (!plausible_id(id) || !s->storage.get_run(id, run))
+                 return send(res, error_answer(404, "no such run"));
+               send(res, Answer{200, dump(run_json(*s, run)), 0});
+             }));
 
   server.Get(R"(/api/runs/([^/]+)/replay)", guarded([s](const httplib::Request& req, httplib::Response& res) {
-    std::string id = req.matches[1], body;
-    if (!plausible_id(id) || !s->storage.get_replay(id, body)) return send(res, error_answer(404, "no such run"));
-    res.set_header("Content-Disposition", "attachment; filename=\"ostrel-" + id + ".replay\"");
-    res.set_content(body, "application/octet-stream");
-  }));
+               std::string id = req.matches[1], body;
+               if (!plausible_id(id) || !s->storage.get_replay(id, body))
+                 return send(res, error_answer(404, "no such run"));
+               res.set_header("Content-Disposition", "attachment; filename=\"ostrel-" + id + ".replay\"");
+               res.set_content(body, "application/octet-stream");
+             }));
 
   server.Get(R"(/api/boards/daily/([^/]+))", guarded([s](const httplib::Request& req, httplib::Response& res) {
-    std::string day = req.matches[1];
-    Day parsed;
-    if (!parse_day(day.c_str(), parsed)) return send(res, error_answer(400, "a day is YYYY-MM-DD"));
-    board_endpoint(*s, req, res, "daily", day);
-  }));
+               std::string day = req.matches[1];
+               Day parsed;
+               if (!parse_day(day.c_str(), parsed)) return send(res, error_answer(400, "a day is YYYY-MM-DD"));
+               board_endpoint(*s, req, res, "daily", day);
+             }));
 
   server.Get("/api/boards/open", guarded([s](const httplib::Request& req, httplib::Response& res) {
-    board_endpoint(*s, req, res, "open", "");
-  }));
+               board_endpoint(*s, req, res, "open", "");
+             }));
 
   // Pages and scripts of other origins may read the board and submit to it:
   // nothing rides on cookies, the key travels in a header the page sets.
@@ -310,19 +316,19 @@ void install_board_routes(httplib::Server& server, BoardService& service) {
   });
 
   server.Get("/", guarded([s](const httplib::Request&, httplib::Response& res) {
-    res.set_content(board_page_html(*s), "text/html; charset=utf-8");
-  }));
+               res.set_content(board_page_html(*s), "text/html; charset=utf-8");
+             }));
   server.Get(R"(/runs/([^/]+))", guarded([s](const httplib::Request& req, httplib::Response& res) {
-    bool found = false;
-    std::string id = req.matches[1];
-    std::string page = plausible_id(id) ? run_page_html(*s, id, found) : "";
-    if (!found) {
-      res.status = 404;
-      res.set_content("no such run\n", "text/plain");
-      return;
-    }
-    res.set_content(page, "text/html; charset=utf-8");
-  }));
+               bool found = false;
+               std::string id = req.matches[1];
+               std::string page = plausible_id(id) ? run_page_html(*s, id, found) : "";
+               if (!found) {
+                 res.status = 404;
+                 res.set_content("no such run\n", "text/plain");
+                 return;
+               }
+               res.set_content(page, "text/html; charset=utf-8");
+             }));
 
   server.Get("/play", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/play/"); });
   // Tells the page that a board serves it, and where its API is.
@@ -330,13 +336,14 @@ void install_board_routes(httplib::Server& server, BoardService& service) {
     isolate(res);
     res.set_content(dump(json{{"board", "/"}}), "application/json");
   });
-  server.Get(R"(/play/(.*))", [s](const httplib::Request& req, httplib::Response& res) {
-    serve_site_file(*s, req.matches[1], res);
-  });
+  server.Get(R"(/play/(.*))",
+             [s](const httplib::Request& req, httplib::Response& res) { serve_site_file(*s, req.matches[1], res); });
 
   server.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
     if (req.path.rfind("/api/", 0) != 0 || !res.body.empty()) return;
-    const char* message = res.status == 413 ? "a replay is at most 2 MB" : res.status == 404 ? "no such thing" : "refused";
+    const char* message = res.status == 413   ? "a replay is at most 2 MB"
+                          : res.status == 404 ? "no such thing"
+                                              : "refused";
     res.set_content(dump(json{{"error", message}}), "application/json");
   });
 }

@@ -23,8 +23,12 @@ class Server;
 struct BoardService {
   BoardService(const BoardOptions& options, BoardStorage& storage, std::function<int64_t()> nowMs,
                std::function<void()> submitted)
-      : options(options), storage(storage), nowMs(std::move(nowMs)), submitted(std::move(submitted)),
-        keyLimit(options.keyPerMinute), addressLimit(options.addressPerMinute) {}
+      : options(options),
+        storage(storage),
+        nowMs(std::move(nowMs)),
+        submitted(std::move(submitted)),
+        keyLimit(options.keyPerMinute),
+        addressLimit(options.addressPerMinute) {}
 
   BoardOptions options;
   BoardStorage& storage;
@@ -41,9 +45,9 @@ struct BoardService {
 // A submission as it arrives, headers already picked out.
 struct Submission {
   std::string body;
-  std::string player;   // X-Ostrel-Player
-  std::string key;      // X-Ostrel-Key
-  std::string day;      // X-Ostrel-Day; "" for the open board
+  std::string player;  // X-Ostrel-Player
+  std::string key;     // X-Ostrel-Key
+  std::string day;     // X-Ostrel-Day; "" for the open board
   bool hasDay;
   std::string address;  // the client's, after trusted proxies
 };

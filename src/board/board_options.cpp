@@ -65,20 +65,34 @@ bool parse_board_options(int argc, char** argv, BoardOptions& o, std::string& er
     const char* value = argv[++i];
     long n = 0;
     bool ok = true;
-    if (arg == "--host") o.host = value;
-    else if (arg == "--port") ok = to_int(value, 0, 65535, n), o.port = int(n);
-    else if (arg == "--database") o.database = value;
-    else if (arg == "--root") o.root = value;
-    else if (arg == "--site") o.site = value;
-    else if (arg == "--verifiers") ok = to_int(value, 0, 256, n), o.verifiers = int(n);
-    else if (arg == "--key-rate") ok = to_int(value, 1, 1000000, n), o.keyPerMinute = int(n);
-    else if (arg == "--address-rate") ok = to_int(value, 1, 1000000, n), o.addressPerMinute = int(n);
-    else if (arg == "--trusted-proxy") o.trustedProxies.push_back(value);
-    else if (arg == "--accept-versions") o.policy.acceptedVersions = split_commas(value);
-    else if (arg == "--max-minutes") ok = to_int(value, 1, 600, n), o.policy.maxTicks = uint32_t(n * 60 * 250);
-    else if (arg == "--max-pending") ok = to_int(value, 1, 1L << 40, n), o.maxPending = n;
-    else if (arg == "--timeout") ok = to_int(value, 1, 3600, n), o.timeoutSeconds = int(n);
-    else if (arg == "--http-threads") ok = to_int(value, 1, 1024, n), o.httpThreads = int(n);
+    if (arg == "--host")
+      o.host = value;
+    else if (arg == "--port")
+      ok = to_int(value, 0, 65535, n), o.port = int(n);
+    else if (arg == "--database")
+      o.database = value;
+    else if (arg == "--root")
+      o.root = value;
+    else if (arg == "--site")
+      o.site = value;
+    else if (arg == "--verifiers")
+      ok = to_int(value, 0, 256, n), o.verifiers = int(n);
+    else if (arg == "--key-rate")
+      ok = to_int(value, 1, 1000000, n), o.keyPerMinute = int(n);
+    else if (arg == "--address-rate")
+      ok = to_int(value, 1, 1000000, n), o.addressPerMinute = int(n);
+    else if (arg == "--trusted-proxy")
+      o.trustedProxies.push_back(value);
+    else if (arg == "--accept-versions")
+      o.policy.acceptedVersions = split_commas(value);
+    else if (arg == "--max-minutes")
+      ok = to_int(value, 1, 600, n), o.policy.maxTicks = uint32_t(n * 60 * 250);
+    else if (arg == "--max-pending")
+      ok = to_int(value, 1, 1L << 40, n), o.maxPending = n;
+    else if (arg == "--timeout")
+      ok = to_int(value, 1, 3600, n), o.timeoutSeconds = int(n);
+    else if (arg == "--http-threads")
+      ok = to_int(value, 1, 1024, n), o.httpThreads = int(n);
     else {
       error = "unknown option " + arg;
       return false;

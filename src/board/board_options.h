@@ -19,8 +19,8 @@ struct BoardOptions {
   int addressPerMinute = 60;                         // and an address
   std::vector<std::string> trustedProxies;           // addresses whose X-Forwarded-For is believed
   size_t maxBody = size_t(2) << 20;
-  int64_t maxPending = 20000;                        // more waiting runs: 503
-  int timeoutSeconds = 10;                           // a client that sends or reads slower is dropped
+  int64_t maxPending = 20000;  // more waiting runs: 503
+  int timeoutSeconds = 10;     // a client that sends or reads slower is dropped
   int httpThreads = 8;
   BoardPolicy policy;
 };

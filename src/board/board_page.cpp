@@ -51,12 +51,23 @@ std::string html_escape(const std::string& text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -66,8 +77,9 @@ std::string board_page_html(BoardService& service) {
   int64_t now = service.nowMs();
   std::string today = day_of_ms(now), yesterday = day_of_ms(now - DAY_MS);
   std::string html = head("Ostrel board");
-  html += "<h1>Ostrel board</h1>\n<p><a href=\"/play/\">Play in the browser</a> &middot; "
-          "<a href=\"/api/today\">today</a> &middot; every run here was verified by playing it again.</p>\n";
+  html +=
+      "<h1>Ostrel board</h1>\n<p><a href=\"/play/\">Play in the browser</a> &middot; "
+      "<a href=\"/api/today\">today</a> &middot; every run here was verified by playing it again.</p>\n";
   html += board_table(service, "Today, " + today, "daily", today);
   html += board_table(service, "Yesterday, " + yesterday, "daily", yesterday);
   html += board_table(service, "Open board (random levels)", "open", "");

@@ -115,7 +115,8 @@ CREATE TABLE board_sizes (
 }  // namespace
 
 // The table that records them is made by the engine before the first step:
-//   CREATE TABLE IF NOT EXISTS schema_migrations (number INTEGER PRIMARY KEY, name TEXT NOT NULL, applied_ms BIGINT NOT NULL)
+//   CREATE TABLE IF NOT EXISTS schema_migrations (number INTEGER PRIMARY KEY, name TEXT NOT NULL, applied_ms BIGINT NOT
+//   NULL)
 const std::vector<Migration>& board_migrations() {
   static const std::vector<Migration> steps = {
       {1, "players, runs, replays, bests, board sizes", INIT_SQLITE, INIT_POSTGRESQL},

@@ -12,7 +12,7 @@
 
 #include "level/level.h"
 
-const uint32_t DEFAULT_MAX_TICKS = 450000;           // 30 minutes of 0.004 s ticks
+const uint32_t DEFAULT_MAX_TICKS = 450000;            // 30 minutes of 0.004 s ticks
 const int64_t DAILY_GRACE_MS = int64_t(3600) * 1000;  // a day's runs arrive up to an hour after its end
 const int64_t DAY_MS = int64_t(86400) * 1000;
 

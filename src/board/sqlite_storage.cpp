@@ -121,7 +121,8 @@ class Transaction {
 };
 
 const char* const SQL_MIGRATIONS_TABLE =
-    "CREATE TABLE IF NOT EXISTS schema_migrations (number INTEGER PRIMARY KEY, name TEXT NOT NULL, applied_ms BIGINT NOT NULL)";
+    "CREATE TABLE IF NOT EXISTS schema_migrations (number INTEGER PRIMARY KEY, name TEXT NOT NULL, applied_ms BIGINT "
+    "NOT NULL)";
 const char* const SQL_MIGRATION_APPLIED = "SELECT 1 FROM schema_migrations WHERE number = ?";
 const char* const SQL_MIGRATION_RECORD = "INSERT INTO schema_migrations (number, name, applied_ms) VALUES (?, ?, ?)";
 
@@ -150,7 +151,8 @@ const char* const SQL_FINISH_REJECTED =
 const char* const SQL_RUN_PLACE_FIELDS = "SELECT player, board, day, seq FROM runs WHERE id = ?";
 const char* const SQL_BEST_OF = "SELECT run_seq, distance FROM bests WHERE board = ? AND day = ? AND name_key = ?";
 const char* const SQL_BEST_INSERT =
-    "INSERT INTO bests (board, day, name_key, player, run_id, run_seq, distance, ticks) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+    "INSERT INTO bests (board, day, name_key, player, run_id, run_seq, distance, ticks) VALUES (?, ?, ?, ?, ?, ?, ?, "
+    "?)";
 const char* const SQL_BEST_UPDATE =
     "UPDATE bests SET player = ?, run_id = ?, run_seq = ?, distance = ?, ticks = ? WHERE board = ? AND day = ? AND "
     "name_key = ?";
@@ -417,16 +419,32 @@ class SqliteStorage : public BoardStorage {
     Statement best(c, SQL_BEST_OF);
     best.text(board).text(day).text(key);
     if (!best.step()) {
-      Statement(c, SQL_BEST_INSERT).text(board).text(day).text(key).text(player).text(id).integer(seq).real(distance)
-          .integer(ticks).run();
+      Statement(c, SQL_BEST_INSERT)
+          .text(board)
+          .text(day)
+          .text(key)
+          .text(player)
+          .text(id)
+          .integer(seq)
+          .real(distance)
+          .integer(ticks)
+          .run();
       Statement(c, SQL_SIZE_GROW).text(board).text(day).run();
       return;
     }
     int64_t bestSeq = best.integer_at(0);
     double bestDistance = best.real_at(1);
     if (distance > bestDistance || (distance == bestDistance && seq < bestSeq))
-      Statement(c, SQL_BEST_UPDATE).text(player).text(id).integer(seq).real(distance).integer(ticks).text(board)
-          .text(day).text(key).run();
+      Statement(c, SQL_BEST_UPDATE)
+          .text(player)
+          .text(id)
+          .integer(seq)
+          .real(distance)
+          .integer(ticks)
+          .text(board)
+          .text(day)
+          .text(key)
+          .run();
   }
 
   std::string path_;

@@ -60,7 +60,7 @@ struct NewRun {
   uint32_t ticks;           // from the replay's header, until verified
   double distance;          // meters, from the replay's header, until verified
   int64_t submittedMs;
-  std::string body;         // the replay file's bytes
+  std::string body;  // the replay file's bytes
 };
 
 struct RunRecord {
@@ -140,10 +140,10 @@ class BoardStorage {
   // player's row in `bests` for its board when the player has none (then
   // board_sizes.players grows by one) or when it is longer, or as long and
   // submitted earlier (lower seq). A rejected run is
-  // only marked (its ticks and distance stay the header's). Only a pending run still claimed by `owner` changes: false when
-  // another verifier took it over, so each run is marked exactly once.
-  virtual bool finish_run(const std::string& id, const std::string& owner, bool verified,
-                          const std::string& reason, uint32_t ticks, double distance, int64_t nowMs) = 0;
+  // only marked (its ticks and distance stay the header's). Only a pending run still claimed by `owner` changes: false
+  // when another verifier took it over, so each run is marked exactly once.
+  virtual bool finish_run(const std::string& id, const std::string& owner, bool verified, const std::string& reason,
+                          uint32_t ticks, double distance, int64_t nowMs) = 0;
 
   // Frees the claims whose lease ended before nowMs (a verifier that died);
   // returns how many. The SQLite engine also frees every claim at open: its

@@ -7,7 +7,7 @@
 
 namespace {
 
-const int IDLE_WAIT_MS = 1000;       // a thread with nothing to do looks again this often (other servers submit too)
+const int IDLE_WAIT_MS = 1000;         // a thread with nothing to do looks again this often (other servers submit too)
 const int64_t SWEEP_EVERY_MS = 30000;  // how often thread 0 frees the claims of verifiers that died
 
 std::string owner_prefix() {
@@ -38,9 +38,13 @@ int default_verifier_count() {
   return n > 0 ? int(n) : 1;
 }
 
-VerifierPool::VerifierPool(BoardStorage& storage, const LevelSections& sections, const BoardPolicy& policy,
-                           int threads, std::function<int64_t()> nowMs)
-    : storage_(storage), sections_(sections), policy_(policy), threadCount_(threads), nowMs_(std::move(nowMs)),
+VerifierPool::VerifierPool(BoardStorage& storage, const LevelSections& sections, const BoardPolicy& policy, int threads,
+                           std::function<int64_t()> nowMs)
+    : storage_(storage),
+      sections_(sections),
+      policy_(policy),
+      threadCount_(threads),
+      nowMs_(std::move(nowMs)),
       ownerPrefix_(owner_prefix()) {}
 
 void VerifierPool::start() {

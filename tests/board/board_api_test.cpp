@@ -2,6 +2,12 @@
 // OSTREL_BOARD_TEST_DATABASE names another), with the game's own replays:
 // what is accepted, what is refused and why, and that a refusal changes
 // nothing else.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <nlohmann/json.hpp>
 
 #include <cstring>
@@ -34,8 +40,12 @@ int64_t ms_of(const char* day, int hour) { return day_start_ms(day) + int64_t(ho
 std::string daily_run(const char* day) {
   Day d;
   parse_day(day, d);
-  Script scripts[] = {[](int32_t frame, const World&) { return ScriptFrame{false, false, frame == 0 ? -300 : 0, 0}; },
-                      [](int32_t frame, const World&) { return ScriptFrame{false, false, frame == 0 ? 300 : 0, 0}; }};
+  Script scripts[] = {[](int32_t frame, const World&) {
+                        return ScriptFrame{false, false, frame == 0 ? -300 : 0, 0};
+                      },
+                      [](int32_t frame, const World&) {
+                        return ScriptFrame{false, false, frame == 0 ? 300 : 0, 0};
+                      }};
   for (Script script : scripts) {
     ScriptedRun run = run_script(daily_state(d), false, script, 60 * 250);
     if (run.replay.ended) return encode_replay(run.replay);
@@ -49,8 +59,7 @@ void put_u32(std::string& bytes, size_t at, uint32_t v) {
 
 // The checksum made right again after an edit, so only the edit is wrong.
 std::string crc_fixed(std::string bytes) {
-  put_u32(bytes, bytes.size() - 4,
-          replay_crc32(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size() - 4));
+  put_u32(bytes, bytes.size() - 4, replay_crc32(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size() - 4));
   return bytes;
 }
 
@@ -211,6 +220,25 @@ TEST_F(BoardApi, BoardsHoldEachPlayersBestInOrder) {
   EXPECT_EQ(adaShort["of"], 3);
 }
 
+// A speed key held while a frame runs no tick (the intro, a fast display)
+// changes nothing in the run: such a run counts.
+TEST_F(BoardApi, SpeedKeysInFramesWithoutTicksAreHarmless) {
+  Replay r = decoded(ground);
+  int idle = 0;
+  for (ReplayFrame& f : r.frames) {
+    if (f.tickCount > 0) continue;
+    f.slow = f.fast = true;
+    idle++;
+  }
+  ASSERT_GT(idle, 0) << "the ground run has no frame without ticks";
+  TestBoard board;
+  board.now = ms_of("2026-12-17", 12);
+  Sent sent = post_run(board, encode_replay(r), "Ada", KEY_A);
+  ASSERT_EQ(sent.status, 202);
+  board.verify_all();
+  EXPECT_EQ(get_json(board, "/api/runs/" + sent.body["id"].get<std::string>())["status"], "verified");
+}
+
 TEST_F(BoardApi, AResentBodyGetsItsFirstIdAndIsStoredOnce) {
   TestBoard board;
   board.now = ms_of("2026-12-17", 12);
@@ -263,6 +291,11 @@ TEST_F(BoardApi, HostileSubmissionsAreRefusedWithTheirReasonAndChangeNothing) {
     r.gameVersion = "9.9.9";
     return encode_replay(r);
   };
+  auto fast_only = [s] {
+    Replay r = decoded(s);
+    for (ReplayFrame& f : r.frames) f.slow = false;
+    return encode_replay(r);
+  };
   auto debug_toggled = [w] {
     Replay r = decoded(w);
     r.inputs[100].toggleDebugCam = true;
@@ -283,6 +316,7 @@ TEST_F(BoardApi, HostileSubmissionsAreRefusedWithTheirReasonAndChangeNothing) {
        "not a replay"},
       {"another version", other_version, "Eve", KEY_B, nullptr, nullptr, 202, "game version 9.9.9"},
       {"slow motion in frames with ticks", [s] { return s; }, "Eve", KEY_B, nullptr, nullptr, 202, "slow motion"},
+      {"fast forward in frames with ticks", fast_only, "Eve", KEY_B, nullptr, nullptr, 202, "fast forward"},
       {"debug camera toggled", debug_toggled, "Eve", KEY_B, nullptr, nullptr, 202, "debug camera was toggled"},
       {"debug camera on from the start", debug_on, "Eve", KEY_B, nullptr, nullptr, 202, "debug camera was on"},
       {"daily run on another day's level", [t] { return t; }, "Eve", KEY_B, "2026-12-16", "2026-12-16", 202,
@@ -379,10 +413,79 @@ TEST_F(BoardApi, SubmissionsPerKeyAndPerAddressAreLimited) {
   Sent refused = post_run(board, walkers, "Ada", KEY_A);
   EXPECT_EQ(refused.status, 429);
   EXPECT_EQ(refused.retryAfter, "50");
-  EXPECT_EQ(post_run(board, walkers, "Bob", KEY_B).status, 202);   // another key: the address's 5th
-  EXPECT_EQ(post_run(board, ground, "Cy", KEY_C).status, 429);     // the address's 6th
+  EXPECT_EQ(post_run(board, walkers, "Bob", KEY_B).status, 202);  // another key: the address's 5th
+  EXPECT_EQ(post_run(board, ground, "Cy", KEY_C).status, 429);    // the address's 6th
   board.now += 60 * 1000;
   EXPECT_EQ(post_run(board, ground, "Cy", KEY_C).status, 202);
+}
+
+TEST_F(BoardApi, TooManyWaitingRunsAreRefusedForAWhile) {
+  BoardOptions options;
+  options.maxPending = 1;
+  TestBoard board(options);
+  board.now = ms_of("2026-12-17", 12);
+  EXPECT_EQ(post_run(board, walkers, "Ada", KEY_A).status, 202);
+  Sent refused = post_run(board, ground, "Ada", KEY_A);
+  EXPECT_EQ(refused.status, 503);
+  EXPECT_EQ(refused.retryAfter, "30");
+  board.verify_all();
+  EXPECT_EQ(post_run(board, ground, "Ada", KEY_A).status, 202);
+}
+
+// A client that starts a request and stalls holds a worker thread only until
+// the timeout.
+TEST_F(BoardApi, AStalledClientIsDropped) {
+  BoardOptions options;
+  options.timeoutSeconds = 1;
+  TestBoard board(options);
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in to = {};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(uint16_t(board.port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  const char partial[] = "POST /api/runs HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\nOSTREL";
+  ASSERT_EQ(send(fd, partial, sizeof partial - 1, 0), ssize_t(sizeof partial - 1));
+  timeval wait = {10, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  auto start = std::chrono::steady_clock::now();
+  char answer[512];
+  ssize_t got;
+  while ((got = recv(fd, answer, sizeof answer, 0)) > 0) {
+  }
+  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  close(fd);
+  EXPECT_EQ(got, 0) << "the connection was not closed";
+  EXPECT_LT(waited, 5.0);
+}
+
+TEST_F(BoardApi, PlayServesTheSiteWithIsolationAndNothingOutsideIt) {
+  char folder[] = "/tmp/ostrel-board-site-XXXXXX";
+  ASSERT_TRUE(mkdtemp(folder));
+  std::string site = std::string(folder) + "/site";
+  mkdir(site.c_str(), 0755);
+  std::ofstream(site + "/index.html") << "<!doctype html>game";
+  std::ofstream(site + "/board.json") << "{\"board\": null}";
+  std::ofstream(std::string(folder) + "/secret.txt") << "secret";
+  BoardOptions options;
+  options.site = site;
+  TestBoard board(options);
+  auto index = board.client().Get("/play/");
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->status, 200);
+  EXPECT_EQ(index->body, "<!doctype html>game");
+  EXPECT_EQ(index->get_header_value("Cross-Origin-Opener-Policy"), "same-origin");
+  EXPECT_EQ(index->get_header_value("Cross-Origin-Embedder-Policy"), "require-corp");
+  auto boardJson = board.client().Get("/play/board.json");
+  ASSERT_TRUE(boardJson);
+  EXPECT_EQ(json::parse(boardJson->body)["board"], "/");  // the board's, not the site's "no board"
+  for (const char* path : {"/play/../secret.txt", "/play/%2e%2e/secret.txt", "/play/..%2fsecret.txt", "/play/.hidden",
+                           "/play//etc/passwd", "/play/nothing.js"}) {
+    auto res = board.client().Get(path);
+    ASSERT_TRUE(res) << path;
+    EXPECT_NE(res->status, 200) << path;
+    EXPECT_EQ(res->body.find("secret"), std::string::npos) << path;
+  }
 }
 
 TEST(BoardAddress, ForwardedForIsBelievedOnlyFromTrustedProxies) {

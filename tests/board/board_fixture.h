@@ -70,7 +70,8 @@ struct TestBoard {
     std::string error;
     storage = open_board_storage(fresh_test_database(), error);
     if (!storage) throw std::runtime_error(error);
-    service = std::make_unique<BoardService>(options, *storage, [this] { return now.load(); }, nullptr);
+    service = std::make_unique<BoardService>(
+        options, *storage, [this] { return now.load(); }, nullptr);
     install_board_routes(server, *service);
     port = server.bind_to_any_port("127.0.0.1");
     thread = std::thread([this] { server.listen_after_bind(); });

@@ -35,7 +35,8 @@ struct Board {
     BoardOptions options;
     options.keyPerMinute = options.addressPerMinute = 1 << 30;
     options.maxPending = int64_t(1) << 40;
-    service = std::make_unique<BoardService>(options, *storage, [] { return NOON; }, nullptr);
+    service = std::make_unique<BoardService>(
+        options, *storage, [] { return NOON; }, nullptr);
   }
 };
 

@@ -92,7 +92,8 @@ echo "redis: $(redis-cli -p "$redis_port" zcard board) entries"
 start_board sqlite --database "$sqlite_db"; sqlite_port=$port; sqlite_pid=$pid
 start_board postgresql --database "$pg"; pg_port=$port; pg_pid=$pid
 path="/api/boards/open?limit=100"
-curl -s "http://127.0.0.1:$sqlite_port$path" | head -c 300; echo
+curl -s -o "$work/top.json" "http://127.0.0.1:$sqlite_port$path"
+head -c 300 "$work/top.json"; echo
 [[ "$(curl -s "http://127.0.0.1:$sqlite_port$path" | md5sum)" == "$(curl -s "http://127.0.0.1:$pg_port$path" | md5sum)" ]] ||
   echo "board_load: WARNING: the engines' top 100 differ"
 

@@ -6,6 +6,11 @@ ostrel_test(settings_test SOURCES ${T}/settings_test.cpp LIBS ostrel_app LABELS 
 if(NOT WIN32)
   ostrel_test(audio_test SOURCES ${T}/audio_test.cpp LIBS ostrel_app LABELS audio)
 endif()
+# Every platform: the music loop's seam and the gunshot's start, with the game's res/.
+ostrel_test(music_seam_test SOURCES ${T}/music_seam_test.cpp ${T}/music_seam.cpp LIBS ostrel_app LABELS audio)
+if(TARGET music_seam_test)
+  add_dependencies(music_seam_test res_link)
+endif()
 ostrel_test(command_line_test SOURCES ${T}/command_line_test.cpp LIBS ostrel_app LABELS unit)
 ostrel_test(gif_capture_test SOURCES ${T}/gif_capture_test.cpp LIBS ostrel_app LABELS unit)
 ostrel_test(tick_events_test SOURCES ${T}/tick_events_test.cpp LIBS ostrel_app LABELS unit)

@@ -111,6 +111,10 @@ bool loop_length(int64_t& frames) {
 }  // namespace
 
 bool measure_music_seam(const char* outPath, MusicSeamFigures& figures, std::string& error) {
+  if (SDL_atoi(outPath) != 0) {
+    error = "the output path must not start with a number";
+    return false;
+  }
   int64_t loopFrames = 0;
   if (!loop_length(loopFrames)) {
     error = "res/wubby_dancer_loop.mp3 has no gapless information at 44100 Hz";
@@ -119,7 +123,10 @@ bool measure_music_seam(const char* outPath, MusicSeamFigures& figures, std::str
   figures.loopSeconds = double(loopFrames) / RATE;
   SDL_setenv("SDL_AUDIODRIVER", "disk", 1);
   SDL_setenv("SDL_DISKAUDIOFILE", outPath, 1);
-  SDL_setenv("SDL_DISKAUDIODELAY", "0", 1);  // as fast as the mixer goes
+  // No pause between buffers: as fast as the mixer goes. The delay is the path
+  // itself, which reads as 0: on Windows SDL_getenv returns one shared buffer,
+  // and the driver reads the delay after the file name, before opening the file.
+  SDL_setenv("SDL_DISKAUDIODELAY", outPath, 1);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = std::string("SDL_InitSubSystem: ") + SDL_GetError();
     return false;

@@ -46,7 +46,7 @@ cmake --build build-fuzz -j"$jobs" --target fuzz_all
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=()
-for target in section settings font gif playback; do
+for target in section settings font gif playback mp3; do
   mkdir -p "$work/$target"
   log="$work/$target.log"
   # Seeds and past findings go in read-only; what the run adds stays in $work.

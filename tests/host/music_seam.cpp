@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/audio.h"
-#include "app/sound_player.h"
+#include "host/audio.h"
+#include "host/sound_player.h"
 #include "mp3_gapless.h"
 #include "trace.h"
 

@@ -1,4 +1,4 @@
-#include "app/audio_gapless.h"
+#include "host/audio_gapless_sdl_mixer.h"
 
 #include <SDL2/SDL.h>
 

@@ -1,4 +1,4 @@
-#include "app/audio.h"
+#include "host/audio.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/audio_gapless.h"
-#include "app/sound_player.h"
+#include "host/audio_gapless_sdl_mixer.h"
+#include "host/sound_player.h"
 #include "trace.h"
 
 // Multiplies every play, music included.
@@ -21,7 +21,7 @@ static const int MUSIC_CHANNEL = VOICE_COUNT;
 
 static bool deviceOpen;
 // "res/wubby_dancer_loop.mp3", streamed and looped at play, or decoded whole
-// where the decoder would leave a gap at every turn (audio_gapless.h).
+// where the decoder would leave a gap at every turn (audio_gapless_sdl_mixer.h).
 static GaplessMusic music;
 // Indexed by Sound; the music has no chunk.
 static Mix_Chunk* effects[int(Sound::Music)];

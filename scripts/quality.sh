@@ -47,7 +47,7 @@ cmake --build build-fuzz -j"$jobs" --target fuzz_all
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=()
-for target in section settings font gif playback submission; do
+for target in section settings font gif playback submission mp3; do
   mkdir -p "$work/$target"
   log="$work/$target.log"
   # Seeds and past findings go in read-only; what the run adds stays in $work.

@@ -111,7 +111,7 @@ if ! built imgui "$recipe"; then
 fi
 
 # Header-only libraries: the headers in the prefix; the tests' one file of stb
-# implementations is the project's (tests/windows/stb_implementation.c).
+# implementations is the project's (cmake/windows/stb_implementation.c).
 src_stb=$(bash scripts/debian-source.sh libstb)
 src_json=$(bash scripts/debian-source.sh nlohmann-json3)
 recipe="$src_stb $src_json 1"

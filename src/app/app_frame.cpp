@@ -75,7 +75,7 @@ bool app_frame(App& app) {
   SDL_GetWindowSize(window, &windowWidth, &windowHeight);
   int gameDisplay = SDL_GetWindowDisplayIndex(window);
 
-  virtual_pad_frame(app.virtualPad);
+  if (app.extraInput.frame) app.extraInput.frame(app.extraInput.state);
   bool quit = process_events(app.input, window);
   SDL_SetRelativeMouseMode(SDL_TRUE);
 

@@ -9,6 +9,7 @@
 #include "fault.h"
 #include "host/audio.h"
 #include "host/debug_ui.h"
+#include "host/frame_loop.h"
 #include "host/user_folder.h"
 #include "level/level.h"
 #include "level/level_prep.h"
@@ -64,7 +65,7 @@ static bool start_process(App& app, int argc, char** argv, int& exitStatus) {
 
 // The windowing library, the window with its GL context, and the debug UI.
 static bool open_window(App& app, Fault& fault) {
-  virtual_pad_start(app.virtualPad);  // its hint must come before the joysticks start
+  if (app.extraInput.start) app.extraInput.start(app.extraInput.state);  // its hints must come before the joysticks start
   if (!init_sdl(fault)) return false;
   log_time("SDL init");
   if (!open_game_window(app.window, fault)) return false;
@@ -160,4 +161,13 @@ int app_stop(App& app) {
   // Stop the mixer before the process tears down what it reads.
   shutdown_audio();
   return 0;
+}
+
+static bool one_frame(void* app) { return app_frame(*static_cast<App*>(app)); }
+static int stop(void* app) { return app_stop(*static_cast<App*>(app)); }
+
+int run_app(App& app, int argc, char** argv) {
+  int exitStatus = 0;
+  if (!app_start(app, argc, argv, exitStatus)) return exitStatus;
+  return run_frame_loop({one_frame, stop, &app});  // the desktop loops on app_frame; the browser's animation frames call it
 }

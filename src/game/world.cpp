@@ -8,6 +8,7 @@ void release_world(World& world) {
   list_free(world.ghosts);
   list_free(world.walkers);
   list_free(world.bullets);
+  release_enemy_index(world.enemyIndex);
   world = {};
 }
 

@@ -21,6 +21,7 @@ static bool plus_zero(float f) { return f == 0 && !std::signbit(f); }
 void refresh_enemy_index(World& world) {
   EnemyIndex& index = world.enemyIndex;
   index.decaying.len = 0;
+  list_reserve(index.decaying, 32);  // a few walkers at a time: the tick need not allocate
   bool finite = true;
   for (uint32_t s = 0; s < index.spans.len; s++) {
     EnemySpan& span = index.spans[s];

@@ -21,10 +21,12 @@
 
 #include <string>
 
+#include "app/board_play.h"
 #include "app/command_line.h"
 #include "app/controller_play.h"
 #include "app/fps_meter.h"
 #include "app/gif_capture.h"
+#include "app/level_choice.h"
 #include "app/replay_modes.h"
 #include "app/runs.h"
 #include "app/timedemo_timing.h"
@@ -54,7 +56,9 @@ struct App {
   std::string tracePath;  // "trace.json" in the player's folder
 
   // The run.
-  Rng rng;            // the game's one generator, seeded once from the calendar time, never reseeded
+  Rng rng;            // the run's generator: the process's own (seeded once from the calendar time, never
+                      // reseeded) on random levels, the day's state at each build on the day's level
+  LevelChoice levelChoice;  // random levels or the day's (T, X)
   LevelSections sections;  // read and checked once at start-up; every level is built from them
   GridBlock grid;          // the level grid's memory, reused by every level
   World world;             // its grid borrowed from `grid`
@@ -64,6 +68,7 @@ struct App {
   Playback playback;  // the watched replay (--replay, --timedemo)
   Autopilot pilot;
   float pilotRecord;  // the autopilot's best distance, meters: its runs never touch the player's
+  BoardPlay board;    // runs sent to a board, the name field, the run's standing there
 
   // The frame loop's state.
   InputState input;

@@ -17,9 +17,9 @@
 
 // Advances the run by the frame's ticks, plays what they asked for and keeps
 // what the run's owner keeps of them.
-static void run_the_ticks(App& app, bool uiWantsKeyboard, double frameStart) {
+static void run_the_ticks(App& app, bool uiWantsKeyboard, bool typing, double frameStart) {
   bool playbackFrame = app.playback.on;
-  FrameTicks ticks = take_frame_ticks(app, uiWantsKeyboard, frameStart);
+  FrameTicks ticks = take_frame_ticks(app, uiWantsKeyboard, typing, frameStart);
   app.tickEvents.len = 0;
   double simulationStart = trace_elapsed_seconds();
   FrameStep step = run_frame_ticks(app.world, app.rng, app.debugCam, ticks, app.runTicks, app.tickEvents);
@@ -30,9 +30,10 @@ static void run_the_ticks(App& app, bool uiWantsKeyboard, double frameStart) {
   keep_run_frame(app, ticks, step);
 }
 
-// The frame's picture into the canvas, then the restart key (the picture still
-// shows the old world).
-static void compose(App& app, float dt, float fps, bool uiWantsKeyboard) {
+// The frame's picture into the canvas (the name field over it while it is
+// open), then the restart key and the level switch (the picture still shows
+// the old world); while the field is open, its keys are its own.
+static void compose(App& app, float dt, float fps, bool uiWantsKeyboard, bool typing) {
   bool autopilot = app.owner == RunOwner::Autopilot;
   if (FRAME_DOWN(app.input, SDL_SCANCODE_H) && !uiWantsKeyboard) toggle_debug_flag("debugDraw", app.debugDraw);
   FrameInfo frame = {app.clock.introClock,
@@ -42,12 +43,21 @@ static void compose(App& app, float dt, float fps, bool uiWantsKeyboard) {
                      app.gif.capturing,
                      app.debugDraw,
                      app.owner == RunOwner::Replay,
-                     autopilot};
+                     autopilot,
+                     app.levelChoice.daily && app.owner != RunOwner::Replay ? "TODAY" : nullptr,
+                     app.board.standing.empty() ? nullptr : app.board.standing.c_str()};
   double compositionStart = trace_elapsed_seconds();
   FrameCues cues = compose_frame(app.canvas, app.world, app.rng, app.sprites, frame, app.shake);
   app.timing.composition += trace_elapsed_seconds() - compositionStart;
   play_frame_cues(cues);
-  if (FRAME_DOWN(app.input, SDL_SCANCODE_R) || app.pad.newRun) restart_run(app);
+  if (app.board.nameField.open) draw_name_field(app.canvas, app.sprites.font, app.board.nameField);
+  if (typing) return;
+  if (FRAME_DOWN(app.input, SDL_SCANCODE_R) || app.pad.newRun) {
+    restart_run(app);
+  } else if ((FRAME_DOWN(app.input, SDL_SCANCODE_T) || app.pad.switchLevel) && !uiWantsKeyboard && !app.playback.on &&
+             (app.clock.introClock < INTRO_LENGTH || app.world.dead)) {
+    switch_level_choice(app);
+  }
 }
 
 // The canvas into the window, then the Imm renderer's and the debug UI's frames.
@@ -87,19 +97,20 @@ bool app_frame(App& app) {
   advance_frame_clock(app.clock, dt);
   app.pad = read_controller(app.controllerPlay, app.input, dt);
 
-  bool uiWantsKeyboard = ImGui::GetIO().WantCaptureKeyboard;
-  run_the_ticks(app, uiWantsKeyboard, frameStart);
+  bool typing = board_play_frame(app);  // the name field takes every key while it is open
+  bool uiWantsKeyboard = ImGui::GetIO().WantCaptureKeyboard || typing;
+  run_the_ticks(app, uiWantsKeyboard, typing, frameStart);
   advance_gif_timer(app.gif, dt);
   float fps = measure_frame_rate(app.fpsMeter, dt, app.frameCounter);
-  handle_hot_keys(app, gameDisplay);
+  if (!typing) handle_hot_keys(app, gameDisplay);
 
   DrawableSize drawable = prepare_window(window);
-  compose(app, dt, fps, uiWantsKeyboard);
+  compose(app, dt, fps, uiWantsKeyboard, typing);
   double presentationStart = trace_elapsed_seconds();
   present(app, drawable, windowWidth, windowHeight);
   capture_gif_frame(app.gif, app.canvas);
 
-  bool escape = FRAME_DOWN(app.input, SDL_SCANCODE_ESCAPE);
+  bool escape = FRAME_DOWN(app.input, SDL_SCANCODE_ESCAPE) && !typing;
   reset_frame_edges(app.input);
   check_gl_error("after everything");
   if (trace_elapsed_seconds() - frameStart > 0.004) trace_instant("frame >4ms");

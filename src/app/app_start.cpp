@@ -8,6 +8,7 @@
 #include "app/audio.h"
 #include "app/settings.h"
 #include "app/user_folder.h"
+#include "board_client/board_watch.h"
 #include "fault.h"
 #include "autopilot/autopilot_report.h"
 #include "level/level.h"
@@ -35,7 +36,7 @@ static bool start_process(App& app, int argc, char** argv, int& exitStatus) {
   // A replay named on the command line is read before the working directory
   // changes, so its path means what it meant to whoever typed it. A bad one
   // stops here, before anything is written.
-  if (line.mode != GameMode::Play) {
+  if (line.mode != GameMode::Play && line.mode != GameMode::Watch) {
     std::string reason;
     if (!read_replay_file(line.replayPath, app.playback.replay, reason)) {
       printf("%s\n", reason.c_str());
@@ -45,6 +46,15 @@ static bool start_process(App& app, int argc, char** argv, int& exitStatus) {
     }
   }
   std::string saveBest = line.saveBest ? absolute_path(line.saveBest) : std::string();
+  if (line.mode == GameMode::Watch) {
+    std::string reason;
+    if (!download_board_run(line.watchUrl, app.playback.replay, reason)) {
+      printf("%s\n", reason.c_str());
+      fflush(stdout);
+      exitStatus = 2;
+      return false;
+    }
+  }
   app.rng = {uint32_t(time(nullptr))};
   make_dpi_aware();
   if (char* base = SDL_GetBasePath()) {
@@ -103,7 +113,17 @@ static void start_first_run(App& app, LevelPrep& levelPrep) {
   std::string reason;
   if (!settings.load(reason)) printf("%s\n", reason.c_str());  // the record is only a nicety: play on
   if (app.owner == RunOwner::Replay) begin_playback(app.playback, app.timedemo, app.rng, app.debugCam);
+  start_board_play(app);
+  if (app.line.daily) {
+    Day day = {};
+    app.levelChoice.dayFixed = app.line.dailyDay && parse_day(app.line.dailyDay, day);
+    if (!app.levelChoice.dayFixed) day = daily_day_by_default(app);
+    choose_daily_level(app.levelChoice, app.rng, day);
+    printf("level = %s\n", format_day(day).c_str());
+  }
+  load_best_daily(app);
   // A run's replay starts from the generator as the level builder found it.
+  prepare_run_generator(app.levelChoice, app.rng, app.debugCam);
   start_replay(app.runReplay, app.rng.state, app.debugCam);
   app.world = finish_level_prep(levelPrep, app.rng, app.sections, app.grid);
   log_time("level init");
@@ -154,6 +174,7 @@ bool app_start(App& app, int argc, char** argv, int& exitStatus) {
 }
 
 int app_stop(App& app) {
+  stop_board_play(app);
   finish_gif_capture(app.gif, app.gifPath.c_str());
   finish_replay_saves(app.replaySaver);
   printf("[] exiting game normally at %f seconds\n", trace_elapsed_seconds());

@@ -35,6 +35,8 @@ PadFrame read_controller(ControllerPlay& play, const InputState& input, float dt
   pad.aim = resting(c->rightStick) ? c->leftStick : c->rightStick;
   pad.newRun = c->frame.down[SDL_CONTROLLER_BUTTON_START];
   pad.skipIntro = c->frame.down[SDL_CONTROLLER_BUTTON_A];
+  pad.switchLevel = c->frame.down[SDL_CONTROLLER_BUTTON_X];
+  pad.toggleShadow = c->frame.down[SDL_CONTROLLER_BUTTON_B];
   pad.slow = c->axes[SDL_CONTROLLER_AXIS_TRIGGERLEFT] > TRIGGER_HELD;
   pad.fast = c->axes[SDL_CONTROLLER_AXIS_TRIGGERRIGHT] > TRIGGER_HELD;
   pad.toggleRecording = c->frame.down[SDL_CONTROLLER_BUTTON_Y] || c->frame.down[SDL_CONTROLLER_BUTTON_MISC1];

@@ -3,11 +3,12 @@
 #include "app/app.h"
 #include "frame/stick_aim.h"
 
-static TickInput tick_input(const InputState& input, bool uiWantsKeyboard) {
+// On the day's level F does nothing: the debug camera stays off.
+static TickInput tick_input(const InputState& input, bool uiWantsKeyboard, bool daily) {
   TickInput tick = {};
   tick.mouseDx = input.tick.mouseDx;
   tick.mouseDy = input.tick.mouseDy;
-  tick.toggleDebugCam = TICK_DOWN(input, SDL_SCANCODE_F) && !uiWantsKeyboard;
+  tick.toggleDebugCam = TICK_DOWN(input, SDL_SCANCODE_F) && !uiWantsKeyboard && !daily;
   tick.up = input.held[SDL_SCANCODE_W];
   tick.left = input.held[SDL_SCANCODE_A];
   tick.down = input.held[SDL_SCANCODE_S];
@@ -19,12 +20,15 @@ static TickInput tick_input(const InputState& input, bool uiWantsKeyboard) {
 // input changes from one tick to the next, and only by being reset, so the
 // whole frame's inputs can be taken up front. The controller's stick turns the
 // aim a little in every tick, as mouse motion; a resting stick adds nothing.
-static void players_hand(FrameTicks& ticks, InputState& input, const PadFrame& pad, Vec2 aim, bool uiWantsKeyboard) {
+// On the day's level the speed keys do nothing (left Ctrl is also Ctrl+G's),
+// nor while the name field takes the keys (Shift types capitals there).
+static void players_hand(FrameTicks& ticks, InputState& input, const PadFrame& pad, Vec2 aim, bool uiWantsKeyboard,
+                         bool daily) {
   const bool* held = input.held;
-  ticks.slow = held[SDL_SCANCODE_LCTRL] || held[SDL_SCANCODE_LGUI] || held[SDL_SCANCODE_RSHIFT] || pad.slow;
-  ticks.fast = held[SDL_SCANCODE_LSHIFT] || pad.fast;
+  ticks.slow = !daily && (held[SDL_SCANCODE_LCTRL] || held[SDL_SCANCODE_LGUI] || held[SDL_SCANCODE_RSHIFT] || pad.slow);
+  ticks.fast = !daily && (held[SDL_SCANCODE_LSHIFT] || pad.fast);
   for (int i = 0; i < ticks.count; i++) {
-    ticks.inputs[i] = tick_input(input, uiWantsKeyboard);
+    ticks.inputs[i] = tick_input(input, uiWantsKeyboard, daily);
     reset_tick_edges(input);
   }
   add_stick_motion(ticks, aim, pad.aim);
@@ -41,7 +45,7 @@ static void pilots_hand(FrameTicks& ticks, Autopilot& pilot, const World& world)
   if (pilot.stick) add_stick_motion(ticks, world.aim, pilot.heldStick);
 }
 
-FrameTicks take_frame_ticks(App& app, bool uiWantsKeyboard, double frameStart) {
+FrameTicks take_frame_ticks(App& app, bool uiWantsKeyboard, bool typing, double frameStart) {
   FrameTicks ticks = {};
   ticks.count = take_ticks(app.clock);
   if (app.playback.on) {
@@ -54,7 +58,7 @@ FrameTicks take_frame_ticks(App& app, bool uiWantsKeyboard, double frameStart) {
     for (int i = 0; i < ticks.count; i++) ticks.inputs[i] = {};
     reset_tick_edges(app.input);
   } else if (ticks.count > 0) {
-    players_hand(ticks, app.input, app.pad, app.world.aim, uiWantsKeyboard);
+    players_hand(ticks, app.input, app.pad, app.world.aim, uiWantsKeyboard, app.levelChoice.daily || typing);
     if (app.owner == RunOwner::Autopilot) pilots_hand(ticks, app.pilot, app.world);
   }
   return ticks;

@@ -20,7 +20,15 @@ void keep_run_frame(App& app, const FrameTicks& ticks, const FrameStep& step) {
     std::string reason;
     if (!settings.save(reason)) printf("%s\n", reason.c_str());
     bool raised = std::isnan(before) || settings.record > before;
-    save_run_replays(app.replaySaver, app.runReplay, raised, playerFolder.folder.c_str());
+    std::vector<std::string> names = {"last-run.replay"};
+    if (raised) names.push_back("best-run.replay");
+    LevelChoice& choice = app.levelChoice;
+    if (choice.daily && step.endDistance > choice.bestDistance) {
+      names.push_back(best_daily_name(choice.day));
+      choice.bestDistance = step.endDistance;
+    }
+    save_replay_files(app.replaySaver, app.runReplay, playerFolder.folder.c_str(), names);
+    send_finished_run(app, raised);
   }
 }
 
@@ -30,9 +38,34 @@ void restart_run(App& app) {
   // The autopilot lets go of the old grid first.
   if (app.owner == RunOwner::Autopilot) autopilot_start(app.pilot, app.line.person, uint32_t(time(nullptr)));
   release_world(app.world);
+  forget_last_sent(app);
+  prepare_run_generator(app.levelChoice, app.rng, app.debugCam);
   start_replay(app.runReplay, app.rng.state, app.debugCam);
   app.world = build_world(app.sections, app.grid, app.rng);
   app.runTicks = 0;
   if (app.owner == RunOwner::Replay) app.owner = RunOwner::Player;  // R after (or during) a watched run
   app.playback.on = false;
+}
+
+void load_best_daily(App& app) {
+  LevelChoice& choice = app.levelChoice;
+  choice.bestDistance = -1;
+  if (!choice.daily) return;
+  std::string path = path_in_folder(playerFolder.folder.c_str(), best_daily_name(choice.day).c_str());
+  Replay best = {};
+  std::string reason;
+  if (read_replay_file(path.c_str(), best, reason) && best.ended && best.seed == daily_state(choice.day))
+    choice.bestDistance = best.endDistance;
+}
+
+void switch_level_choice(App& app) {
+  if (app.levelChoice.daily) {
+    choose_random_levels(app.levelChoice, app.rng);
+  } else {
+    Day day = app.levelChoice.dayFixed ? app.levelChoice.day : today_utc();
+    choose_daily_level(app.levelChoice, app.rng, day);
+  }
+  printf("level = %s\n", app.levelChoice.daily ? format_day(app.levelChoice.day).c_str() : "random");
+  load_best_daily(app);
+  restart_run(app);
 }

@@ -16,3 +16,8 @@ ostrel_window_suites(${CMAKE_SOURCE_DIR}/tests/e2e/test_install.py install 300
 # A game controller alone (SDL's virtual joystick, fed through the game's
 # OSTREL_VIRTUAL_PAD hook): aim, end, restart, record, quit, and the run's replay.
 ostrel_window_suites(${CMAKE_SOURCE_DIR}/tests/e2e/test_controller.py e2e 300 ControllerPlay)
+# Today's level and the board (tests/e2e/test_daily.py): a daily run sent to a
+# board on 127.0.0.1, verified and ranked on the game-over screen; the outbox
+# through a restart; a refusal; recording on today's level.
+ostrel_window_suites(${CMAKE_SOURCE_DIR}/tests/e2e/test_daily.py daily_e2e 300
+  DailyRun DailyOffline DailyRecording)

@@ -40,6 +40,7 @@
 #include "input.h"
 #include "pixel.h"
 #include "replay/replay_save.h"
+#include "replay/shadow_run.h"
 
 struct App {
   CommandLine line;  // the arguments as parsed
@@ -59,6 +60,9 @@ struct App {
   Rng rng;            // the run's generator: the process's own (seeded once from the calendar time, never
                       // reseeded) on random levels, the day's state at each build on the day's level
   LevelChoice levelChoice;  // random levels or the day's (T, X)
+  Replay dailyBest;         // the day's best run (best-daily-<day>.replay), when there is one
+  ShadowRun shadow;         // on the day's level: that run played beside the player's
+  bool shadowWanted;        // V or B: the shadow on or off (from the next run when turned on)
   LevelSections sections;  // read and checked once at start-up; every level is built from them
   GridBlock grid;          // the level grid's memory, reused by every level
   World world;             // its grid borrowed from `grid`

@@ -25,6 +25,7 @@ static void run_the_ticks(App& app, bool uiWantsKeyboard, bool typing, double fr
   FrameStep step = run_frame_ticks(app.world, app.rng, app.debugCam, ticks, app.runTicks, app.tickEvents);
   app.timing.simulation += trace_elapsed_seconds() - simulationStart;
   app.runTicks += step.ticksRun;
+  step_shadow(app.shadow, app.runTicks);
   if (playbackFrame && !app.playback.on) report_playback_end(app.playback, step);
   play_tick_events(app.tickEvents, app.shake);
   keep_run_frame(app, ticks, step);
@@ -45,13 +46,15 @@ static void compose(App& app, float dt, float fps, bool uiWantsKeyboard, bool ty
                      app.owner == RunOwner::Replay,
                      autopilot,
                      app.levelChoice.daily && app.owner != RunOwner::Replay ? "TODAY" : nullptr,
-                     app.board.standing.empty() ? nullptr : app.board.standing.c_str()};
+                     app.board.standing.empty() ? nullptr : app.board.standing.c_str(),
+                     app.shadow.on ? &app.shadow.world : nullptr};
   double compositionStart = trace_elapsed_seconds();
   FrameCues cues = compose_frame(app.canvas, app.world, app.rng, app.sprites, frame, app.shake);
   app.timing.composition += trace_elapsed_seconds() - compositionStart;
   play_frame_cues(cues);
   if (app.board.nameField.open) draw_name_field(app.canvas, app.sprites.font, app.board.nameField);
   if (typing) return;
+  if ((FRAME_DOWN(app.input, SDL_SCANCODE_V) || app.pad.toggleShadow) && !uiWantsKeyboard) toggle_shadow(app);
   if (FRAME_DOWN(app.input, SDL_SCANCODE_R) || app.pad.newRun) {
     restart_run(app);
   } else if ((FRAME_DOWN(app.input, SDL_SCANCODE_T) || app.pad.switchLevel) && !uiWantsKeyboard && !app.playback.on &&

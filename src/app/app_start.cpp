@@ -126,6 +126,7 @@ static void start_first_run(App& app, LevelPrep& levelPrep) {
   prepare_run_generator(app.levelChoice, app.rng, app.debugCam);
   start_replay(app.runReplay, app.rng.state, app.debugCam);
   app.world = finish_level_prep(levelPrep, app.rng, app.sections, app.grid);
+  start_daily_shadow(app);
   log_time("level init");
 }
 
@@ -154,6 +155,7 @@ static void start_loop(App& app) {
 bool app_start(App& app, int argc, char** argv, int& exitStatus) {
   exitStatus = 0;
   if (!start_process(app, argc, argv, exitStatus)) return false;
+  app.shadowWanted = true;
   app.owner = app.line.mode != GameMode::Play ? RunOwner::Replay
               : app.line.autopilot            ? RunOwner::Autopilot
                                               : RunOwner::Player;
@@ -175,6 +177,7 @@ bool app_start(App& app, int argc, char** argv, int& exitStatus) {
 
 int app_stop(App& app) {
   stop_board_play(app);
+  stop_shadow(app.shadow);
   finish_gif_capture(app.gif, app.gifPath.c_str());
   finish_replay_saves(app.replaySaver);
   printf("[] exiting game normally at %f seconds\n", trace_elapsed_seconds());

@@ -30,6 +30,13 @@ void restart_run(App& app);
 // negative), when the runs are on the day's level.
 void load_best_daily(App& app);
 
+// Right after a build on the day's level: the day's best run, when there is
+// one and the shadow is wanted, starts beside the player's.
+void start_daily_shadow(App& app);
+
+// V or B: the shadow off at once, or on from the next run.
+void toggle_shadow(App& app);
+
 // T or X at the intro or on the game-over screen: today's level after random
 // ones, random ones after today's; then a new run (restart_run).
 void switch_level_choice(App& app);

@@ -13,6 +13,7 @@
 
 static const uint32_t WHITE = 0xFFFFFFFF;
 static const uint32_t BLACK = 0xFF000000;
+static const int32_t SHADOW_OPACITY = 90;  // of 256: the shadow's figure, faint behind the player's
 static const uint32_t BULLET_RIM = 0xFF0000FF;      // red
 static const uint32_t BULLET_CORE = 0xFF00007F;     // dark red
 static const float INTRO_LINE_PERIOD = 1.4285715f;  // seconds between intro lines (1 / 0.7)
@@ -166,6 +167,8 @@ FrameCues compose_frame(Canvas& canvas, World& world, Rng& rng, Sprites& sprites
   clear_canvas(canvas);
   WorldView view = {canvas, offsetX, offsetY};
   draw_tile_grid(canvas, world.grid, sprites.tiles, offsetX, offsetY);  // traces itself
+  if (frame.shadow && !frame.shadow->dead)
+    draw_sprite_faint(view, sprites.player, frame.shadow->pos.x, frame.shadow->pos.y, SHADOW_OPACITY);
   if (!world.dead) draw_player(view, world, sprites);
   for (const Ghost& ghost : world.ghosts) draw_sprite(view, sprites.ghost, ghost.pos.x, ghost.pos.y);
   draw_walkers(view, world, sprites);

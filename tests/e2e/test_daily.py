@@ -10,6 +10,7 @@ verifies; the speed keys do nothing there.
 import os
 import shutil
 import socket
+import subprocess
 import tempfile
 import time
 import unittest
@@ -135,9 +136,37 @@ class DailyRun(DailyTest):
         self.assertNotEqual(read_header(os.path.join(self.folder, "last-run.replay"))["seed"], daily_state(DAY))
         time.sleep(0.5)
         game.key("t")
-        self.assertTrue(game.wait_for_output("level = random\nlevel = %s\n" % DAY, 10), game.output())
+        self.assertTrue(game.wait_for_output(r"level = random\n(.*\n)*level = %s\n" % DAY, 10), game.output())
         game.key("Escape")
         self.assertEqual(game.wait_exit(), 0)
+
+
+class DailyShadow(DailyTest):
+    def test_a_run_raced_against_the_days_best_still_verifies_and_v_hides_the_shadow(self):
+        game = self.start("--daily", DAY)
+        self.play_to_the_end(game)
+        best = os.path.join(self.folder, "best-daily-%s.replay" % DAY)
+        self.wait(lambda: os.path.exists(best), 10, "the day's best", game)
+        first = read_header(best)
+        os.remove(os.path.join(self.folder, "last-run.replay"))
+        time.sleep(0.5)
+        game.key("r")  # the day's best now flies beside the new run
+        time.sleep(1.0)
+        game.move_mouse(200, 100)  # aim elsewhere than the best run did, to part the two figures
+        time.sleep(1.5)
+        game.screenshot("raced.png")
+        self.play_to_the_end(game)
+        game.key("v")
+        self.assertTrue(game.wait_for_output("shadow = off\n", 10), game.output())
+        game.key("Escape")
+        self.assertEqual(game.wait_exit(), 0)
+        # The raced run is the player's alone: it plays again to its end without any shadow.
+        last = os.path.join(self.folder, "last-run.replay")
+        self.assertEqual(read_header(last)["seed"], first["seed"])
+        out = subprocess.run([EXE, "--verify-replay", last], capture_output=True, text=True, timeout=120,
+                             env=dict(os.environ, DISPLAY=""))
+        self.assertEqual(out.returncode, 0, out.stdout)
+        self.assertIn("replay ok", out.stdout)
 
 
 class DailyOffline(DailyTest):

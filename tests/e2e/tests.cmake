@@ -20,4 +20,4 @@ ostrel_window_suites(${CMAKE_SOURCE_DIR}/tests/e2e/test_controller.py e2e 300 Co
 # board on 127.0.0.1, verified and ranked on the game-over screen; the outbox
 # through a restart; a refusal; recording on today's level.
 ostrel_window_suites(${CMAKE_SOURCE_DIR}/tests/e2e/test_daily.py daily_e2e 300
-  DailyRun DailyOffline DailyRecording)
+  DailyRun DailyShadow DailyOffline DailyRecording)

@@ -16,3 +16,6 @@ add_custom_target(golden_replays
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   DEPENDS make_golden_replays res_link
   COMMENT "Recording the golden replays in tests/replays")
+
+# The shadow of a saved run beside the player's (src/replay/shadow_run.h).
+ostrel_test(shadow_run_test SOURCES ${T}/shadow_run_test.cpp LIBS ostrel_replay LABELS replay)

@@ -32,6 +32,13 @@ static bool start_process(App& app, int argc, char** argv, int& exitStatus) {
     return false;
   }
   const CommandLine& line = app.line;
+  if (line.dailyState) {
+    Day day;
+    parse_day(line.dailyState, day);
+    printf("%s 0x%08x\n", format_day(day).c_str(), unsigned(daily_state(day)));
+    fflush(stdout);
+    return false;  // status 0
+  }
   trace_start();
   // A replay named on the command line is read before the working directory
   // changes, so its path means what it meant to whoever typed it. A bad one

@@ -10,6 +10,7 @@
 const char* const COMMAND_LINE_USAGE =
     "usage: ostrel [--autopilot [--person] [--stick]] [--daily [YYYY-MM-DD]] [--board URL]\n"
     "       ostrel --replay FILE | --verify-replay FILE | --timedemo FILE | --watch URL\n"
+    "       ostrel --daily-state YYYY-MM-DD\n"
     "       ostrel --autopilot-report N [--first-seed S] [--person] [--stick] [--max-seconds T] [--save-best FILE]\n";
 
 static bool whole_number(const char* text, long long low, long long high, long long& value) {
@@ -70,6 +71,14 @@ bool parse_command_line(int argc, char** argv, CommandLine& line, std::string& e
         line.dailyDay = value;
         i++;
       }
+    } else if (strcmp(arg, "--daily-state") == 0) {
+      Day day;
+      if (!value || !parse_day(value, day)) {
+        error = "--daily-state needs a day as YYYY-MM-DD";
+        return false;
+      }
+      line.dailyState = value;
+      i++;
     } else if (strcmp(arg, "--board") == 0) {
       if (!value) {
         error = "--board needs the board's address: ostrel --board http://HOST:PORT";

@@ -8,6 +8,7 @@
 //   --daily [YYYY-MM-DD]          the runs are on that day's level (today's, UTC or the board's, when no day is given)
 //   --board URL                   the board runs are sent to (else OSTREL_BOARD, else board.txt in the player's folder)
 //   --watch URL                   downloads a board's run (its page, /api/runs/ID or its /replay) and watches it
+//   --daily-state YYYY-MM-DD      prints that day's generator state, "YYYY-MM-DD 0x%08x", with no window
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,7 @@ struct CommandLine {
   const char* dailyDay;    // its day as given ("YYYY-MM-DD", checked); null: today's
   const char* board;       // --board URL as given; null: none on the command line
   const char* watchUrl;    // --watch URL (mode Watch)
+  const char* dailyState;  // --daily-state DAY (checked): print its state and end
 };
 
 // Fills `line` from the arguments; on a mistake returns false with a one-line

@@ -102,6 +102,8 @@ TEST(CommandLine, ReadsTheDailyAndBoardOptions) {
       {{"--watch"}, false, false, nullptr, nullptr, nullptr},
       {{"--watch", "http://b/r", "--replay", "a.replay"}, false, false, nullptr, nullptr, nullptr},
       {{"--replay", "a.replay", "--watch", "http://b/r"}, false, false, nullptr, nullptr, nullptr},
+      {{"--daily-state"}, false, false, nullptr, nullptr, nullptr},
+      {{"--daily-state", "2026-02-30"}, false, false, nullptr, nullptr, nullptr},
   };
   for (const Case& c : cases) {
     std::vector<char*> argv = {const_cast<char*>("ostrel")};

@@ -29,6 +29,7 @@
 #include "app/level_choice.h"
 #include "app/replay_modes.h"
 #include "app/runs.h"
+#include "app/settings.h"
 #include "app/timedemo_timing.h"
 #include "app/virtual_pad.h"
 #include "app/window.h"
@@ -39,6 +40,7 @@
 #include "level/level.h"
 #include "input.h"
 #include "pixel.h"
+#include "player_files.h"
 #include "replay/replay_save.h"
 #include "replay/shadow_run.h"
 
@@ -55,6 +57,11 @@ struct App {
   Sprites sprites;
   std::string gifPath;    // "out.gif" in the player's folder
   std::string tracePath;  // "trace.json" in the player's folder
+
+  // The player's state: where the player's files go (chosen at start-up) and
+  // what "settings.txt" holds (read at start-up, saved when a run raises the record).
+  PlayerFolder playerFolder;
+  Settings settings;
 
   // The run.
   Rng rng;            // the run's generator: the process's own (seeded once from the calendar time, never

@@ -22,10 +22,10 @@ static std::string file_text(const std::string& path) {
 
 void start_board_play(App& app) {
   BoardPlay& board = app.board;
-  const std::string& folder = playerFolder.folder;
+  const std::string& folder = app.playerFolder.folder;
   std::string error;
   board.address = choose_board_address(app.line.board, getenv("OSTREL_BOARD"),
-                                       file_text(player_file_path("board.txt")), error);
+                                       file_text(player_file_path(app.playerFolder, "board.txt")), error);
   if (!error.empty()) printf("%s\n", error.c_str());
   if (board.address.empty()) return;
   printf("[] board %s\n", board.address.c_str());
@@ -48,7 +48,7 @@ Day daily_day_by_default(App& app) {
 static void put_in_outbox(App& app, const std::string& bytes, const std::string& day) {
   BoardPlay& board = app.board;
   std::string name, error;
-  if (!outbox_add(playerFolder.folder, bytes, day, int64_t(time(nullptr)), name, error)) {
+  if (!outbox_add(app.playerFolder.folder, bytes, day, int64_t(time(nullptr)), name, error)) {
     printf("%s\n", error.c_str());
     return;
   }
@@ -78,7 +78,7 @@ bool board_play_frame(App& app) {
     NameFieldResult result = type_into_name_field(board.nameField, app.input);
     std::string error;
     if (result == NameFieldResult::Kept) {
-      if (save_player_name(board.player, playerFolder.folder, board.nameField.text, error)) {
+      if (save_player_name(board.player, app.playerFolder.folder, board.nameField.text, error)) {
         set_sender_player(board.sender, board.player);
         put_in_outbox(app, board.waitingBytes, board.waitingDay);
       } else {

@@ -5,20 +5,19 @@
 #include <ctime>
 
 #include "app/app.h"
-#include "app/settings.h"
 #include "app/tick_events_play.h"
 #include "level/level.h"
-#include "player_files.h"
 
 void keep_run_frame(App& app, const FrameTicks& ticks, const FrameStep& step) {
   if (app.owner == RunOwner::Player) add_replay_frame(app.runReplay, ticks, step);
   if (!step.ended) return;
   if (app.owner == RunOwner::Autopilot) raise_record(app.pilotRecord, step.endDistance);
   if (app.owner == RunOwner::Player) {
+    Settings& settings = app.settings;
     float before = settings.record;
     raise_record(settings.record, step.endDistance);
     std::string reason;
-    if (!settings.save(reason)) printf("%s\n", reason.c_str());
+    if (!settings.save(app.playerFolder, reason)) printf("%s\n", reason.c_str());
     bool raised = std::isnan(before) || settings.record > before;
     std::vector<std::string> names = {"last-run.replay"};
     if (raised) names.push_back("best-run.replay");
@@ -28,7 +27,7 @@ void keep_run_frame(App& app, const FrameTicks& ticks, const FrameStep& step) {
       choice.bestDistance = step.endDistance;
       app.dailyBest = app.runReplay;  // the next run's shadow
     }
-    save_replay_files(app.replaySaver, app.runReplay, playerFolder.folder.c_str(), names);
+    save_replay_files(app.replaySaver, app.runReplay, app.playerFolder.folder.c_str(), names);
     send_finished_run(app, raised);
   }
 }
@@ -55,7 +54,7 @@ void load_best_daily(App& app) {
   choice.bestDistance = -1;
   app.dailyBest = {};
   if (!choice.daily) return;
-  std::string path = path_in_folder(playerFolder.folder.c_str(), best_daily_name(choice.day).c_str());
+  std::string path = path_in_folder(app.playerFolder.folder.c_str(), best_daily_name(choice.day).c_str());
   Replay best = {};
   std::string reason;
   if (read_replay_file(path.c_str(), best, reason) && best.ended && best.seed == daily_state(choice.day)) {

@@ -78,7 +78,8 @@ void BM_GameSecondAt60Fps(benchmark::State& state) {
         if (wasAlive && game.world.dead) raise_record(record, game.world.pos.x - game.world.origin.x);
         play_tick_events(events, game.shake);
       }
-      FrameInfo frame = {clock.introClock, 1.0f / 60, 60, record, false, false, false, false, nullptr, nullptr, nullptr};
+      FrameInfo frame = {clock.introClock, 1.0f / 60, 60,     record, false, false, false, false,
+                         nullptr,          nullptr,   nullptr};
       play_frame_cues(compose_frame(game.canvas, game.world, game.rng, game.sprites, frame, game.shake));
     }
     // A run that ends in the floor is put back mid-air, so every second is played.

@@ -59,7 +59,8 @@ void run_frames(benchmark::State& state, bool withShadow) {
     release_world(world);
     state.ResumeTiming();
   }
-  state.counters["frame_us"] = benchmark::Counter(double(frames) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["frame_us"] =
+      benchmark::Counter(double(frames) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   release_world(fresh);
 }
 

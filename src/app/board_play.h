@@ -26,8 +26,8 @@ struct BoardPlay {
   NameField nameField;
   std::string waitingBytes;  // the run waiting for the player's name
   std::string waitingDay;
-  std::string lastSent;      // the outbox name of the run that ended last, for the game-over screen
-  std::string standing;      // what that screen says of it ("" : nothing)
+  std::string lastSent;  // the outbox name of the run that ended last, for the game-over screen
+  std::string standing;  // what that screen says of it ("" : nothing)
 };
 
 // After the player's folder is chosen: the address (--board, OSTREL_BOARD,

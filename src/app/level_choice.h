@@ -21,11 +21,11 @@
 #include "game/rng.h"
 
 struct LevelChoice {
-  bool daily;         // the runs are on `day`'s level
-  bool dayFixed;      // the command line named the day: switching back to it keeps it
-  Day day;            // the day whose level is played (valid while `daily`)
-  Rng randomLevels;   // the process's generator, set aside while `daily`
-  float bestDistance; // the longest run kept as best-daily-<day>.replay; negative: none yet
+  bool daily;          // the runs are on `day`'s level
+  bool dayFixed;       // the command line named the day: switching back to it keeps it
+  Day day;             // the day whose level is played (valid while `daily`)
+  Rng randomLevels;    // the process's generator, set aside while `daily`
+  float bestDistance;  // the longest run kept as best-daily-<day>.replay; negative: none yet
 };
 
 // Sets the process's generator aside (unless it already is) and plays `day`'s

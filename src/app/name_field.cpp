@@ -18,11 +18,16 @@ static char typed_char(int key, bool shift) {
   if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z) return char((shift ? 'A' : 'a') + (key - SDL_SCANCODE_A));
   if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_9) return char('1' + (key - SDL_SCANCODE_1));
   switch (key) {
-    case SDL_SCANCODE_0: return '0';
-    case SDL_SCANCODE_SPACE: return ' ';
-    case SDL_SCANCODE_MINUS: return shift ? '_' : '-';
-    case SDL_SCANCODE_PERIOD: return '.';
-    default: return 0;
+    case SDL_SCANCODE_0:
+      return '0';
+    case SDL_SCANCODE_SPACE:
+      return ' ';
+    case SDL_SCANCODE_MINUS:
+      return shift ? '_' : '-';
+    case SDL_SCANCODE_PERIOD:
+      return '.';
+    default:
+      return 0;
   }
 }
 

@@ -46,25 +46,42 @@ struct Reader {
       if (at >= text.size()) return false;
       char e = text[at++];
       switch (e) {
-        case '"': case '\\': case '/': out += e; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '"':
+        case '\\':
+        case '/':
+          out += e;
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
         case 'u': {
           if (at + 4 > text.size()) return false;
           unsigned code = 0;
           for (int i = 0; i < 4; i++) {
             char h = text[at++];
-            code = code * 16 + unsigned(h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10
-                                        : h >= 'A' && h <= 'F' ? h - 'A' + 10 : 99);
+            code = code * 16 + unsigned(h >= '0' && h <= '9'   ? h - '0'
+                                        : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                                        : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                                               : 99);
             if (code >= 0x10000) return false;
           }
           append_utf8(out, code);  // a surrogate half stays as it is: names are ASCII
           break;
         }
-        default: return false;
+        default:
+          return false;
       }
     }
     return false;
@@ -88,7 +105,8 @@ struct Reader {
       return take(close);
     }
     size_t start = at;
-    while (at < text.size() && (isalnum(uint8_t(text[at])) || text[at] == '-' || text[at] == '+' || text[at] == '.')) at++;
+    while (at < text.size() && (isalnum(uint8_t(text[at])) || text[at] == '-' || text[at] == '+' || text[at] == '.'))
+      at++;
     out = text.substr(start, at - start);
     return !out.empty();
   }

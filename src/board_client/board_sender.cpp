@@ -59,9 +59,8 @@ static bool send_outbox(BoardSender& sender, std::vector<std::string>& asking, i
     request.url = sender.address + "/api/runs";
     request.body.assign(bytes, size_t(length));
     free(bytes);
-    request.headers = {{"Content-Type", "application/octet-stream"},
-                       {"X-Ostrel-Player", player.name},
-                       {"X-Ostrel-Key", player.key}};
+    request.headers = {
+        {"Content-Type", "application/octet-stream"}, {"X-Ostrel-Player", player.name}, {"X-Ostrel-Key", player.key}};
     if (!entry.day.empty()) request.headers.push_back({"X-Ostrel-Day", entry.day});
     request.cancel = &sender.stopping;
     HttpResponse response = sender.exchange(request);

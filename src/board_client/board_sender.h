@@ -30,9 +30,9 @@ const int32_t SEND_RETRY_MAX_SECONDS = 300;
 
 struct SentRun {
   enum Stage { Unknown, Waiting, Pending, Verified, Rejected } stage = Unknown;
-  std::string id;      // the board's id once acknowledged
-  std::string reason;  // why it was rejected
-  bool daily = false;  // on a day's board
+  std::string id;            // the board's id once acknowledged
+  std::string reason;        // why it was rejected
+  bool daily = false;        // on a day's board
   int64_t rank = 0, of = 0;  // the place it holds on its board, among `of` players (Verified)
 };
 

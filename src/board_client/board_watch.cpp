@@ -27,7 +27,8 @@ std::string board_replay_url(const std::string& url) {
     path = path.substr(0, path.find_first_of("?#"));
     while (!path.empty() && path.back() == '/') path.pop_back();
     const std::string replaySuffix = "/replay";
-    if (path.size() > replaySuffix.size() && path.compare(path.size() - replaySuffix.size(), replaySuffix.size(), replaySuffix) == 0)
+    if (path.size() > replaySuffix.size() &&
+        path.compare(path.size() - replaySuffix.size(), replaySuffix.size(), replaySuffix) == 0)
       path.resize(path.size() - replaySuffix.size());
     size_t slash = path.rfind('/');
     std::string parent = path.substr(0, slash);

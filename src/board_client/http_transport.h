@@ -19,7 +19,7 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-  int status = 0;              // 0: no answer (unreachable, timed out, cancelled)
+  int status = 0;  // 0: no answer (unreachable, timed out, cancelled)
   std::string body;
   int retryAfterSeconds = -1;  // the Retry-After header in seconds; -1 without one
   std::string error;           // why there was no answer

@@ -40,7 +40,8 @@ HttpResponse http_exchange(const HttpRequest& request) {
     return response;
   }
   curl_slist* headers = nullptr;
-  for (const auto& header : request.headers) headers = curl_slist_append(headers, (header.first + ": " + header.second).c_str());
+  for (const auto& header : request.headers)
+    headers = curl_slist_append(headers, (header.first + ": " + header.second).c_str());
   headers = curl_slist_append(headers, "Expect:");  // no 100-continue round trip
   curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);

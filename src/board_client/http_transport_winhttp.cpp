@@ -30,13 +30,13 @@ HttpResponse http_exchange(const HttpRequest& request) {
     return response;
   }
   bool https = parts.nScheme == INTERNET_SCHEME_HTTPS;
-  HINTERNET session = WinHttpOpen(L"ostrel", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                                  WINHTTP_NO_PROXY_BYPASS, 0);
+  HINTERNET session =
+      WinHttpOpen(L"ostrel", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
   HINTERNET connection = session ? WinHttpConnect(session, host, parts.nPort, 0) : nullptr;
-  HINTERNET call = connection ? WinHttpOpenRequest(connection, widen(request.method).c_str(), path, nullptr,
-                                                   WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                                   https ? WINHTTP_FLAG_SECURE : 0)
-                              : nullptr;
+  HINTERNET call =
+      connection ? WinHttpOpenRequest(connection, widen(request.method).c_str(), path, nullptr, WINHTTP_NO_REFERER,
+                                      WINHTTP_DEFAULT_ACCEPT_TYPES, https ? WINHTTP_FLAG_SECURE : 0)
+                 : nullptr;
   if (call) {
     int ms = request.timeoutSeconds * 1000;
     WinHttpSetTimeouts(call, 5000, 5000, ms, ms);
@@ -53,8 +53,8 @@ HttpResponse http_exchange(const HttpRequest& request) {
                           &status, &size, WINHTTP_NO_HEADER_INDEX);
       DWORD retry = 0;
       size = sizeof retry;
-      if (WinHttpQueryHeaders(call, WINHTTP_QUERY_RETRY_AFTER | WINHTTP_QUERY_FLAG_NUMBER,
-                              WINHTTP_HEADER_NAME_BY_INDEX, &retry, &size, WINHTTP_NO_HEADER_INDEX))
+      if (WinHttpQueryHeaders(call, WINHTTP_QUERY_RETRY_AFTER | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
+                              &retry, &size, WINHTTP_NO_HEADER_INDEX))
         response.retryAfterSeconds = int(retry);
       DWORD available = 0;
       while (WinHttpQueryDataAvailable(call, &available) && available > 0) {

@@ -65,8 +65,7 @@ std::vector<OutboxEntry> outbox_entries(const std::string& playerFolder) {
     entry.path = outbox_folder(playerFolder) + entry.name;
     entries.push_back(entry);
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const OutboxEntry& a, const OutboxEntry& b) { return a.name < b.name; });
+  std::sort(entries.begin(), entries.end(), [](const OutboxEntry& a, const OutboxEntry& b) { return a.name < b.name; });
   return entries;
 }
 

@@ -66,8 +66,7 @@ bool make_player_key(PlayerIdentity& player, const std::string& folder, std::str
   return true;
 }
 
-bool save_player_name(PlayerIdentity& player, const std::string& folder, const std::string& name,
-                      std::string& error) {
+bool save_player_name(PlayerIdentity& player, const std::string& folder, const std::string& name, std::string& error) {
   if (!valid_player_name(name)) {
     error = "a name is 1 to 16 letters, digits or signs";
     return false;

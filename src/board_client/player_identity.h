@@ -29,5 +29,4 @@ PlayerIdentity load_player_identity(const std::string& folder);
 bool make_player_key(PlayerIdentity& player, const std::string& folder, std::string& error);
 
 // Keeps a valid name; false with the reason otherwise.
-bool save_player_name(PlayerIdentity& player, const std::string& folder, const std::string& name,
-                      std::string& error);
+bool save_player_name(PlayerIdentity& player, const std::string& folder, const std::string& name, std::string& error);

@@ -13,7 +13,7 @@
 
 static const uint32_t WHITE = 0xFFFFFFFF;
 static const uint32_t BLACK = 0xFF000000;
-static const int32_t SHADOW_OPACITY = 90;  // of 256: the shadow's figure, faint behind the player's
+static const int32_t SHADOW_OPACITY = 90;           // of 256: the shadow's figure, faint behind the player's
 static const uint32_t BULLET_RIM = 0xFF0000FF;      // red
 static const uint32_t BULLET_CORE = 0xFF00007F;     // dark red
 static const float INTRO_LINE_PERIOD = 1.4285715f;  // seconds between intro lines (1 / 0.7)

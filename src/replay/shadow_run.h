@@ -19,14 +19,14 @@
 #include "replay/replay.h"
 
 struct ShadowRun {
-  bool on;           // a run is being played
-  Replay replay;     // the run played
-  World world;       // its lists are the shadow's own, its grid the player's level's
-  Rng rng;           // its generator, after the level's build
+  bool on;        // a run is being played
+  Replay replay;  // the run played
+  World world;    // its lists are the shadow's own, its grid the player's level's
+  Rng rng;        // its generator, after the level's build
   bool debugCam;
-  size_t nextFrame;  // the replay's next frame
-  int64_t ticks;     // ticks its frames have run (also after its end)
-  TickEvents events; // its ticks' events: nobody hears a shadow
+  size_t nextFrame;   // the replay's next frame
+  int64_t ticks;      // ticks its frames have run (also after its end)
+  TickEvents events;  // its ticks' events: nobody hears a shadow
 };
 
 // A copy of `world` whose lists are its own; the grid stays shared.

@@ -67,8 +67,17 @@ TEST(BoardJson, ReadsTheTopLevelFieldsOfAnAnswer) {
   EXPECT_EQ(board_text(run, "missing"), "");
   EXPECT_EQ(board_number(run, "missing", 5), 5);
   // Not one object: no fields at all, never a half-read one.
-  const char* broken[] = {"", "[]", "{", R"({"a":)", R"({"a":"x")", R"({"a":"x",})", R"({"a" "x"})",
-                          R"({"a":"\q"})", "{\"a\":\"x\ny\"}", R"({"a":[1,2})", "<html>502</html>"};
+  const char* broken[] = {"",
+                          "[]",
+                          "{",
+                          R"({"a":)",
+                          R"({"a":"x")",
+                          R"({"a":"x",})",
+                          R"({"a" "x"})",
+                          R"({"a":"\q"})",
+                          "{\"a\":\"x\ny\"}",
+                          R"({"a":[1,2})",
+                          "<html>502</html>"};
   for (const char* text : broken) EXPECT_TRUE(read_board_fields(text).empty()) << text;
   std::string deep = std::string(100, '[') + std::string(100, ']');
   EXPECT_TRUE(read_board_fields("{\"a\":" + deep + "}").empty());
@@ -99,7 +108,8 @@ TEST(PlayerIdentity, AKeyIsMadeOnceFromTheSecureSourceAndKeptWithTheName) {
   EXPECT_EQ(again.key, player.key);
   // No temporary file is left beside them.
   std::set<std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path)) files.insert(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+    files.insert(entry.path().filename().string());
   EXPECT_EQ(files, (std::set<std::string>{"player-key.txt", "player-name.txt"}));
   // Another key is another: 128 random bits never repeat.
   PlayerIdentity other;
@@ -171,7 +181,8 @@ TEST(FairRun, SpeedKeysInATickingFrameOrTheDebugCameraMakePractice) {
   toggled.inputs[4].toggleDebugCam = true;
   Replay unfinished = finished_run();
   unfinished.ended = false;
-  for (const Replay* replay : {&slow, &fast, &camera, &toggled, &unfinished}) EXPECT_FALSE(replay_fair_for_board(*replay));
+  for (const Replay* replay : {&slow, &fast, &camera, &toggled, &unfinished})
+    EXPECT_FALSE(replay_fair_for_board(*replay));
 }
 
 TEST(BoardSender, WaitsGrowUpToFiveMinutesOrAsTheBoardAsks) {

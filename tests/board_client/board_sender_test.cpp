@@ -46,8 +46,8 @@ HttpResponse fake_exchange(const HttpRequest& request) {
   board.asks++;
   response.status = 200;
   // Pending at the first question, verified at the next.
-  response.body = board.asks == 1 ? R"({"status": "pending"})"
-                                  : R"({"status": "verified", "board": "daily", "rank": 3, "of": 41})";
+  response.body =
+      board.asks == 1 ? R"({"status": "pending"})" : R"({"status": "verified", "board": "daily", "rank": 3, "of": 41})";
   return response;
 }
 

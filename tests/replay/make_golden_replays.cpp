@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
       snprintf(line, sizeof line, "%s %zu %.9g %016llx\n", golden.name, run.replay.inputs.size(),
                double(run.replay.endDistance), (unsigned long long)run.replay.endHash);
       expected += line;
-      printf("%s: seed %u, %zu frames, %zu ticks, %d walker strikes, %d shield hits, %zu bytes\n", golden.name, run.replay.seed,
-             run.replay.frames.size(), run.replay.inputs.size(), run.walkerHits, run.shieldHits,
+      printf("%s: seed %u, %zu frames, %zu ticks, %d walker strikes, %d shield hits, %zu bytes\n", golden.name,
+             run.replay.seed, run.replay.frames.size(), run.replay.inputs.size(), run.walkerHits, run.shieldHits,
              encode_replay(run.replay).size());
     }
     if (!found) {

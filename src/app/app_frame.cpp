@@ -1,24 +1,23 @@
 // One pass of the frame loop: the steps in their fixed order, one call each.
 #include <glad/gl.h>
-#include <imgui.h>
 
 #include <cstdio>
 
 #include "app/app.h"
 #include "app/frame_input.h"
-#include "app/frame_loop.h"
 #include "app/hot_keys.h"
-#include "app/present.h"
 #include "app/tick_events_play.h"
 #include "check.h"
+#include "host/debug_ui.h"
+#include "host/present.h"
 #include "shader.h"
 #include "trace.h"
 
 // Advances the run by the frame's ticks, plays what they asked for and keeps
 // what the run's owner keeps of them.
-static void run_the_ticks(App& app, bool uiWantsKeyboard, bool typing, double frameStart) {
+static void run_the_ticks(App& app, bool uiWantsKeyboard, double frameStart) {
   bool playbackFrame = app.playback.on;
-  FrameTicks ticks = take_frame_ticks(app, uiWantsKeyboard, typing, frameStart);
+  FrameTicks ticks = take_frame_ticks(app, uiWantsKeyboard, frameStart);
   app.tickEvents.len = 0;
   double simulationStart = trace_elapsed_seconds();
   FrameStep step = run_frame_ticks(app.world, app.rng, app.debugCam, ticks, app.runTicks, app.tickEvents);
@@ -30,12 +29,12 @@ static void run_the_ticks(App& app, bool uiWantsKeyboard, bool typing, double fr
   keep_run_frame(app, ticks, step);
 }
 
-// The frame's picture into the canvas (the name field over it while it is
-// open), then the restart key and the level switch (the picture still shows
-// the old world); while the field is open, its keys are its own.
-static void compose(App& app, float dt, float fps, bool uiWantsKeyboard, bool typing) {
+// The hit boxes' toggle, the frame's picture into the canvas (the name field
+// over it while it is open), then the shadow's toggle, the new level and the
+// level switch (the picture still shows the old world).
+static void compose(App& app, float dt, float fps) {
   bool autopilot = app.owner == RunOwner::Autopilot;
-  if (FRAME_DOWN(app.input, SDL_SCANCODE_H) && !uiWantsKeyboard) toggle_debug_flag("debugDraw", app.debugDraw);
+  if (app.actions.hitBoxes) toggle_debug_flag("debugDraw", app.debugDraw);
   FrameInfo frame = {app.clock.introClock,
                      dt,
                      fps,
@@ -52,12 +51,10 @@ static void compose(App& app, float dt, float fps, bool uiWantsKeyboard, bool ty
   app.timing.composition += trace_elapsed_seconds() - compositionStart;
   play_frame_cues(cues);
   if (app.board.nameField.open) draw_name_field(app.canvas, app.sprites.font, app.board.nameField);
-  if (typing) return;
-  if ((FRAME_DOWN(app.input, SDL_SCANCODE_V) || app.pad.toggleShadow) && !uiWantsKeyboard) toggle_shadow(app);
-  if (FRAME_DOWN(app.input, SDL_SCANCODE_R) || app.pad.newRun) {
+  if (app.actions.toggleShadow) toggle_shadow(app);
+  if (app.actions.newRun) {
     restart_run(app);
-  } else if ((FRAME_DOWN(app.input, SDL_SCANCODE_T) || app.pad.switchLevel) && !uiWantsKeyboard && !app.playback.on &&
-             (app.clock.introClock < INTRO_LENGTH || app.world.dead)) {
+  } else if (app.actions.switchLevel && !app.playback.on && (app.clock.introClock < INTRO_LENGTH || app.world.dead)) {
     switch_level_choice(app);
   }
 }
@@ -99,20 +96,21 @@ bool app_frame(App& app) {
   advance_frame_clock(app.clock, dt);
   app.pad = read_controller(app.controllerPlay, app.input, dt);
 
-  bool typing = board_play_frame(app);  // the name field takes every key while it is open
-  bool uiWantsKeyboard = ImGui::GetIO().WantCaptureKeyboard || typing;
-  run_the_ticks(app, uiWantsKeyboard, typing, frameStart);
+  // The name field for the board takes every key while it is open: no action then.
+  bool typing = board_play_frame(app);
+  bool uiWantsKeyboard = debug_ui_wants_keyboard() || typing;
+  app.actions = typing ? FrameActions{} : read_frame_actions(app.input, app.pad, uiWantsKeyboard);
+  run_the_ticks(app, uiWantsKeyboard, frameStart);
   advance_gif_timer(app.gif, dt);
   float fps = measure_frame_rate(app.fpsMeter, dt, app.frameCounter);
-  if (!typing) handle_hot_keys(app, gameDisplay);
+  handle_hot_keys(app, gameDisplay);
 
   DrawableSize drawable = prepare_window(window);
-  compose(app, dt, fps, uiWantsKeyboard, typing);
+  compose(app, dt, fps);
   double presentationStart = trace_elapsed_seconds();
   present(app, drawable, windowWidth, windowHeight);
   capture_gif_frame(app.gif, app.canvas);
 
-  bool escape = FRAME_DOWN(app.input, SDL_SCANCODE_ESCAPE) && !typing;
   reset_frame_edges(app.input);
   check_gl_error("after everything");
   if (trace_elapsed_seconds() - frameStart > 0.004) trace_instant("frame >4ms");
@@ -129,5 +127,5 @@ bool app_frame(App& app) {
     printf("%s\n", timedemo_line(app.timing, trace_elapsed_seconds()).c_str());
     return false;
   }
-  return !(quit || (escape && ESCAPE_ENDS_LOOP) || app.pad.quit);
+  return !(quit || app.actions.quit);
 }

@@ -10,13 +10,7 @@
 //   if (pad.newRun) ...                                // beside the keys that do the same
 //   add_stick_motion(ticks, world.aim, pad.aim);        // the stick turns the aim (frame/stick_aim.h)
 //
-// Buttons (SDL's game-controller names, an Xbox layout's places):
-//   right stick, or left stick   aim          Start         new run (R)
-//   A                            skip intro (C)   Y or Share    GIF recording start/stop (Ctrl+G)
-//   left trigger                 slow motion  right trigger  fast forward
-//   X                            today's level / random levels (T), at the intro and the game-over screen
-//   B                            the shadow of the day's best run on or off (V)
-//   Back held for a second       quit (Escape); a tap does nothing, so no accident ends the game
+// What each stick, trigger and button asks for is in controls.h, beside the keys.
 #pragma once
 
 #include "input.h"
@@ -39,8 +33,8 @@ struct PadFrame {
   bool slow, fast;       // left / right trigger pulled
   bool toggleRecording;  // Y or the share button went down this frame
   bool quit;             // Back has just been held for QUIT_HOLD_SECONDS
-  bool switchLevel;      // X went down this frame: today's level / random levels (T)
-  bool toggleShadow;     // B went down this frame: the shadow of the day's best run on or off (V)
+  bool switchLevel;      // X went down this frame: today's level / random levels
+  bool toggleShadow;     // B went down this frame: the shadow on or off
 };
 
 // Whether the controller did anything this frame that should give it the game.

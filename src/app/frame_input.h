@@ -13,6 +13,5 @@ struct App;
 // This frame's ticks with their inputs. Takes the clock's ticks (also when a
 // replay replaces them) and resets the tick-edge input once per tick taken from
 // the keyboard, or once when none is. `frameStart`: the frame's start on the
-// process clock, for the timedemo's timings. `typing`: the name field is open,
-// the speed keys do nothing.
-FrameTicks take_frame_ticks(App& app, bool uiWantsKeyboard, bool typing, double frameStart);
+// process clock, for the timedemo's timings.
+FrameTicks take_frame_ticks(App& app, bool uiWantsKeyboard, double frameStart);

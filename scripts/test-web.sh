@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The browser build's tests: builds it (scripts/build-web.sh), checks the golden
-# replays under Node with their recorded hashes, then drives the page in
+# replays and the music loop's seam under Node, then drives the page in
 # headless Chromium (web/test/page_test.mjs, with puppeteer-core from npm
 # installed into web/test/node_modules from its lockfile).
 set -euo pipefail
@@ -15,6 +15,10 @@ while read -r name ticks distance hash; do
   echo "node: $line"
   [[ "$line" == "replay ok: "* && "$line" == *"$hash"* ]] || { echo "test-web: $name.replay does not verify under Node" >&2; exit 1; }
 done <tests/replays/expected.txt
+
+# ---- the music loop's seam and the gunshot's start, through the game's audio on SDL's disk driver ----
+NODE_PATH=/usr/share/nodejs cmake --build build-web --target music_seam_check -j"${OSTREL_JOBS:-2}" >/dev/null
+node build-web/music_seam_check.js
 
 # ---- the day's generator state under Node: the native game's lines for the same days ----
 desktop=${OSTREL_DESKTOP_BUILD:-build}/ostrel

@@ -36,3 +36,12 @@ set_property(TARGET ostrel-cli APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/
 foreach(file index.html page.js)
   configure_file(${CMAKE_SOURCE_DIR}/web/${file} ${site}/${file} COPYONLY)
 endforeach()
+
+# The music loop's seam and the gunshot's start under Node (tests/host/music_seam.h),
+# built and run by scripts/test-web.sh only.
+add_executable(music_seam_check EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/host/music_seam_check.cpp
+  ${CMAKE_SOURCE_DIR}/tests/host/music_seam.cpp)
+target_link_libraries(music_seam_check PRIVATE ostrel_host)
+set_target_properties(music_seam_check PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_link_options(music_seam_check PRIVATE ${web_common_link} -sENVIRONMENT=node,worker
+  --pre-js ${CMAKE_SOURCE_DIR}/web/cli-pre.js --embed-file ${CMAKE_SOURCE_DIR}/res@/res)

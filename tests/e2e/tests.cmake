@@ -12,7 +12,7 @@ ostrel_window_suites(${CMAKE_SOURCE_DIR}/tests/e2e/test_bad_input.py bad_input 6
 # The installed game and the Debian package (tests/e2e/test_install.py): they
 # install from and package this build folder, so they need the game built.
 ostrel_window_suites(${CMAKE_SOURCE_DIR}/tests/e2e/test_install.py install 300
-  Layout InstalledPlay DebianPackage)
+  Layout InstalledBoard InstalledPlay DebianPackage)
 # A game controller alone (SDL's virtual joystick, fed through the game's
 # OSTREL_VIRTUAL_PAD hook): aim, end, restart, record, quit, and the run's replay.
 ostrel_window_suites(${CMAKE_SOURCE_DIR}/tests/e2e/test_controller.py e2e 300 ControllerPlay)

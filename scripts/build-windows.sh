@@ -173,7 +173,7 @@ x86_64-w64-mingw32-strip "$stage/ostrel/"*.exe "$stage/ostrel/"*.dll
 # Every DLL named by the exe or the DLLs is shipped or is Windows' own.
 shipped="ostrel.exe SDL2.dll SDL2_mixer.dll"
 windows_dlls="KERNEL32.dll USER32.dll GDI32.dll WINMM.dll IMM32.dll OLE32.dll OLEAUT32.dll VERSION.dll
-  ADVAPI32.dll SETUPAPI.dll SHELL32.dll msvcrt.dll CFGMGR32.dll"
+  ADVAPI32.dll SETUPAPI.dll SHELL32.dll msvcrt.dll CFGMGR32.dll WINHTTP.dll bcrypt.dll"
 for f in "$stage"/ostrel/*.exe "$stage"/ostrel/*.dll; do
   for dll in $(x86_64-w64-mingw32-objdump -p "$f" | awk '/DLL Name:/ {print $3}'); do
     if ! grep -qiw "$dll" <<<"$shipped $windows_dlls"; then

@@ -20,13 +20,20 @@ done <tests/replays/expected.txt
 NODE_PATH=/usr/share/nodejs cmake --build build-web --target music_seam_check -j"${OSTREL_JOBS:-2}" >/dev/null
 node build-web/music_seam_check.js
 
-# ---- the desktop's picture of a golden replay's end, for the page's colours ----
-golden=speeds
+# ---- the day's generator state under Node: the native game's lines for the same days ----
 desktop=${OSTREL_DESKTOP_BUILD:-build}/ostrel
 if [[ ! -x "$desktop" || ! -e "$(dirname "$desktop")/res" ]]; then
   cmake -S . -B "$(dirname "$desktop")" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$(dirname "$desktop")" --target ostrel res_link -j"${OSTREL_JOBS:-2}"
 fi
+for day in 2026-12-17 2027-01-01 2028-02-29 1970-01-01 2000-02-29 2024-02-29 2026-12-31 2027-12-31 9999-12-31; do
+  native=$("$desktop" --daily-state "$day")
+  web=$(node build-web/ostrel-cli.js --daily-state "$day" | tail -n 1)
+  echo "node: $web"
+  [[ "$web" == "$native" ]] || { echo "test-web: the day's state under Node ($web) is not the native one ($native)" >&2; exit 1; }
+done
+# ---- the desktop's picture of a golden replay's end, for the page's colours ----
+golden=speeds
 mkdir -p build-web/shots
 bash scripts/with-xvfb.sh bash web/test/desktop_shot.sh "$desktop" "tests/replays/$golden.replay" \
   build-web/shots/desktop-$golden-end.png

@@ -25,11 +25,13 @@
 
 #include <string>
 
+#include "app/board_play.h"
 #include "app/command_line.h"
 #include "app/controller_play.h"
 #include "app/controls.h"
 #include "app/fps_meter.h"
 #include "app/gif_capture.h"
+#include "app/level_choice.h"
 #include "app/replay_modes.h"
 #include "app/runs.h"
 #include "app/settings.h"
@@ -44,6 +46,7 @@
 #include "pixel.h"
 #include "player_files.h"
 #include "replay/replay_save.h"
+#include "replay/shadow_run.h"
 
 // Input that a test variant of the game feeds to the windowing library itself
 // (ostrel_test_pad's virtual pad, tests/app/virtual_pad.h). The shipped game
@@ -74,7 +77,12 @@ struct App {
   Settings settings;
 
   // The run.
-  Rng rng;            // the game's one generator, seeded once from the calendar time, never reseeded
+  Rng rng;            // the run's generator: the process's own (seeded once from the calendar time, never
+                      // reseeded) on random levels, the day's state at each build on the day's level
+  LevelChoice levelChoice;  // random levels or the day's (T, X)
+  Replay dailyBest;         // the day's best run (best-daily-<day>.replay), when there is one
+  ShadowRun shadow;         // on the day's level: that run played beside the player's
+  bool shadowWanted;        // V or B: the shadow on or off (from the next run when turned on)
   LevelSections sections;  // read and checked once at start-up; every level is built from them
   GridBlock grid;          // the level grid's memory, reused by every level
   World world;             // its grid borrowed from `grid`
@@ -84,6 +92,7 @@ struct App {
   Playback playback;  // the watched replay (--replay, --timedemo)
   Autopilot pilot;
   float pilotRecord;  // the autopilot's best distance, meters: its runs never touch the player's
+  BoardPlay board;    // runs sent to a board, the name field, the run's standing there
 
   // The frame loop's state.
   InputState input;

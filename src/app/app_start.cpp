@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "autopilot/autopilot_report.h"
+#include "board_client/board_watch.h"
 #include "fault.h"
 #include "host/audio.h"
 #include "host/debug_ui.h"
@@ -31,11 +32,18 @@ static bool start_process(App& app, int argc, char** argv, int& exitStatus) {
     return false;
   }
   const CommandLine& line = app.line;
+  if (line.dailyState) {
+    Day day;
+    parse_day(line.dailyState, day);
+    printf("%s 0x%08x\n", format_day(day).c_str(), unsigned(daily_state(day)));
+    fflush(stdout);
+    return false;  // status 0
+  }
   trace_start();
   // A replay named on the command line is read before the working directory
   // changes, so its path means what it meant to whoever typed it. A bad one
   // stops here, before anything is written.
-  if (line.mode != GameMode::Play) {
+  if (line.mode != GameMode::Play && line.mode != GameMode::Watch) {
     std::string reason;
     if (!read_replay_file(line.replayPath, app.playback.replay, reason)) {
       printf("%s\n", reason.c_str());
@@ -45,6 +53,15 @@ static bool start_process(App& app, int argc, char** argv, int& exitStatus) {
     }
   }
   std::string saveBest = line.saveBest ? absolute_path(line.saveBest) : std::string();
+  if (line.mode == GameMode::Watch) {
+    std::string reason;
+    if (!download_board_run(line.watchUrl, app.playback.replay, reason)) {
+      printf("%s\n", reason.c_str());
+      fflush(stdout);
+      exitStatus = 2;
+      return false;
+    }
+  }
   app.rng = {uint32_t(time(nullptr))};
   make_dpi_aware();
   if (char* base = SDL_GetBasePath()) {
@@ -103,9 +120,20 @@ static void start_first_run(App& app, LevelPrep& levelPrep) {
   std::string reason;
   if (!app.settings.load(app.playerFolder, reason)) printf("%s\n", reason.c_str());  // the record is only a nicety: play on
   if (app.owner == RunOwner::Replay) begin_playback(app.playback, app.timedemo, app.rng, app.debugCam);
+  start_board_play(app);
+  if (app.line.daily) {
+    Day day = {};
+    app.levelChoice.dayFixed = app.line.dailyDay && parse_day(app.line.dailyDay, day);
+    if (!app.levelChoice.dayFixed) day = daily_day_by_default(app);
+    choose_daily_level(app.levelChoice, app.rng, day);
+    printf("level = %s\n", format_day(day).c_str());
+  }
+  load_best_daily(app);
   // A run's replay starts from the generator as the level builder found it.
+  prepare_run_generator(app.levelChoice, app.rng, app.debugCam);
   start_replay(app.runReplay, app.rng.state, app.debugCam);
   app.world = finish_level_prep(levelPrep, app.rng, app.sections, app.grid);
+  start_daily_shadow(app);
   log_time("level init");
 }
 
@@ -134,6 +162,7 @@ static void start_loop(App& app) {
 bool app_start(App& app, int argc, char** argv, int& exitStatus) {
   exitStatus = 0;
   if (!start_process(app, argc, argv, exitStatus)) return false;
+  app.shadowWanted = true;
   app.owner = app.line.mode != GameMode::Play ? RunOwner::Replay
               : app.line.autopilot            ? RunOwner::Autopilot
                                               : RunOwner::Player;
@@ -154,6 +183,8 @@ bool app_start(App& app, int argc, char** argv, int& exitStatus) {
 }
 
 int app_stop(App& app) {
+  stop_board_play(app);
+  stop_shadow(app.shadow);
   finish_gif_capture(app.gif, app.gifPath.c_str());
   finish_replay_saves(app.replaySaver);
   printf("[] exiting game normally at %f seconds\n", trace_elapsed_seconds());

@@ -26,3 +26,8 @@ if(NOT WIN32)
     COMMAND /bin/sh -c "! grep -qa OSTREL_VIRTUAL_PAD \"$0\"" $<TARGET_FILE:ostrel>)
   set_tests_properties(e2e_ShippedGameHasNoTestPad PROPERTIES LABELS "unit")
 endif()
+# Today's level and the board (tests/e2e/test_daily.py): a daily run sent to a
+# board on 127.0.0.1, verified and ranked on the game-over screen; the outbox
+# through a restart; a refusal; recording on today's level.
+ostrel_window_suites(${CMAKE_SOURCE_DIR}/tests/e2e/test_daily.py daily_e2e 300
+  DailyRun DailyShadow DailyOffline DailyRecording)

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "game/daily_level.h"
 #include "replay/replay.h"
 #include "game/replay_hash.h"
 #include "replay/replay_verify.h"
@@ -310,7 +311,7 @@ Replay read_golden(const std::string& name) {
 // re-record them: cmake --build build --target golden_replays
 TEST(GoldenReplays, ReproduceTheirRecordedEnds) {
   std::vector<GoldenLine> lines = golden_lines();
-  ASSERT_EQ(lines.size(), 3u) << "tests/replays/expected.txt";
+  ASSERT_EQ(lines.size(), 4u) << "tests/replays/expected.txt";
   for (const GoldenLine& g : lines) {
     SCOPED_TRACE(g.name);
     Replay r = read_golden(g.name);
@@ -377,6 +378,16 @@ TEST(MinuteOfPlay, TheEnemyIndexChangesNoCheckpoint) {
   list_free(events);
   release_world(plain);
   release_world(indexed);
+}
+
+// The level of the day is recorded from the day's state alone, so it verifies
+// the same wherever the day's state is computed the same.
+TEST(GoldenReplays, TheDailyOneIsOnTheDaysLevel) {
+  Replay r = read_golden("daily");
+  Day day;
+  ASSERT_TRUE(parse_day("2026-12-17", day));
+  EXPECT_EQ(r.seed, daily_state(day));
+  EXPECT_FALSE(r.debugCam);
 }
 
 TEST(GoldenReplays, CoverSlowAndFastMotion) {

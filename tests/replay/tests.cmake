@@ -21,3 +21,5 @@ add_custom_target(golden_replays
 add_executable(make_minute_replay ${T}/make_minute_replay.cpp)
 target_link_libraries(make_minute_replay PRIVATE ostrel_autopilot ostrel_replay)
 target_include_directories(make_minute_replay PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+# The shadow of a saved run beside the player's (src/replay/shadow_run.h).
+ostrel_test(shadow_run_test SOURCES ${T}/shadow_run_test.cpp LIBS ostrel_replay LABELS replay)

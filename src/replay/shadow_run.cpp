@@ -1,5 +1,7 @@
 #include "replay/shadow_run.h"
 
+#include "game/enemy_index.h"
+
 template <typename T>
 static List<T> copy_list(const List<T>& source) {
   List<T> copy = {};
@@ -13,6 +15,15 @@ World copy_world_sharing_grid(const World& world) {
   copy.ghosts = copy_list(world.ghosts);
   copy.walkers = copy_list(world.walkers);
   copy.bullets = copy_list(world.bullets);
+  // The index describes the source's lists: the copy gets one of its own, over its own lists.
+  copy.enemyIndex = {};
+  if (enemy_index_fits(world)) {
+    copy.enemyIndex = world.enemyIndex;
+    copy.enemyIndex.spans = copy_list(world.enemyIndex.spans);
+    copy.enemyIndex.decaying = copy_list(world.enemyIndex.decaying);
+    copy.enemyIndex.ghostData = copy.ghosts.data;
+    copy.enemyIndex.walkerData = copy.walkers.data;
+  }
   return copy;
 }
 

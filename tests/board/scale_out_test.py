@@ -9,7 +9,6 @@ Run by ctest with the throwaway server of tests/board/pg_server.sh
 (OSTREL_BOARD_PG_URL_FILE) and OSTREL_BOARD_EXE, the server just built.
 """
 import concurrent.futures
-import glob
 import json
 import os
 import re
@@ -24,7 +23,8 @@ import urllib.error
 import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-REPLAYS = sorted(glob.glob(os.path.join(HERE, "..", "replays", "*.replay")))
+# The three short golden replays: 100 players x 3 = 300 submissions.
+REPLAYS = [os.path.join(HERE, "..", "replays", name + ".replay") for name in ("ground", "speeds", "walkers")]
 PLAYERS = 100  # each sends every golden replay once: 300 runs with 3 replays
 
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/page.h"
 #include "trace.h"
 
 // Held now, or pressed or released during this frame: a quick chord can
@@ -23,9 +24,10 @@ void handle_hot_keys(App& app, int gameDisplay) {
   if ((FRAME_DOWN(input, SDL_SCANCODE_G) && (ctrl || gui)) || app.pad.toggleRecording)
     toggle_gif_capture(app.gif, app.canvas, app.gifPath.c_str());
   if (FRAME_DOWN(input, SDL_SCANCODE_BACKSLASH) && ctrl) {
-    if (trace_write(app.tracePath.c_str()))
+    if (trace_write(app.tracePath.c_str())) {
       printf("printed profiling trace\n");
-    else
+      page_file_written(app.tracePath);
+    } else
       printf("could not write trace.json\n");
   }
   if (FRAME_DOWN(input, SDL_SCANCODE_C) || app.pad.skipIntro)

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "app/app.h"
+#include "app/page.h"
 #include "app/settings.h"
 #include "app/tick_events_play.h"
 #include "level/level.h"
@@ -21,6 +22,7 @@ void keep_run_frame(App& app, const FrameTicks& ticks, const FrameStep& step) {
     if (!settings.save(reason)) printf("%s\n", reason.c_str());
     bool raised = std::isnan(before) || settings.record > before;
     save_run_replays(app.replaySaver, app.runReplay, raised, playerFolder.folder.c_str());
+    page_run_ended(encode_replay(app.runReplay), step.endDistance, settings.record);
   }
 }
 

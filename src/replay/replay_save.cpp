@@ -1,6 +1,7 @@
 #include "replay/replay_save.h"
 
 #include "platform.h"
+#include "threads.h"
 
 std::string path_in_folder(const char* folder, const char* name) {
   if (!folder || !*folder) return name;
@@ -18,10 +19,15 @@ void save_run_replays(ReplaySaver& saver, const Replay& replay, bool raisedRecor
   std::string bytes = encode_replay(replay);
   std::string last = path_in_folder(folder, "last-run.replay");
   std::string best = raisedRecord ? path_in_folder(folder, "best-run.replay") : std::string();
-  saver.writer = std::thread([bytes = std::move(bytes), last, best] {
+  auto write = [bytes = std::move(bytes), last, best] {
     write_or_log(bytes, last);
     if (!best.empty()) write_or_log(bytes, best);
-  });
+  };
+  // Without threads (the browser) the files go to memory-backed storage: quick enough inline.
+  if (THREADS_AVAILABLE)
+    saver.writer = std::thread(std::move(write));
+  else
+    write();
 }
 
 void finish_replay_saves(ReplaySaver& saver) {

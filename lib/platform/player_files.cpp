@@ -1,34 +1,31 @@
 #include "player_files.h"
 
-#include <cstring>
-
 #include "platform.h"
 
-static const char* const SETTINGS_NAME = "settings.txt";
-
-PlayerFolder playerFolder;
-
-GameFolderFacts probe_game_folder() {
+GameFolderFacts probe_game_folder(const char* keptFile) {
   GameFolderFacts facts = {};
-  facts.writable = folder_takes_new_files(SETTINGS_NAME);
-  facts.settingsWritable = file_exists(SETTINGS_NAME) && file_writable(SETTINGS_NAME);
+  facts.writable = folder_takes_new_files(keptFile);
+  facts.keptFileWritable = file_exists(keptFile) && file_writable(keptFile);
+  facts.keptFile = keptFile;
   return facts;
 }
 
 PlayerFolder choose_player_folder(const GameFolderFacts& facts, std::string (*userFolder)()) {
-  if (facts.writable) return PlayerFolder{"", false};
-  return PlayerFolder{userFolder(), facts.settingsWritable};
+  if (facts.writable) return PlayerFolder{"", ""};
+  return PlayerFolder{userFolder(), facts.keptFileWritable ? facts.keptFile : ""};
 }
 
-std::string player_file_path(const char* name) {
-  if (playerFolder.settingsInGameFolder && strcmp(name, SETTINGS_NAME) == 0) return name;
-  return playerFolder.folder + name;
+bool rewritten_in_place(const PlayerFolder& folder, const char* name) {
+  return !folder.keptInGameFolder.empty() && folder.keptInGameFolder == name;
 }
 
-std::string describe_player_folder() {
-  std::string text = playerFolder.folder.empty() ? current_directory() : playerFolder.folder;
-  if (playerFolder.settingsInGameFolder) text += " (settings.txt in " + current_directory() + ")";
+std::string player_file_path(const PlayerFolder& folder, const char* name) {
+  if (rewritten_in_place(folder, name)) return name;
+  return folder.folder + name;
+}
+
+std::string describe_player_folder(const PlayerFolder& folder) {
+  std::string text = folder.folder.empty() ? current_directory() : folder.folder;
+  if (!folder.keptInGameFolder.empty()) text += " (" + folder.keptInGameFolder + " in " + current_directory() + ")";
   return text;
 }
-
-bool settings_saved_in_place() { return playerFolder.settingsInGameFolder; }

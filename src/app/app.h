@@ -27,6 +27,7 @@
 #include "app/gif_capture.h"
 #include "app/replay_modes.h"
 #include "app/runs.h"
+#include "app/settings.h"
 #include "app/timedemo_timing.h"
 #include "app/virtual_pad.h"
 #include "app/window.h"
@@ -37,6 +38,7 @@
 #include "level/level.h"
 #include "input.h"
 #include "pixel.h"
+#include "player_files.h"
 #include "replay/replay_save.h"
 
 struct App {
@@ -52,6 +54,11 @@ struct App {
   Sprites sprites;
   std::string gifPath;    // "out.gif" in the player's folder
   std::string tracePath;  // "trace.json" in the player's folder
+
+  // The player's state: where the player's files go (chosen at start-up) and
+  // what "settings.txt" holds (read at start-up, saved when a run raises the record).
+  PlayerFolder playerFolder;
+  Settings settings;
 
   // The run.
   Rng rng;            // the game's one generator, seeded once from the calendar time, never reseeded

@@ -9,7 +9,6 @@
 #include "app/frame_loop.h"
 #include "app/hot_keys.h"
 #include "app/present.h"
-#include "app/settings.h"
 #include "app/tick_events_play.h"
 #include "check.h"
 #include "shader.h"
@@ -38,7 +37,7 @@ static void compose(App& app, float dt, float fps, bool uiWantsKeyboard) {
   FrameInfo frame = {app.clock.introClock,
                      dt,
                      fps,
-                     autopilot ? app.pilotRecord : settings.record,
+                     autopilot ? app.pilotRecord : app.settings.record,
                      app.gif.capturing,
                      app.debugDraw,
                      app.owner == RunOwner::Replay,

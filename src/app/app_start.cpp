@@ -7,14 +7,12 @@
 #include "app/app.h"
 #include "app/audio.h"
 #include "app/page.h"
-#include "app/settings.h"
 #include "app/user_folder.h"
 #include "fault.h"
 #include "autopilot/autopilot_report.h"
 #include "level/level.h"
 #include "level/level_prep.h"
 #include "platform.h"
-#include "player_files.h"
 #include "shader.h"
 #include "trace.h"
 
@@ -98,12 +96,12 @@ static bool load_graphics(App& app, Fault& fault) {
 // The player's folder and settings, the replay being watched or the run's own,
 // and the first world (read ahead while the window came up).
 static void start_first_run(App& app, LevelPrep& levelPrep) {
-  playerFolder = choose_player_folder(probe_game_folder(), user_data_folder);
-  printf("[] files in %s\n", describe_player_folder().c_str());
-  app.gifPath = player_file_path("out.gif");
-  app.tracePath = player_file_path("trace.json");
+  app.playerFolder = choose_player_folder(probe_game_folder(SETTINGS_FILE), user_data_folder);
+  printf("[] files in %s\n", describe_player_folder(app.playerFolder).c_str());
+  app.gifPath = player_file_path(app.playerFolder, "out.gif");
+  app.tracePath = player_file_path(app.playerFolder, "trace.json");
   std::string reason;
-  if (!settings.load(reason)) printf("%s\n", reason.c_str());  // the record is only a nicety: play on
+  if (!app.settings.load(app.playerFolder, reason)) printf("%s\n", reason.c_str());  // the record is only a nicety: play on
   if (app.owner == RunOwner::Replay) begin_playback(app.playback, app.timedemo, app.rng, app.debugCam);
   // A run's replay starts from the generator as the level builder found it.
   start_replay(app.runReplay, app.rng.state, app.debugCam);

@@ -6,22 +6,21 @@
 
 #include "app/app.h"
 #include "app/page.h"
-#include "app/settings.h"
 #include "app/tick_events_play.h"
 #include "level/level.h"
-#include "player_files.h"
 
 void keep_run_frame(App& app, const FrameTicks& ticks, const FrameStep& step) {
   if (app.owner == RunOwner::Player) add_replay_frame(app.runReplay, ticks, step);
   if (!step.ended) return;
   if (app.owner == RunOwner::Autopilot) raise_record(app.pilotRecord, step.endDistance);
   if (app.owner == RunOwner::Player) {
+    Settings& settings = app.settings;
     float before = settings.record;
     raise_record(settings.record, step.endDistance);
     std::string reason;
-    if (!settings.save(reason)) printf("%s\n", reason.c_str());
+    if (!settings.save(app.playerFolder, reason)) printf("%s\n", reason.c_str());
     bool raised = std::isnan(before) || settings.record > before;
-    save_run_replays(app.replaySaver, app.runReplay, raised, playerFolder.folder.c_str());
+    save_run_replays(app.replaySaver, app.runReplay, raised, app.playerFolder.folder.c_str());
     page_run_ended(encode_replay(app.runReplay), step.endDistance, settings.record);
   }
 }

@@ -6,15 +6,12 @@
 #include <string>
 
 #include "platform.h"
-#include "player_files.h"
 #include "trace.h"
 
-Settings settings;
-
-bool Settings::load(std::string& reason) {
+bool Settings::load(const PlayerFolder& folder, std::string& reason) {
   TraceScope scope("void Settings::load()");
   *this = Settings{};
-  std::string file = player_file_path("settings.txt");
+  std::string file = player_file_path(folder, SETTINGS_FILE);
   const char* path = file.c_str();
   if (!file_exists(path)) return true;
   // The file exists, so not being able to read it is worth a line.
@@ -53,13 +50,13 @@ static void append_line(std::string& out, const char* key, float value) {
   out.append(line, size_t(length));
 }
 
-bool Settings::save(std::string& reason) {
+bool Settings::save(const PlayerFolder& folder, std::string& reason) {
   TraceScope scope("bool Settings::save()");
   std::string text;
   append_line(text, "sfx", sfx);
   append_line(text, "music", music);
   append_line(text, "record", record);
-  std::string file = player_file_path("settings.txt");
+  std::string file = player_file_path(folder, SETTINGS_FILE);
   const char* path = file.c_str();
   // Written beside the old file and renamed over it, so a crash or a full disk
   // halfway through never leaves the record truncated or empty. A folder that
@@ -67,7 +64,7 @@ bool Settings::save(std::string& reason) {
   // folder, or a shared folder the player may only write that file in) still
   // gets the record, rewritten in place.
   std::string target = save_target(path);
-  bool inPlace = settings_saved_in_place() || !folder_takes_new_files(target.c_str());
+  bool inPlace = rewritten_in_place(folder, SETTINGS_FILE) || !folder_takes_new_files(target.c_str());
   bool saved = !target.empty() && (inPlace ? write_file_in_place(target.c_str(), text.data(), text.size())
                                            : write_file_atomically(target.c_str(), text.data(), text.size()));
   if (!saved) reason = "could not save " + file;

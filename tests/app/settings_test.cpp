@@ -21,7 +21,6 @@
 #include <string>
 
 #include "app/settings.h"
-#include "player_files.h"
 #include "scratch.h"
 #include "trace.h"
 
@@ -55,9 +54,11 @@ class SettingsFile : public ::testing::Test {
   void SetUp() override {
     trace_start();
     inside = std::make_unique<WorkingDirectory>(scratch.path);
-    settings = Settings{9, 9, 9};  // load must not keep anything from before
   }
   void TearDown() override { inside.reset(); }
+
+  PlayerFolder folder;                 // the working directory, as in the build folder
+  Settings settings = {9, 9, 9};       // load must not keep anything from before
 
   std::string reason;  // what the last failed load or save said
 
@@ -97,7 +98,7 @@ TEST_F(SettingsFile, ReaderGrammar) {
     SCOPED_TRACE(c.name);
     write_file("settings.txt", c.text);
     settings = Settings{9, 9, 9};
-    std::string log = printed_by([&] { settings.load(reason); });
+    std::string log = printed_by([&] { settings.load(folder, reason); });
     EXPECT_EQ(settings.sfx, c.sfx);
     EXPECT_EQ(settings.music, c.music);
     EXPECT_EQ(settings.record, c.record);
@@ -108,15 +109,15 @@ TEST_F(SettingsFile, ReaderGrammar) {
 
 TEST_F(SettingsFile, SaveWritesAllThreeLinesExactly) {
   write_file("settings.txt", "record 123.5\n");
-  settings.load(reason);
-  EXPECT_TRUE(settings.save(reason));
+  settings.load(folder, reason);
+  EXPECT_TRUE(settings.save(folder, reason));
   EXPECT_EQ(read_file("settings.txt"), "sfx 1.000000\nmusic 0.500000\nrecord 123.500000\n");
   EXPECT_FALSE(std::filesystem::exists("settings.txt.tmp")) << "temporary file left behind";
   EXPECT_TRUE(begun("bool Settings::save()"));
 
   // The widest value a float can print still comes out whole.
   settings = Settings{-3.4028235e38f, 0.0f, NAN};
-  EXPECT_TRUE(settings.save(reason));
+  EXPECT_TRUE(settings.save(folder, reason));
   EXPECT_EQ(read_file("settings.txt"),
             "sfx -340282346638528859811704183484516925440.000000\nmusic 0.000000\nrecord nan\n");
 }
@@ -124,19 +125,19 @@ TEST_F(SettingsFile, SaveWritesAllThreeLinesExactly) {
 TEST_F(SettingsFile, LoadThenSaveKeepsTheBytes) {
   const char* written = "sfx 0.300000\nmusic 0.125000\nrecord 4567.890137\n";
   write_file("settings.txt", written);
-  settings.load(reason);
-  EXPECT_TRUE(settings.save(reason));
+  settings.load(folder, reason);
+  EXPECT_TRUE(settings.save(folder, reason));
   EXPECT_EQ(read_file("settings.txt"), written);
 }
 
 TEST_F(SettingsFile, MissingOrDirectoryGivesDefaultsSilently) {
-  std::string log = printed_by([&] { settings.load(reason); });
+  std::string log = printed_by([&] { settings.load(folder, reason); });
   EXPECT_EQ(log, "");
   EXPECT_EQ(settings.record, 0.0f);
 
   ASSERT_TRUE(make_folder("settings.txt"));
   settings = Settings{9, 9, 9};
-  log = printed_by([&] { settings.load(reason); });
+  log = printed_by([&] { settings.load(folder, reason); });
   EXPECT_EQ(log, "");
   EXPECT_EQ(settings.sfx, 1.0f);
   EXPECT_EQ(settings.music, 0.5f);
@@ -155,7 +156,7 @@ TEST_F(SettingsFile, UnreadableFileGivesDefaultsAndOneLine) {
   strcpy(address.sun_path, "settings.txt");
   ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
-  std::string log = printed_by([&] { settings.load(reason); });
+  std::string log = printed_by([&] { settings.load(folder, reason); });
   close(fd);
   EXPECT_EQ(log, "") << "the caller logs the reason";
   EXPECT_EQ(reason, "could not read settings.txt, using the default settings");
@@ -169,13 +170,13 @@ TEST_F(SettingsFile, UnreadableFileGivesDefaultsAndOneLine) {
 TEST_F(SettingsFile, FailedSaveKeepsTheOldFileAndSaysSo) {
   const char* old = "sfx 1.000000\nmusic 0.500000\nrecord 50.000000\n";
   write_file("settings.txt", old);
-  settings.load(reason);
+  settings.load(folder, reason);
   settings.record = 80.0f;
 
   // The temporary file cannot be created where a folder has its name.
   ASSERT_TRUE(make_folder("settings.txt.tmp"));
   bool saved = true;
-  std::string log = printed_by([&] { saved = settings.save(reason); });
+  std::string log = printed_by([&] { saved = settings.save(folder, reason); });
   EXPECT_FALSE(saved);
   EXPECT_EQ(log, "") << "the caller logs the reason";
   EXPECT_EQ(reason, "could not save settings.txt");
@@ -186,7 +187,7 @@ TEST_F(SettingsFile, FailedSaveKeepsTheOldFileAndSaysSo) {
   ASSERT_TRUE(std::filesystem::remove("settings.txt.tmp"));
   ASSERT_EQ(remove("settings.txt"), 0);
   ASSERT_TRUE(make_folder("settings.txt"));
-  log = printed_by([&] { saved = settings.save(reason); });
+  log = printed_by([&] { saved = settings.save(folder, reason); });
   EXPECT_FALSE(saved);
   EXPECT_EQ(log, "") << "the caller logs the reason";
   EXPECT_EQ(reason, "could not save settings.txt");
@@ -194,7 +195,7 @@ TEST_F(SettingsFile, FailedSaveKeepsTheOldFileAndSaysSo) {
 
   // Once the way is clear the same record is saved.
   ASSERT_TRUE(std::filesystem::remove("settings.txt"));
-  EXPECT_TRUE(settings.save(reason));
+  EXPECT_TRUE(settings.save(folder, reason));
   EXPECT_EQ(read_file("settings.txt"), "sfx 1.000000\nmusic 0.500000\nrecord 80.000000\n");
 }
 
@@ -238,10 +239,10 @@ TEST_F(SettingsFile, SaveThroughALinkUpdatesTheLinkedFile) {
     ASSERT_EQ(system("rm -rf synced settings.txt && mkdir synced"), 0);
     c.makeLink();
     if (c.oldText) write_file(c.record, c.oldText);
-    settings.load(reason);
+    settings.load(folder, reason);
     EXPECT_EQ(settings.record, c.oldText ? 50.0f : 0.0f);
     settings.record = 80.0f;
-    EXPECT_TRUE(settings.save(reason));
+    EXPECT_TRUE(settings.save(folder, reason));
 
     struct stat link;
     ASSERT_EQ(lstat("settings.txt", &link), 0);
@@ -255,7 +256,7 @@ TEST_F(SettingsFile, LinksInACircleFailTheSaveAndSaySo) {
   ASSERT_EQ(symlink("other.txt", "settings.txt"), 0);
   ASSERT_EQ(symlink("settings.txt", "other.txt"), 0);
   bool saved = true;
-  std::string log = printed_by([&] { saved = settings.save(reason); });
+  std::string log = printed_by([&] { saved = settings.save(folder, reason); });
   EXPECT_FALSE(saved);
   EXPECT_EQ(log, "") << "the caller logs the reason";
   EXPECT_EQ(reason, "could not save settings.txt");
@@ -280,7 +281,7 @@ TEST_F(SettingsFile, LinkedRecordInAFolderThatTakesNoNewFilesIsRewrittenInPlace)
   } else {
     ASSERT_EQ(chmod("synced", 0555), 0);
   }
-  settings.load(reason);
+  settings.load(folder, reason);
   settings.record = 2000.0f;
 
   bool saved = false;
@@ -290,7 +291,7 @@ TEST_F(SettingsFile, LinkedRecordInAFolderThatTakesNoNewFilesIsRewrittenInPlace)
     if (child == 0) {
       if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(2);
       if (mkdir("synced/probe", 0755) == 0) _exit(3);  // the folder must really refuse new files
-      _exit(settings.save(reason) ? 0 : 1);
+      _exit(settings.save(folder, reason) ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -299,7 +300,7 @@ TEST_F(SettingsFile, LinkedRecordInAFolderThatTakesNoNewFilesIsRewrittenInPlace)
     ASSERT_NE(WEXITSTATUS(status), 3) << "the folder still takes new files";
     saved = WEXITSTATUS(status) == 0;
   } else {
-    saved = settings.save(reason);
+    saved = settings.save(folder, reason);
     ASSERT_EQ(chmod("synced", 0755), 0);
   }
   EXPECT_TRUE(saved);
@@ -316,24 +317,23 @@ TEST_F(SettingsFile, FollowsThePlayerFolderAndRewritesInPlaceWhenKeptInTheGameFo
   write_file("mine/settings.txt", "record 5\n");
   write_file("settings.txt", "record 7\n");
 
-  playerFolder = PlayerFolder{"mine/", false};
-  settings.load(reason);
+  folder = PlayerFolder{"mine/", ""};
+  settings.load(folder, reason);
   EXPECT_EQ(settings.record, 5.0f);
   settings.record = 6.0f;
-  EXPECT_TRUE(settings.save(reason));
+  EXPECT_TRUE(settings.save(folder, reason));
   EXPECT_EQ(read_file("mine/settings.txt"), "sfx 1.000000\nmusic 0.500000\nrecord 6.000000\n");
   EXPECT_EQ(read_file("settings.txt"), "record 7\n") << "the game folder's file is not touched";
 
   // A writable file in a folder where no temporary file can be made (a folder
   // in the temporary's way stands in for the permissions, which root ignores).
-  playerFolder = PlayerFolder{"mine/", true};
+  folder = PlayerFolder{"mine/", "settings.txt"};
   ASSERT_TRUE(make_folder("settings.txt.tmp"));
-  settings.load(reason);
+  settings.load(folder, reason);
   EXPECT_EQ(settings.record, 7.0f);
   settings.record = 8.0f;
   bool saved = false;
-  std::string log = printed_by([&] { saved = settings.save(reason); });
-  playerFolder = PlayerFolder{};
+  std::string log = printed_by([&] { saved = settings.save(folder, reason); });
   EXPECT_TRUE(saved);
   EXPECT_EQ(log, "");
   EXPECT_EQ(read_file("settings.txt"), "sfx 1.000000\nmusic 0.500000\nrecord 8.000000\n");

@@ -246,7 +246,8 @@ class Recording(GameTest):
                     game = self.start()
                     game.key("c")
                 game.key("ctrl+g")
-                time.sleep(1.0)
+                # Long enough for several captured frames on a loaded machine too.
+                time.sleep(3.0)
                 quit_game(game)
                 self.assertEqual(game.wait_exit(), 0)
                 with Image.open(game.path("out.gif")) as last:

@@ -88,21 +88,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool inFolder = chdir(fuzz_scratch_folder("settings")) == 0;
   FUZZ_EXPECT(inFolder, "cannot enter the scratch folder");
   std::string reason;
+  const PlayerFolder folder = {};  // the working directory
+  Settings settings;
 
   write_bytes("settings.txt", data, size);
-  settings.load(reason);
+  settings.load(folder, reason);
   Settings expected = reference_parse(data, size);
   FUZZ_EXPECT(same(settings, expected), "read sfx %g music %g record %g, want %g %g %g", settings.sfx, settings.music,
               settings.record, expected.sfx, expected.music, expected.record);
 
-  FUZZ_EXPECT(settings.save(reason), "save failed");
+  FUZZ_EXPECT(settings.save(folder, reason), "save failed");
   std::string first = read_bytes("settings.txt");
   FUZZ_EXPECT(first == as_written(expected), "wrote \"%s\"", first.c_str());
 
-  settings.load(reason);
+  settings.load(folder, reason);
   std::string again = as_written(settings);
   FUZZ_EXPECT(again == first, "\"%s\" reads back as \"%s\"", first.c_str(), again.c_str());
-  FUZZ_EXPECT(settings.save(reason), "second save failed");
+  FUZZ_EXPECT(settings.save(folder, reason), "second save failed");
   FUZZ_EXPECT(read_bytes("settings.txt") == first, "second save differs");
   return 0;
 }

@@ -34,65 +34,59 @@ struct ChoiceCase {
 
 const ChoiceCase CHOICE_CASES[] = {
     {"writable game folder (build folder, portable copy)",
-     {true, false},
+     {true, false, "settings.txt"},
      "/home/p/.local/share/ostrel/",
      false,
      "settings.txt",
      "out.gif",
      false},
     {"writable game folder with its settings",
-     {true, true},
+     {true, true, "settings.txt"},
      "/home/p/.local/share/ostrel/",
      false,
      "settings.txt",
      "out.gif",
      false},
     {"installed for all users",
-     {false, false},
+     {false, false, "settings.txt"},
      "/home/p/.local/share/ostrel/",
      true,
      "/home/p/.local/share/ostrel/settings.txt",
      "/home/p/.local/share/ostrel/out.gif",
      false},
     {"read-only folder, writable settings.txt there",
-     {false, true},
+     {false, true, "settings.txt"},
      "/home/p/.local/share/ostrel/",
      true,
      "settings.txt",
      "/home/p/.local/share/ostrel/out.gif",
      true},
-    {"read-only folder and no data folder", {false, false}, "", true, "settings.txt", "out.gif", false},
+    {"read-only folder and no data folder", {false, false, "settings.txt"}, "", true, "settings.txt", "out.gif", false},
 };
 
-class PlayerFolderChoice : public ::testing::Test {
- protected:
-  void TearDown() override { playerFolder = PlayerFolder{}; }
-};
-
-TEST_F(PlayerFolderChoice, RuleOverEveryCase) {
+TEST(PlayerFolderChoice, RuleOverEveryCase) {
   for (const ChoiceCase& c : CHOICE_CASES) {
     SCOPED_TRACE(c.name);
     userFolderCalls = 0;
     userFolderAnswer = c.userFolder;
-    playerFolder = choose_player_folder(c.facts, fake_user_folder);
+    PlayerFolder folder = choose_player_folder(c.facts, fake_user_folder);
     EXPECT_EQ(userFolderCalls, c.asksForUserFolder ? 1 : 0);
-    EXPECT_EQ(player_file_path("settings.txt"), c.settingsPath);
-    EXPECT_EQ(player_file_path("out.gif"), c.gifPath);
-    EXPECT_EQ(settings_saved_in_place(), c.inPlace);
+    EXPECT_EQ(player_file_path(folder, "settings.txt"), c.settingsPath);
+    EXPECT_EQ(player_file_path(folder, "out.gif"), c.gifPath);
+    EXPECT_EQ(rewritten_in_place(folder, "settings.txt"), c.inPlace);
+    EXPECT_FALSE(rewritten_in_place(folder, "out.gif")) << "only the kept file stays in the game folder";
   }
 }
 
-TEST_F(PlayerFolderChoice, LogLineNamesTheFolderAndTheSettingsException) {
+TEST(PlayerFolderChoice, LogLineNamesTheFolderAndTheKeptFileException) {
   std::string here = std::filesystem::current_path().u8string();
   char separator = char(std::filesystem::path::preferred_separator);
   if (here.back() != separator) here += separator;
 
-  playerFolder = PlayerFolder{};
-  EXPECT_EQ(describe_player_folder(), here);
-  playerFolder = PlayerFolder{"/home/p/.local/share/ostrel/", false};
-  EXPECT_EQ(describe_player_folder(), "/home/p/.local/share/ostrel/");
-  playerFolder = PlayerFolder{"/home/p/.local/share/ostrel/", true};
-  EXPECT_EQ(describe_player_folder(), "/home/p/.local/share/ostrel/ (settings.txt in " + here + ")");
+  EXPECT_EQ(describe_player_folder(PlayerFolder{}), here);
+  EXPECT_EQ(describe_player_folder(PlayerFolder{"/home/p/.local/share/ostrel/", ""}), "/home/p/.local/share/ostrel/");
+  EXPECT_EQ(describe_player_folder(PlayerFolder{"/home/p/.local/share/ostrel/", "settings.txt"}),
+            "/home/p/.local/share/ostrel/ (settings.txt in " + here + ")");
 }
 
 // The probe looks at the working directory, so each case runs in a fresh one.
@@ -105,18 +99,18 @@ class GameFolderProbe : public ::testing::Test {
 };
 
 TEST_F(GameFolderProbe, SettingsCountOnlyAsAWritableFile) {
-  GameFolderFacts facts = probe_game_folder();
+  GameFolderFacts facts = probe_game_folder("settings.txt");
   EXPECT_TRUE(facts.writable);
-  EXPECT_FALSE(facts.settingsWritable) << "no settings.txt yet";
+  EXPECT_FALSE(facts.keptFileWritable) << "no settings.txt yet";
 
   ASSERT_TRUE(make_folder("settings.txt"));
-  EXPECT_FALSE(probe_game_folder().settingsWritable) << "a folder named settings.txt";
+  EXPECT_FALSE(probe_game_folder("settings.txt").keptFileWritable) << "a folder named settings.txt";
   ASSERT_TRUE(std::filesystem::remove("settings.txt"));
 
   FILE* f = fopen("settings.txt", "wb");
   ASSERT_NE(f, nullptr);
   fclose(f);
-  EXPECT_TRUE(probe_game_folder().settingsWritable);
+  EXPECT_TRUE(probe_game_folder("settings.txt").keptFileWritable);
 }
 
 // Linux only: read-only folders on Windows are a matter of access lists,
@@ -130,11 +124,11 @@ TEST_F(GameFolderProbe, ReadOnlyFolderAndFileAreSeenAsSuch) {
   ASSERT_NE(f, nullptr);
   fclose(f);
   ASSERT_EQ(chmod(".", 0555), 0);
-  GameFolderFacts facts = probe_game_folder();
+  GameFolderFacts facts = probe_game_folder("settings.txt");
   EXPECT_FALSE(facts.writable);
-  EXPECT_TRUE(facts.settingsWritable);
+  EXPECT_TRUE(facts.keptFileWritable);
   ASSERT_EQ(chmod("settings.txt", 0444), 0);
-  EXPECT_FALSE(probe_game_folder().settingsWritable);
+  EXPECT_FALSE(probe_game_folder("settings.txt").keptFileWritable);
 }
 #endif
 

@@ -303,6 +303,13 @@ window.Module = Module;
 (async function start() {
   const missing = missing_capability();
   if (missing) return stop_page(missing);
+  // The sound's context starts up (slowly in some browsers) while the files
+  // download; SDL's audio takes it instead of making its own.
+  try {
+    Module.SDL2 = { audioContext: new AudioContext() };
+  } catch (e) {
+    delete Module.SDL2;  // no sound here, or not yet: SDL tries again itself
+  }
   page.wasmResponse = site_file('ostrel.wasm');
   page.wasmResponse.catch(() => {});  // its failure is reported where it is awaited
   const data = site_file('ostrel.data').then(response => response.arrayBuffer());
@@ -331,6 +338,7 @@ window.Module = Module;
 cover.addEventListener('click', () => {
   if (page.status !== 'running') return;  // loading, or stopped with a message
   cover.hidden = true;
+  if (Module.SDL2 && Module.SDL2.audioContext.state === 'suspended') Module.SDL2.audioContext.resume();
   const canvas = document.getElementById('canvas');
   canvas.focus();
   if (canvas.requestPointerLock) {

@@ -266,7 +266,7 @@ describe('the page and the game call each other (src/app/page.h)', () => {
     assert.equal(refused, false);
     assert.match(await page.$eval('#message', m => !m.hidden && m.textContent), /^This run cannot be played: .+\.$/);
     assert.equal(await page.evaluate(() => window.ostrelPage.status), 'running');
-    const golden = goldens.find(g => g.name === 'walkers');
+    const golden = goldens.find(g => g.name === 'speeds');  // the shortest
     const bytes = fs.readFileSync(path.join(root, 'tests/replays', golden.name + '.replay'));
     assert.equal(await page.evaluate(data => window.ostrelPage.game.watchReplay(new Uint8Array(data)), Array.from(bytes)), true);
     await page.waitForFunction(() => window.ostrelPage.replayEnd, { timeout: 400000 });

@@ -15,14 +15,18 @@
 // (app_frame.cpp) runs the frame loop's steps in their fixed order; each block of
 // it lives in a file named for its job: where the frame's input comes from
 // (frame_input), what a run keeps when it ends and the restart (runs), the frame
-// rate (fps_meter), the window-level keys (hot_keys), the timedemo's timings
-// (timedemo_timing), GIF capture (gif_capture).
+// rate (fps_meter), the window-level actions (hot_keys), the timedemo's timings
+// (timedemo_timing), GIF capture (gif_capture). Every key and controller button
+// is mapped to its action in one file (controls.h); the window, the GL
+// presentation, the audio, the frame loop's driver and the user folder are the
+// host's (src/host/).
 #pragma once
 
 #include <string>
 
 #include "app/command_line.h"
 #include "app/controller_play.h"
+#include "app/controls.h"
 #include "app/fps_meter.h"
 #include "app/gif_capture.h"
 #include "app/replay_modes.h"
@@ -30,7 +34,7 @@
 #include "app/settings.h"
 #include "app/timedemo_timing.h"
 #include "app/virtual_pad.h"
-#include "app/window.h"
+#include "host/window.h"
 #include "autopilot/autopilot.h"
 #include "draw/compose.h"
 #include "frame/frame_clock.h"
@@ -76,6 +80,7 @@ struct App {
   InputState input;
   ControllerPlay controllerPlay;  // which game controller plays
   PadFrame pad;                   // what it asks of this frame (read after the pump)
+  FrameActions actions;           // what the keys and the pad ask of this frame (controls.h)
   VirtualPad virtualPad;          // the tests' pad on standard input (OSTREL_VIRTUAL_PAD)
   FrameClock clock;
   TickEvents tickEvents;  // the frame's ticks' events, played after them

@@ -1,16 +1,15 @@
 // One pass of the frame loop: the steps in their fixed order, one call each.
 #include <glad/gl.h>
-#include <imgui.h>
 
 #include <cstdio>
 
 #include "app/app.h"
 #include "app/frame_input.h"
-#include "app/frame_loop.h"
 #include "app/hot_keys.h"
-#include "app/present.h"
 #include "app/tick_events_play.h"
 #include "check.h"
+#include "host/debug_ui.h"
+#include "host/present.h"
 #include "shader.h"
 #include "trace.h"
 
@@ -29,11 +28,11 @@ static void run_the_ticks(App& app, bool uiWantsKeyboard, double frameStart) {
   keep_run_frame(app, ticks, step);
 }
 
-// The frame's picture into the canvas, then the restart key (the picture still
-// shows the old world).
-static void compose(App& app, float dt, float fps, bool uiWantsKeyboard) {
+// The hit boxes' toggle, the frame's picture into the canvas, then the new
+// level (the picture still shows the old world).
+static void compose(App& app, float dt, float fps) {
   bool autopilot = app.owner == RunOwner::Autopilot;
-  if (FRAME_DOWN(app.input, SDL_SCANCODE_H) && !uiWantsKeyboard) toggle_debug_flag("debugDraw", app.debugDraw);
+  if (app.actions.hitBoxes) toggle_debug_flag("debugDraw", app.debugDraw);
   FrameInfo frame = {app.clock.introClock,
                      dt,
                      fps,
@@ -46,7 +45,7 @@ static void compose(App& app, float dt, float fps, bool uiWantsKeyboard) {
   FrameCues cues = compose_frame(app.canvas, app.world, app.rng, app.sprites, frame, app.shake);
   app.timing.composition += trace_elapsed_seconds() - compositionStart;
   play_frame_cues(cues);
-  if (FRAME_DOWN(app.input, SDL_SCANCODE_R) || app.pad.newRun) restart_run(app);
+  if (app.actions.newRun) restart_run(app);
 }
 
 // The canvas into the window, then the Imm renderer's and the debug UI's frames.
@@ -86,19 +85,19 @@ bool app_frame(App& app) {
   advance_frame_clock(app.clock, dt);
   app.pad = read_controller(app.controllerPlay, app.input, dt);
 
-  bool uiWantsKeyboard = ImGui::GetIO().WantCaptureKeyboard;
+  bool uiWantsKeyboard = debug_ui_wants_keyboard();
+  app.actions = read_frame_actions(app.input, app.pad, uiWantsKeyboard);
   run_the_ticks(app, uiWantsKeyboard, frameStart);
   advance_gif_timer(app.gif, dt);
   float fps = measure_frame_rate(app.fpsMeter, dt, app.frameCounter);
   handle_hot_keys(app, gameDisplay);
 
   DrawableSize drawable = prepare_window(window);
-  compose(app, dt, fps, uiWantsKeyboard);
+  compose(app, dt, fps);
   double presentationStart = trace_elapsed_seconds();
   present(app, drawable, windowWidth, windowHeight);
   capture_gif_frame(app.gif, app.canvas);
 
-  bool escape = FRAME_DOWN(app.input, SDL_SCANCODE_ESCAPE);
   reset_frame_edges(app.input);
   check_gl_error("after everything");
   if (trace_elapsed_seconds() - frameStart > 0.004) trace_instant("frame >4ms");
@@ -115,5 +114,5 @@ bool app_frame(App& app) {
     printf("%s\n", timedemo_line(app.timing, trace_elapsed_seconds()).c_str());
     return false;
   }
-  return !(quit || (escape && ESCAPE_ENDS_LOOP) || app.pad.quit);
+  return !(quit || app.actions.quit);
 }

@@ -5,11 +5,12 @@
 #include <ctime>
 
 #include "app/app.h"
-#include "app/audio.h"
 #include "app/page.h"
-#include "app/user_folder.h"
-#include "fault.h"
 #include "autopilot/autopilot_report.h"
+#include "fault.h"
+#include "host/audio.h"
+#include "host/debug_ui.h"
+#include "host/user_folder.h"
 #include "level/level.h"
 #include "level/level_prep.h"
 #include "platform.h"

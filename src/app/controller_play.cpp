@@ -1,5 +1,7 @@
 #include "app/controller_play.h"
 
+#include "app/controls.h"
+
 static bool resting(Vec2 stick) { return stick.x == 0 && stick.y == 0; }
 
 bool controller_moved(const Controller& c) {
@@ -18,7 +20,6 @@ static const Controller* find(const InputState& input, SDL_JoystickID id) {
 }
 
 PadFrame read_controller(ControllerPlay& play, const InputState& input, float dt) {
-  PadFrame pad = {};
   const Controller* c = play.chosen ? find(input, play.playing) : nullptr;
   if (!c) {
     // Unplugged, or nobody chosen yet: the first to move takes the game.
@@ -30,17 +31,7 @@ PadFrame read_controller(ControllerPlay& play, const InputState& input, float dt
         c = &candidate;
         break;
       }
-    if (!c) return pad;
+    if (!c) return {};
   }
-  pad.aim = resting(c->rightStick) ? c->leftStick : c->rightStick;
-  pad.newRun = c->frame.down[SDL_CONTROLLER_BUTTON_START];
-  pad.skipIntro = c->frame.down[SDL_CONTROLLER_BUTTON_A];
-  pad.slow = c->axes[SDL_CONTROLLER_AXIS_TRIGGERLEFT] > TRIGGER_HELD;
-  pad.fast = c->axes[SDL_CONTROLLER_AXIS_TRIGGERRIGHT] > TRIGGER_HELD;
-  pad.toggleRecording = c->frame.down[SDL_CONTROLLER_BUTTON_Y] || c->frame.down[SDL_CONTROLLER_BUTTON_MISC1];
-  // A hold counts from the press the pump saw; quitting happens once, as it passes the mark.
-  float before = play.backHeld;
-  play.backHeld = c->buttons[SDL_CONTROLLER_BUTTON_BACK] ? play.backHeld + dt : 0;
-  pad.quit = before < QUIT_HOLD_SECONDS && play.backHeld >= QUIT_HOLD_SECONDS;
-  return pad;
+  return read_pad_frame(*c, play.backHeld, dt);
 }

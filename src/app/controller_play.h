@@ -10,11 +10,7 @@
 //   if (pad.newRun) ...                                // beside the keys that do the same
 //   add_stick_motion(ticks, world.aim, pad.aim);        // the stick turns the aim (frame/stick_aim.h)
 //
-// Buttons (SDL's game-controller names, an Xbox layout's places):
-//   right stick, or left stick   aim          Start         new run (R)
-//   A                            skip intro (C)   Y or Share    GIF recording start/stop (Ctrl+G)
-//   left trigger                 slow motion  right trigger  fast forward
-//   Back held for a second       quit (Escape); a tap does nothing, so no accident ends the game
+// What each stick, trigger and button asks for is in controls.h, beside the keys.
 #pragma once
 
 #include "input.h"

@@ -1,33 +1,22 @@
 #include "app/frame_input.h"
 
 #include "app/app.h"
+#include "app/controls.h"
 #include "frame/stick_aim.h"
-
-static TickInput tick_input(const InputState& input, bool uiWantsKeyboard) {
-  TickInput tick = {};
-  tick.mouseDx = input.tick.mouseDx;
-  tick.mouseDy = input.tick.mouseDy;
-  tick.toggleDebugCam = TICK_DOWN(input, SDL_SCANCODE_F) && !uiWantsKeyboard;
-  tick.up = input.held[SDL_SCANCODE_W];
-  tick.left = input.held[SDL_SCANCODE_A];
-  tick.down = input.held[SDL_SCANCODE_S];
-  tick.right = input.held[SDL_SCANCODE_D];
-  return tick;
-}
 
 // The player's keys and mouse, and the playing controller. Only the tick-edge
 // input changes from one tick to the next, and only by being reset, so the
 // whole frame's inputs can be taken up front. The controller's stick turns the
 // aim a little in every tick, as mouse motion; a resting stick adds nothing.
-static void players_hand(FrameTicks& ticks, InputState& input, const PadFrame& pad, Vec2 aim, bool uiWantsKeyboard) {
-  const bool* held = input.held;
-  ticks.slow = held[SDL_SCANCODE_LCTRL] || held[SDL_SCANCODE_LGUI] || held[SDL_SCANCODE_RSHIFT] || pad.slow;
-  ticks.fast = held[SDL_SCANCODE_LSHIFT] || pad.fast;
+static void players_hand(FrameTicks& ticks, InputState& input, const FrameActions& actions, Vec2 padAim, Vec2 aim,
+                         bool uiWantsKeyboard) {
+  ticks.slow = actions.slow;
+  ticks.fast = actions.fast;
   for (int i = 0; i < ticks.count; i++) {
-    ticks.inputs[i] = tick_input(input, uiWantsKeyboard);
+    ticks.inputs[i] = read_tick_input(input, uiWantsKeyboard);
     reset_tick_edges(input);
   }
-  add_stick_motion(ticks, aim, pad.aim);
+  add_stick_motion(ticks, aim, padAim);
 }
 
 // The autopilot's hand replaces the mouse, as a player's would.
@@ -54,7 +43,7 @@ FrameTicks take_frame_ticks(App& app, bool uiWantsKeyboard, double frameStart) {
     for (int i = 0; i < ticks.count; i++) ticks.inputs[i] = {};
     reset_tick_edges(app.input);
   } else if (ticks.count > 0) {
-    players_hand(ticks, app.input, app.pad, app.world.aim, uiWantsKeyboard);
+    players_hand(ticks, app.input, app.actions, app.pad.aim, app.world.aim, uiWantsKeyboard);
     if (app.owner == RunOwner::Autopilot) pilots_hand(ticks, app.pilot, app.world);
   }
   return ticks;

@@ -1,12 +1,12 @@
-// The window-level keys the frame loop handles between the ticks and the
-// composition, in this order:
-//   Alt + Enter        exclusive fullscreen on and off
-//   Ctrl or GUI + G    start or stop the GIF capture ("out.gif")
-//   Ctrl + Backslash   write the profiling trace ("trace.json")
-//   C                  skip the intro
-// The playing game controller's Y (or share) and A do what Ctrl+G and C do.
-// A modifier counts when it was held at any moment of the frame. R (restart),
-// H (hit boxes), Escape (quit) and the keys of the tick have their places elsewhere.
+// The window-level actions the frame loop takes between the ticks and the
+// composition, in this order (the keys and buttons that ask for them are in
+// controls.h):
+//   fullscreen     exclusive fullscreen on and off
+//   gifCapture     start or stop the GIF capture ("out.gif")
+//   writeTrace     write the profiling trace ("trace.json")
+//   skipIntro      skip the intro
+// The new level, the hit boxes, quitting and the tick's own input have their
+// places elsewhere in the frame (app_frame.cpp, frame_input.cpp).
 #pragma once
 
 struct App;

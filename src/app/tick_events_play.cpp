@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/sound_player.h"
+#include "host/sound_player.h"
 
 void play_tick_events(const TickEvents& events, float& shake) {
   apply_tick_shake(events, shake);

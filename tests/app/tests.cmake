@@ -1,46 +1,13 @@
-# The desktop game's edges: the command line, GIF capture, settings file, audio, playing what the game
-# asks for, the data files under res/ as the game loads them, and the GL presentation, window, shader helpers, Imm and its font.
+# The game as a program: the command line, GIF capture, settings file, playing what the game asks for,
+# the data files under res/ as the game loads them, and the game controller in play.
 set(T ${CMAKE_CURRENT_LIST_DIR})
 ostrel_test(settings_test SOURCES ${T}/settings_test.cpp LIBS ostrel_app LABELS settings)
-# Linux only: its sound fixtures are made by lame and its no-device case is ALSA's.
-if(NOT WIN32)
-  ostrel_test(audio_test SOURCES ${T}/audio_test.cpp LIBS ostrel_app LABELS audio)
-endif()
+ostrel_test(controls_test SOURCES ${T}/controls_test.cpp LIBS ostrel_app LABELS unit)
 ostrel_test(command_line_test SOURCES ${T}/command_line_test.cpp LIBS ostrel_app LABELS unit)
 ostrel_test(gif_capture_test SOURCES ${T}/gif_capture_test.cpp LIBS ostrel_app LABELS unit)
 ostrel_test(tick_events_test SOURCES ${T}/tick_events_test.cpp LIBS ostrel_app LABELS unit)
 ostrel_test(assets_test SOURCES ${T}/assets_test.cpp LIBS ostrel_pixel PkgConfig::SDL2_MIXER PkgConfig::SDL2 LABELS assets)
 
-ostrel_test(gl_unit_test SOURCES ${T}/gl_unit_test.cpp LIBS ostrel_app LABELS unit)
-
-# Linux only from here: the window tests run gl_tool through a shell and read
-# its exit status with POSIX calls. On Windows the game's own run under Wine
-# (tests/e2e/test_windows.py) shows the presentation.
-if(WIN32)
-  return()
-endif()
-
-add_executable(gl_tool ${T}/gl_tool.cpp)
-target_link_libraries(gl_tool PRIVATE ostrel_imm PkgConfig::SDL2)
-target_include_directories(gl_tool PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
-
-# Every entry point of the generated loader, for the call counter of the Imm tests.
-set(GL_FUNCTIONS_INC ${CMAKE_BINARY_DIR}/gl_test_generated/gl_functions.inc)
-file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/gl_test_generated)
-add_custom_command(OUTPUT ${GL_FUNCTIONS_INC}
-  COMMAND sed -n "s/^GLAD_API_CALL PFN[A-Z0-9_]*PROC \\(glad_gl[A-Za-z0-9_]*\\);.*/GL_FN(\\1)/w ${GL_FUNCTIONS_INC}"
-    ${GLAD_DIR}/include/glad/gl.h
-  DEPENDS ${GLAD_DIR}/include/glad/gl.h
-  COMMENT "Listing the GL entry points" VERBATIM)
-
-ostrel_test(gl_window_test SOURCES ${T}/gl_window_test.cpp ${T}/gl_imm_test.cpp LIBS ostrel_app LABELS window)
-if(TARGET gl_window_test)
-  target_sources(gl_window_test PRIVATE ${GL_FUNCTIONS_INC})
-  target_include_directories(gl_window_test PRIVATE ${CMAKE_BINARY_DIR}/gl_test_generated)
-  target_compile_definitions(gl_window_test PRIVATE GL_TOOL_PATH="$<TARGET_FILE:gl_tool>"
-    GL_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures/gl")
-  add_dependencies(gl_window_test gl_tool res_link)
-endif()
 # Controllers in play: the pad's reading, and pads plugged in and pulled out
 # through the real event pump while a level plays (the sanitizer build checks it leaks nothing).
 ostrel_test(controller_test SOURCES ${T}/controller_test.cpp LIBS ostrel_app LABELS window)

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/sound_player.h"
 #include "app/tick_events_play.h"
 #include "game/sim.h"
+#include "host/sound_player.h"
 
 namespace {
 

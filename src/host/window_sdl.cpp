@@ -1,17 +1,13 @@
-#include "app/window.h"
+#include "host/window.h"
 
 #include <glad/gl.h>
-#include <imgui.h>
-#include <imgui_impl_opengl3.h>
-#include <imgui_impl_sdl.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <string>
 
-#include "app/gl_surface.h"
-#include "dialect.h"
+#include "host/gl_surface.h"
 #include "trace.h"
 
 bool init_sdl(Fault& fault) {
@@ -74,23 +70,4 @@ bool toggle_fullscreen(SDL_Window* window, int gameDisplay, bool fullscreen) {
   SDL_SetWindowDisplayMode(window, &mode);
   SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
   return true;
-}
-
-void init_debug_ui(SDL_Window* window) {
-  IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
-  ImGui::StyleColorsDark();
-  ImGui_ImplSDL2_InitForOpenGL(window, SDL_GL_GetCurrentContext());
-  // The backend's default shading-language version is too old for a core context.
-  ImGui_ImplOpenGL3_Init(SHADER_VERSION);
-}
-
-void run_debug_ui_frame(int drawableWidth, int drawableHeight) {
-  ImGui_ImplOpenGL3_NewFrame();
-  ImGui_ImplSDL2_NewFrame();
-  ImGui::NewFrame();
-  ImGui::Render();
-  // The UI's colours are already sRGB-encoded.
-  end_srgb_drawing(drawableWidth, drawableHeight);
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "app/audio.h"
-#include "app/sound_player.h"
+#include "host/audio.h"
+#include "host/sound_player.h"
 #include "trace.h"
 
 namespace {

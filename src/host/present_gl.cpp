@@ -1,11 +1,11 @@
 // Canvas presentation: window preparation and the per-frame canvas blit.
-#include "app/present.h"
+#include "host/present.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 
-#include "app/gl_surface.h"
+#include "host/gl_surface.h"
 #include "shader.h"
 
 BlitQuad blit_quad(int dw, int dh, int W, int H, int B) {

@@ -1,6 +1,6 @@
 // The desktop's GL surface: an OpenGL 3.3 core context whose default
 // framebuffer is sRGB-capable and 4x multisampled.
-#include "app/gl_surface.h"
+#include "host/gl_surface.h"
 
 #include <SDL.h>
 #include <glad/gl.h>

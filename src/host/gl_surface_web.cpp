@@ -5,7 +5,7 @@
 // resolved into a single-sampled SRGB8_ALPHA8 texture (a resolve needs equal
 // formats) and drawn onto the page's canvas by a last pass that samples it
 // (decoded to linear) and encodes it back to sRGB bytes.
-#include "app/gl_surface.h"
+#include "host/gl_surface.h"
 
 #include <SDL.h>
 #include <glad/gl.h>

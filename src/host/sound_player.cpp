@@ -1,4 +1,4 @@
-#include "app/sound_player.h"
+#include "host/sound_player.h"
 
 static SoundPlayer soundPlayer;
 

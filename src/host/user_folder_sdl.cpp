@@ -1,4 +1,4 @@
-#include "app/user_folder.h"
+#include "host/user_folder.h"
 
 #include <SDL2/SDL.h>
 

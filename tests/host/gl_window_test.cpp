@@ -3,10 +3,11 @@
 // glReadPixels before the swap.
 #include "font.h"
 #include "gl_window.h"
+#include "host/debug_ui.h"
+#include "host/present.h"
+#include "host/window.h"
 #include "imm.h"
-#include "app/present.h"
 #include "shader.h"
-#include "app/window.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

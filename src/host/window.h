@@ -1,5 +1,5 @@
 // The game window: the GL 3.3 core window and context, buffer swaps paced to
-// the display, fullscreen, and the debug user interface that runs every frame.
+// the display, and fullscreen (SDL2; the debug UI in it is debug_ui.h).
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -31,6 +31,3 @@ void swap_window(GameWindow& game);
 // Enters or leaves exclusive fullscreen at the desktop's mode; returns the new
 // state. A display-mode query that fails is logged and the window stays as it is.
 bool toggle_fullscreen(SDL_Window* window, int gameDisplay, bool fullscreen);
-
-void init_debug_ui(SDL_Window* window);
-void run_debug_ui_frame(int drawableWidth, int drawableHeight);

@@ -1,4 +1,4 @@
-#include "app/audio.h"
+#include "host/audio.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/sound_player.h"
+#include "host/sound_player.h"
 #include "trace.h"
 
 // Multiplies every play, music included.

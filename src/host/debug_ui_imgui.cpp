@@ -1,0 +1,31 @@
+// The debug UI on Dear ImGui with its SDL2 and OpenGL3 backends.
+#include "host/debug_ui.h"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+
+#include "dialect.h"
+#include "host/gl_surface.h"
+
+void init_debug_ui(SDL_Window* window) {
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGui::StyleColorsDark();
+  ImGui_ImplSDL2_InitForOpenGL(window, SDL_GL_GetCurrentContext());
+  // The backend's default shading-language version is too old for a core context.
+  ImGui_ImplOpenGL3_Init(SHADER_VERSION);
+}
+
+void run_debug_ui_frame(int drawableWidth, int drawableHeight) {
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+  ImGui::Render();
+  // The UI's colours are already sRGB-encoded.
+  end_srgb_drawing(drawableWidth, drawableHeight);
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+bool debug_ui_wants_keyboard() { return ImGui::GetIO().WantCaptureKeyboard; }

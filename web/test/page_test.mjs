@@ -162,6 +162,8 @@ for (const server of servers) {
       assert.equal(await page.$eval('#cover', c => !c.hidden && c.textContent), 'click to play');
       const png = await page.screenshot({ path: path.join(shots, `intro-${server.name}.png`) });
       await page.evaluate(() => Module.resumeMainLoop());
+      // A pause (as Escape makes) never ends the game.
+      assert.equal(await page.evaluate(() => window.ostrelPage.status), 'running');
       assert_clean_load(seen);
       // The intro's lines are drawn: light grey text on the dark cavern.
       const counts = await colour_counts(page, png);

@@ -52,7 +52,7 @@ struct Game {
 
 void BM_ComposeBusyFrame(benchmark::State& state) {
   Game game;
-  FrameInfo frame = {20, 1.0f / 60, 60, 123, true, false, false, false};
+  FrameInfo frame = {20, 1.0f / 60, 60, 123, true, false, false, false, nullptr, nullptr, nullptr};
   for (auto _ : state) {
     compose_frame(game.canvas, game.world, game.rng, game.sprites, frame, game.shake);
     benchmark::ClobberMemory();
@@ -78,7 +78,8 @@ void BM_GameSecondAt60Fps(benchmark::State& state) {
         if (wasAlive && game.world.dead) raise_record(record, game.world.pos.x - game.world.origin.x);
         play_tick_events(events, game.shake);
       }
-      FrameInfo frame = {clock.introClock, 1.0f / 60, 60, record, false, false, false, false};
+      FrameInfo frame = {clock.introClock, 1.0f / 60, 60,     record, false, false, false, false,
+                         nullptr,          nullptr,   nullptr};
       play_frame_cues(compose_frame(game.canvas, game.world, game.rng, game.sprites, frame, game.shake));
     }
     // A run that ends in the floor is put back mid-air, so every second is played.
@@ -103,7 +104,7 @@ void next_captured_frame(benchmark::State& state, Game& game, FrameInfo& frame) 
 
 void BM_GifCaptureFrame(benchmark::State& state) {
   Game game;
-  FrameInfo frame = {20, 1.0f / 60, 60, 123, true, false, false, false};
+  FrameInfo frame = {20, 1.0f / 60, 60, 123, true, false, false, false, nullptr, nullptr, nullptr};
   GifCapture gif = {};
   toggle_gif_capture(gif, game.canvas, "/dev/null");
   for (auto _ : state) {
@@ -120,7 +121,7 @@ BENCHMARK(BM_GifCaptureFrame)->Unit(benchmark::kMicrosecond)->Iterations(100);
 // The floor under a capture: copying the canvas's visible rows once, plainly.
 void BM_CanvasCopyAlone(benchmark::State& state) {
   Game game;
-  FrameInfo frame = {20, 1.0f / 60, 60, 123, true, false, false, false};
+  FrameInfo frame = {20, 1.0f / 60, 60, 123, true, false, false, false, nullptr, nullptr, nullptr};
   std::vector<uint8_t> copy(size_t(game.canvas.width) * game.canvas.height * 4);
   size_t rowBytes = size_t(game.canvas.width) * 4;
   for (auto _ : state) {
@@ -135,7 +136,7 @@ BENCHMARK(BM_CanvasCopyAlone)->Unit(benchmark::kMicrosecond)->Iterations(100);
 // What a capture cost before the worker: the whole encoding inside the frame.
 void BM_CaptureEncodingInTheFrame(benchmark::State& state) {
   Game game;
-  FrameInfo frame = {20, 1.0f / 60, 60, 123, true, false, false, false};
+  FrameInfo frame = {20, 1.0f / 60, 60, 123, true, false, false, false, nullptr, nullptr, nullptr};
   GifEncoder encoder = {};
   start_gif(encoder, game.canvas.width, game.canvas.height);
   for (auto _ : state) {

@@ -1,5 +1,6 @@
 // Replays: how fast --verify-replay re-simulates (game seconds per second of
-// CPU, the level's build apart and included), and what saving a run costs the
+// CPU, the level's build apart and included; CPU milliseconds per minute of
+// play on a real run of over a minute), and what saving a run costs the
 // frame it ends in (encoding, and the whole atomic write of a minute of play).
 // Run from the build folder (res/ beside it):  ./replay_bench
 #include <benchmark/benchmark.h>
@@ -99,6 +100,36 @@ void BM_VerifyReplay(benchmark::State& state) {
   state.counters["game_s_per_cpu_s"] = game / cpu;
 }
 BENCHMARK(BM_VerifyReplay)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// A real run of more than a minute (the person-mode autopilot's, saved with
+// --save-best), verified as a board would: "cpu_ms_per_minute" is the CPU one
+// core spends per minute of play, the level's build included. /0: the
+// sections read once for the process beforehand; /1: read afresh for the run.
+void BM_VerifyMinuteOfPlay(benchmark::State& state) {
+  Replay r = golden("minute");
+  bool readSections = state.range(0) == 1;
+  state.SetLabel(readSections ? "sections read for the run" : "sections read once");
+  BenchLevel& level = shipped_level();
+  double cpu = 0, game = 0;
+  for (auto _ : state) {
+    double start = cpu_seconds();
+    ReplayCheck check;
+    if (readSections) {
+      LevelSections sections;
+      read_level_sections_or_stop(sections, nullptr);
+      check = simulate_replay(r, sections, level.block);
+      release_level_sections(sections);
+    } else {
+      check = simulate_replay(r, level.sections, level.block);
+    }
+    cpu += cpu_seconds() - start;
+    game += game_seconds(r);
+    if (!check.reproduced) state.SkipWithError("the replay did not reproduce");
+  }
+  state.counters["cpu_ms_per_minute"] = 1000 * cpu / (game / 60);
+  state.counters["game_s"] = game_seconds(r);
+}
+BENCHMARK(BM_VerifyMinuteOfPlay)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 // A minute of play at 60 frames per second, 4 ticks a frame, the mouse busy.
 Replay minute_of_play() {

@@ -1,5 +1,5 @@
-// One simulation tick over a whole level: every ghost and walker visited, a
-// few dozen bullets in flight. "core_%" is what one game second (250 ticks)
+// One simulation tick on a whole level, a few dozen bullets in flight: mid
+// level, near the most ghosts, and on a stretch with no enemy within reach. "core_%" is what one game second (250 ticks)
 // costs as a share of one real second of one core. "allocs" counts the
 // allocations made by the measured ticks, after ten game seconds of warm-up.
 //
@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -150,6 +151,46 @@ void BM_TickShippedLevel(benchmark::State& state) {
   run_level(state, world, rng, start);
 }
 BENCHMARK(BM_TickShippedLevel);
+
+// The open-air spot of the shipped level with the most ghosts within their
+// range (crowded = true) or the fewest enemies within reach (false).
+Vec2 start_where(const World& world, bool crowded) {
+  Vec2 best = world.origin;
+  int32_t bestCount = crowded ? -1 : INT32_MAX;
+  for (float x = 100; x < 199000; x += 50) {
+    for (float y = 10; y < 90; y += 10) {
+      if (box_hits_ground(world.grid, x - 2, y - 2, 4, 24)) continue;  // room to fall a while
+      int32_t count = 0;
+      for (const Ghost& g : world.ghosts) count += length(g.pos - Vec2{x, y}) < (crowded ? GHOST_RANGE : 150);
+      if (!crowded)
+        for (const Walker& w : world.walkers) count += std::fabs(w.pos.x - x) < 60;
+      if (crowded ? count > bestCount : count < bestCount) {
+        best = {x, y};
+        bestCount = count;
+      }
+      break;  // one height per column is enough
+    }
+  }
+  return best;
+}
+
+// Near the most ghosts of the level: the tick's heaviest work.
+void BM_TickCrowded(benchmark::State& state) {
+  static Rng rng = {7};
+  static World world = shipped_world(rng);
+  static Vec2 start = start_where(world, true);
+  run_level(state, world, rng, start);
+}
+BENCHMARK(BM_TickCrowded);
+
+// Where no enemy is within reach: what the tick costs for the level's size alone.
+void BM_TickEmptyStretch(benchmark::State& state) {
+  static Rng rng = {7};
+  static World world = shipped_world(rng);
+  static Vec2 start = start_where(world, false);
+  run_level(state, world, rng, start);
+}
+BENCHMARK(BM_TickEmptyStretch);
 
 void BM_TickSyntheticLevel(benchmark::State& state) {
   static Rng rng = {7};

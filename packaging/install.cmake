@@ -14,6 +14,17 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
 file(CREATE_LINK ../${OSTREL_GAME_DIR}/ostrel ${CMAKE_BINARY_DIR}/packaging/ostrel SYMBOLIC)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/ostrel DESTINATION bin)
 
+# The board server beside the game, sharing its res/ (it reads the level's
+# sections beside itself), its command a link as the game's, and its systemd
+# units (packaging/ostrel-board.service.in; README "Hosting a board").
+if(TARGET ostrel-board)
+  install(TARGETS ostrel-board RUNTIME DESTINATION ${OSTREL_GAME_DIR})
+  file(CREATE_LINK ../${OSTREL_GAME_DIR}/ostrel-board ${CMAKE_BINARY_DIR}/packaging/ostrel-board SYMBOLIC)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/ostrel-board DESTINATION bin)
+  install(CODE "set(OSTREL_PACKAGING_DIR \"${CMAKE_SOURCE_DIR}/packaging\")")
+  install(SCRIPT ${CMAKE_SOURCE_DIR}/packaging/install-board-units.cmake)
+endif()
+
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/ostrel.desktop DESTINATION share/applications)
 # The release named in the metadata is the project's version (CMakeLists.txt).
 configure_file(${CMAKE_SOURCE_DIR}/packaging/ostrel.metainfo.xml.in ${CMAKE_BINARY_DIR}/packaging/ostrel.metainfo.xml @ONLY)
@@ -35,7 +46,11 @@ set(CPACK_PACKAGE_DESCRIPTION
   "A small action game: you are a falling figure in a long cavern. You cannot walk
 or jump; you steer only by aiming a shield with the mouse so that the ghosts'
 bullets rebound from it and push you the other way. Walkers hurl you off against
-your aim. The first touch of the ground ends the run.")
+your aim. The first touch of the ground ends the run.
+
+Also holds ostrel-board, the server of a shared board that verifies every
+submitted run by playing it again (its systemd unit ostrel-board.service is
+not enabled by installing).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES TRUE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

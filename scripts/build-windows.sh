@@ -111,7 +111,7 @@ if ! built imgui "$recipe"; then
 fi
 
 # Header-only libraries: the headers in the prefix; the tests' one file of stb
-# implementations is the project's (tests/windows/stb_implementation.c).
+# implementations is the project's (cmake/windows/stb_implementation.c).
 src_stb=$(bash scripts/debian-source.sh libstb)
 src_json=$(bash scripts/debian-source.sh nlohmann-json3)
 recipe="$src_stb $src_json 1"
@@ -173,7 +173,7 @@ x86_64-w64-mingw32-strip "$stage/ostrel/"*.exe "$stage/ostrel/"*.dll
 # Every DLL named by the exe or the DLLs is shipped or is Windows' own.
 shipped="ostrel.exe SDL2.dll SDL2_mixer.dll"
 windows_dlls="KERNEL32.dll USER32.dll GDI32.dll WINMM.dll IMM32.dll OLE32.dll OLEAUT32.dll VERSION.dll
-  ADVAPI32.dll SETUPAPI.dll SHELL32.dll msvcrt.dll CFGMGR32.dll"
+  ADVAPI32.dll SETUPAPI.dll SHELL32.dll msvcrt.dll CFGMGR32.dll WINHTTP.dll bcrypt.dll"
 for f in "$stage"/ostrel/*.exe "$stage"/ostrel/*.dll; do
   for dll in $(x86_64-w64-mingw32-objdump -p "$f" | awk '/DLL Name:/ {print $3}'); do
     if ! grep -qiw "$dll" <<<"$shipped $windows_dlls"; then

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Quality gates, run at the end of scripts/test.sh (or alone, from any folder):
-#   1. the whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan);
+#   1. the whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan),
+#      but the tests labelled "once" (servers in processes of their own: run once, by scripts/test.sh);
 #   2. the tests labelled "threads" built with ThreadSanitizer (build-tsan);
 #   3. every fuzz target, built with clang and libFuzzer (build-fuzz), for FUZZ_SECONDS each;
 #   4. a soak of the real game in a window for SOAK_SECONDS of random play.
@@ -29,13 +30,13 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_SANITIZE=ON 
 cmake --build build-asan -j"$jobs"
 
 step "test suite under the sanitizers"
-bash scripts/with-xvfb.sh ctest --test-dir build-asan --output-on-failure -j2 --timeout 600 -LE "e2e|bad_input|install|autopilot_window"
+bash scripts/with-xvfb.sh ctest --test-dir build-asan --output-on-failure -j2 --timeout 600 -LE "e2e|bad_input|install|autopilot_window|once"
 ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
   bash scripts/with-xvfb.sh ctest --test-dir build-asan --output-on-failure --timeout 900 -L "e2e|bad_input|install|autopilot_window"
 
 step "thread sanitizer (build-tsan): the tests labelled threads"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_THREAD_SANITIZE=ON -DOSTREL_BENCH=OFF >/dev/null
-cmake --build build-tsan -j"$jobs" --target level_test gif_worker_test res_link
+cmake --build build-tsan -j"$jobs" --target level_test gif_worker_test board_verifier_test res_link
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
   bash scripts/with-xvfb.sh ctest --test-dir build-tsan --output-on-failure -L threads
 
@@ -46,7 +47,7 @@ cmake --build build-fuzz -j"$jobs" --target fuzz_all
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=()
-for target in section settings font gif playback; do
+for target in section settings font gif playback submission mp3; do
   mkdir -p "$work/$target"
   log="$work/$target.log"
   # Seeds and past findings go in read-only; what the run adds stays in $work.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The browser build's tests: builds it (scripts/build-web.sh), checks the golden
-# replays under Node with their recorded hashes and the game's calls into the
-# page (web/test/page_calls_test.mjs), then drives the page in headless
+# replays, the music loop's seam and the game's calls into the page
+# (web/test/page_calls_test.mjs) under Node, then drives the page in headless
 # Chromium (web/test/page_test.mjs, with puppeteer-core from npm installed into
 # web/test/node_modules from its lockfile), served twice: by scripts/serve-web.sh
 # (cross-origin isolated) and by a plain static server with no special headers.
@@ -19,16 +19,27 @@ while read -r name ticks distance hash; do
 done <tests/replays/expected.txt
 
 # ---- the game's calls into the page, under Node ----
-cmake --build build-web --target page-calls-test -j"${OSTREL_JOBS:-2}" >/dev/null
+NODE_PATH=/usr/share/nodejs cmake --build build-web --target page-calls-test -j"${OSTREL_JOBS:-2}" >/dev/null
 node --test web/test/page_calls_test.mjs
 
-# ---- the desktop's picture of a golden replay's end, for the page's colours ----
-golden=speeds
+# ---- the music loop's seam and the gunshot's start, through the game's audio on SDL's disk driver ----
+NODE_PATH=/usr/share/nodejs cmake --build build-web --target music_seam_check -j"${OSTREL_JOBS:-2}" >/dev/null
+node build-web/music_seam_check.js
+
+# ---- the day's generator state under Node: the native game's lines for the same days ----
 desktop=${OSTREL_DESKTOP_BUILD:-build}/ostrel
 if [[ ! -x "$desktop" || ! -e "$(dirname "$desktop")/res" ]]; then
   cmake -S . -B "$(dirname "$desktop")" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$(dirname "$desktop")" --target ostrel res_link -j"${OSTREL_JOBS:-2}"
 fi
+for day in 2026-12-17 2027-01-01 2028-02-29 1970-01-01 2000-02-29 2024-02-29 2026-12-31 2027-12-31 9999-12-31; do
+  native=$("$desktop" --daily-state "$day")
+  web=$(node build-web/ostrel-cli.js --daily-state "$day" | tail -n 1)
+  echo "node: $web"
+  [[ "$web" == "$native" ]] || { echo "test-web: the day's state under Node ($web) is not the native one ($native)" >&2; exit 1; }
+done
+# ---- the desktop's picture of a golden replay's end, for the page's colours ----
+golden=speeds
 mkdir -p build-web/shots
 bash scripts/with-xvfb.sh bash web/test/desktop_shot.sh "$desktop" "tests/replays/$golden.replay" \
   build-web/shots/desktop-$golden-end.png

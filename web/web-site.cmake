@@ -45,3 +45,12 @@ target_include_directories(page-calls-test PRIVATE ${CMAKE_SOURCE_DIR}/src)
 set_target_properties(page-calls-test PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 target_link_options(page-calls-test PRIVATE -sENVIRONMENT=node -sSINGLE_FILE=1 -sMODULARIZE=1 -sEXPORT_NAME=PageCallsTest
   -sINITIAL_MEMORY=16MB -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
+
+# The music loop's seam and the gunshot's start under Node (tests/host/music_seam.h),
+# built and run by scripts/test-web.sh only.
+add_executable(music_seam_check EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/host/music_seam_check.cpp
+  ${CMAKE_SOURCE_DIR}/tests/host/music_seam.cpp)
+target_link_libraries(music_seam_check PRIVATE ostrel_host)
+set_target_properties(music_seam_check PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_link_options(music_seam_check PRIVATE ${web_common_link} -sEXIT_RUNTIME=1 -sENVIRONMENT=node
+  --pre-js ${CMAKE_SOURCE_DIR}/web/cli-pre.js --embed-file ${CMAKE_SOURCE_DIR}/res@/res)

@@ -96,6 +96,21 @@ void draw_sprite(WorldView view, const Image& image, float x, float y) {
   blend_block(view.canvas, image.pixels, image.width, image.height, image.width, left, top, false);
 }
 
+void draw_sprite_faint(WorldView view, const Image& image, float x, float y, int32_t opacity) {
+  int32_t left = truncate_to_int(x * PIXELS_PER_UNIT - float(view.offsetX) - float(image.width) * 0.5f);
+  int32_t top = truncate_to_int(y * PIXELS_PER_UNIT - float(view.offsetY) - float(image.height) * 0.5f);
+  PixelRect r;
+  if (!clip(view.canvas, left, top, image.width, image.height, r)) return;
+  for (int32_t py = r.y0; py < r.y1; py++) {
+    const uint32_t* src = image.pixels + ptrdiff_t(py - top) * image.width + (r.x0 - left);
+    uint32_t* dst = canvas_row(view.canvas, py) + r.x0;
+    for (int32_t i = 0; i < r.x1 - r.x0; i++) {
+      uint32_t alpha = ((src[i] >> 24) * uint32_t(opacity)) >> 8;
+      dst[i] = blend(dst[i], (src[i] & 0x00FFFFFFu) | (alpha << 24));
+    }
+  }
+}
+
 void draw_sprite_frame(WorldView view, const Tileset& sheet, float x, float y, int32_t frame, bool mirrored) {
   // A sheet smaller than one frame has nothing to draw (and no frame to divide by).
   if (sheet.columns <= 0 || sheet.rows <= 0) return;

@@ -83,6 +83,8 @@ Tileset make_tileset(Image image, int32_t tileWidth, int32_t tileHeight);
 void blit_masked(Canvas& canvas, const uint32_t* source, int32_t w, int32_t h, int32_t sourceStride, int32_t dx,
                  int32_t dy);
 void draw_sprite(WorldView view, const Image& image, float x, float y);
+// draw_sprite with the image's alpha scaled by opacity / 256 (0..256): a faint figure.
+void draw_sprite_faint(WorldView view, const Image& image, float x, float y, int32_t opacity);
 void draw_sprite_frame(WorldView view, const Tileset& sheet, float x, float y, int32_t frame, bool mirrored);
 void tint_rect(WorldView view, float x, float y, float width, float height);
 void fill_triangle(Canvas& canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2);

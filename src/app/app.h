@@ -9,6 +9,7 @@
 //   if (!app_start(app, argc, argv, status)) return status;  // a windowless mode, or a start-up failure
 //   while (app_frame(app)) {}
 //   return app_stop(app);
+// (run_app does this, with the host's frame loop in place of the `while`.)
 //
 // Start-up (app_start.cpp) brings the game up in its fixed order and alone turns
 // a loader's failure into the fatal message and exit status. One frame
@@ -24,16 +25,17 @@
 
 #include <string>
 
+#include "app/board_play.h"
 #include "app/command_line.h"
 #include "app/controller_play.h"
 #include "app/controls.h"
 #include "app/fps_meter.h"
 #include "app/gif_capture.h"
+#include "app/level_choice.h"
 #include "app/replay_modes.h"
 #include "app/runs.h"
 #include "app/settings.h"
 #include "app/timedemo_timing.h"
-#include "app/virtual_pad.h"
 #include "host/window.h"
 #include "autopilot/autopilot.h"
 #include "draw/compose.h"
@@ -44,6 +46,16 @@
 #include "pixel.h"
 #include "player_files.h"
 #include "replay/replay_save.h"
+#include "replay/shadow_run.h"
+
+// Input that a test variant of the game feeds to the windowing library itself
+// (ostrel_test_pad's virtual pad, tests/app/virtual_pad.h). The shipped game
+// has none: both calls are null.
+struct ExtraInput {
+  void (*start)(void* state);  // before the windowing library starts
+  void (*frame)(void* state);  // every frame, before the event pump
+  void* state;
+};
 
 struct App {
   CommandLine line;  // the arguments as parsed
@@ -65,7 +77,12 @@ struct App {
   Settings settings;
 
   // The run.
-  Rng rng;            // the game's one generator, seeded once from the calendar time, never reseeded
+  Rng rng;            // the run's generator: the process's own (seeded once from the calendar time, never
+                      // reseeded) on random levels, the day's state at each build on the day's level
+  LevelChoice levelChoice;  // random levels or the day's (T, X)
+  Replay dailyBest;         // the day's best run (best-daily-<day>.replay), when there is one
+  ShadowRun shadow;         // on the day's level: that run played beside the player's
+  bool shadowWanted;        // V or B: the shadow on or off (from the next run when turned on)
   LevelSections sections;  // read and checked once at start-up; every level is built from them
   GridBlock grid;          // the level grid's memory, reused by every level
   World world;             // its grid borrowed from `grid`
@@ -75,13 +92,14 @@ struct App {
   Playback playback;  // the watched replay (--replay, --timedemo)
   Autopilot pilot;
   float pilotRecord;  // the autopilot's best distance, meters: its runs never touch the player's
+  BoardPlay board;    // runs sent to a board, the name field, the run's standing there
 
   // The frame loop's state.
   InputState input;
   ControllerPlay controllerPlay;  // which game controller plays
   PadFrame pad;                   // what it asks of this frame (read after the pump)
   FrameActions actions;           // what the keys and the pad ask of this frame (controls.h)
-  VirtualPad virtualPad;          // the tests' pad on standard input (OSTREL_VIRTUAL_PAD)
+  ExtraInput extraInput;          // a test variant's own input source; none in the shipped game
   FrameClock clock;
   TickEvents tickEvents;  // the frame's ticks' events, played after them
   float shake;            // screen-shake amplitude, pixels
@@ -94,6 +112,11 @@ struct App {
   GifCapture gif;
   TimedemoTiming timing;
 };
+
+// The whole game: app_start, then the host's frame loop on app_frame, then
+// app_stop; returns the exit status (in the browser it never returns). Both
+// executables' main is this call on an App that lives in main's stack frame.
+int run_app(App& app, int argc, char** argv);
 
 // Brings the game up in its fixed order. False when the process is to end at
 // once with `exitStatus`: a command-line mistake (2), an unreadable replay (2),

@@ -23,13 +23,15 @@ static void run_the_ticks(App& app, bool uiWantsKeyboard, double frameStart) {
   FrameStep step = run_frame_ticks(app.world, app.rng, app.debugCam, ticks, app.runTicks, app.tickEvents);
   app.timing.simulation += trace_elapsed_seconds() - simulationStart;
   app.runTicks += step.ticksRun;
+  step_shadow(app.shadow, app.runTicks);
   if (playbackFrame && !app.playback.on) report_playback_end(app.playback, step);
   play_tick_events(app.tickEvents, app.shake);
   keep_run_frame(app, ticks, step);
 }
 
-// The hit boxes' toggle, the frame's picture into the canvas, then the new
-// level (the picture still shows the old world).
+// The hit boxes' toggle, the frame's picture into the canvas (the name field
+// over it while it is open), then the shadow's toggle, the new level and the
+// level switch (the picture still shows the old world).
 static void compose(App& app, float dt, float fps) {
   bool autopilot = app.owner == RunOwner::Autopilot;
   if (app.actions.hitBoxes) toggle_debug_flag("debugDraw", app.debugDraw);
@@ -40,12 +42,21 @@ static void compose(App& app, float dt, float fps) {
                      app.gif.capturing,
                      app.debugDraw,
                      app.owner == RunOwner::Replay,
-                     autopilot};
+                     autopilot,
+                     app.levelChoice.daily && app.owner != RunOwner::Replay ? "TODAY" : nullptr,
+                     app.board.standing.empty() ? nullptr : app.board.standing.c_str(),
+                     app.shadow.on ? &app.shadow.world : nullptr};
   double compositionStart = trace_elapsed_seconds();
   FrameCues cues = compose_frame(app.canvas, app.world, app.rng, app.sprites, frame, app.shake);
   app.timing.composition += trace_elapsed_seconds() - compositionStart;
   play_frame_cues(cues);
-  if (app.actions.newRun) restart_run(app);
+  if (app.board.nameField.open) draw_name_field(app.canvas, app.sprites.font, app.board.nameField);
+  if (app.actions.toggleShadow) toggle_shadow(app);
+  if (app.actions.newRun) {
+    restart_run(app);
+  } else if (app.actions.switchLevel && !app.playback.on && (app.clock.introClock < INTRO_LENGTH || app.world.dead)) {
+    switch_level_choice(app);
+  }
 }
 
 // The canvas into the window, then the Imm renderer's and the debug UI's frames.
@@ -75,7 +86,7 @@ bool app_frame(App& app) {
   SDL_GetWindowSize(window, &windowWidth, &windowHeight);
   int gameDisplay = SDL_GetWindowDisplayIndex(window);
 
-  virtual_pad_frame(app.virtualPad);
+  if (app.extraInput.frame) app.extraInput.frame(app.extraInput.state);
   bool quit = process_events(app.input, window);
   SDL_SetRelativeMouseMode(SDL_TRUE);
 
@@ -85,8 +96,10 @@ bool app_frame(App& app) {
   advance_frame_clock(app.clock, dt);
   app.pad = read_controller(app.controllerPlay, app.input, dt);
 
-  bool uiWantsKeyboard = debug_ui_wants_keyboard();
-  app.actions = read_frame_actions(app.input, app.pad, uiWantsKeyboard);
+  // The name field for the board takes every key while it is open: no action then.
+  bool typing = board_play_frame(app);
+  bool uiWantsKeyboard = debug_ui_wants_keyboard() || typing;
+  app.actions = typing ? FrameActions{} : read_frame_actions(app.input, app.pad, uiWantsKeyboard);
   run_the_ticks(app, uiWantsKeyboard, frameStart);
   advance_gif_timer(app.gif, dt);
   float fps = measure_frame_rate(app.fpsMeter, dt, app.frameCounter);

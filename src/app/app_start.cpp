@@ -7,9 +7,11 @@
 #include "app/app.h"
 #include "app/page.h"
 #include "autopilot/autopilot_report.h"
+#include "board_client/board_watch.h"
 #include "fault.h"
 #include "host/audio.h"
 #include "host/debug_ui.h"
+#include "host/frame_loop.h"
 #include "host/user_folder.h"
 #include "level/level.h"
 #include "level/level_prep.h"
@@ -31,11 +33,18 @@ static bool start_process(App& app, int argc, char** argv, int& exitStatus) {
     return false;
   }
   const CommandLine& line = app.line;
+  if (line.dailyState) {
+    Day day;
+    parse_day(line.dailyState, day);
+    printf("%s 0x%08x\n", format_day(day).c_str(), unsigned(daily_state(day)));
+    fflush(stdout);
+    return false;  // status 0
+  }
   trace_start();
   // A replay named on the command line is read before the working directory
   // changes, so its path means what it meant to whoever typed it. A bad one
   // stops here, before anything is written.
-  if (line.mode != GameMode::Play) {
+  if (line.mode != GameMode::Play && line.mode != GameMode::Watch) {
     std::string reason;
     if (!read_replay_file(line.replayPath, app.playback.replay, reason)) {
       printf("%s\n", reason.c_str());
@@ -46,6 +55,15 @@ static bool start_process(App& app, int argc, char** argv, int& exitStatus) {
     }
   }
   std::string saveBest = line.saveBest ? absolute_path(line.saveBest) : std::string();
+  if (line.mode == GameMode::Watch) {
+    std::string reason;
+    if (!download_board_run(line.watchUrl, app.playback.replay, reason)) {
+      printf("%s\n", reason.c_str());
+      fflush(stdout);
+      exitStatus = 2;
+      return false;
+    }
+  }
   app.rng = {uint32_t(time(nullptr))};
   make_dpi_aware();
   if (char* base = SDL_GetBasePath()) {
@@ -66,7 +84,7 @@ static bool start_process(App& app, int argc, char** argv, int& exitStatus) {
 
 // The windowing library, the window with its GL context, and the debug UI.
 static bool open_window(App& app, Fault& fault) {
-  virtual_pad_start(app.virtualPad);  // its hint must come before the joysticks start
+  if (app.extraInput.start) app.extraInput.start(app.extraInput.state);  // its hints must come before the joysticks start
   if (!init_sdl(fault)) return false;
   log_time("SDL init");
   if (!open_game_window(app.window, fault)) return false;
@@ -104,9 +122,20 @@ static void start_first_run(App& app, LevelPrep& levelPrep) {
   std::string reason;
   if (!app.settings.load(app.playerFolder, reason)) printf("%s\n", reason.c_str());  // the record is only a nicety: play on
   if (app.owner == RunOwner::Replay) begin_playback(app.playback, app.timedemo, app.rng, app.debugCam);
+  start_board_play(app);
+  if (app.line.daily) {
+    Day day = {};
+    app.levelChoice.dayFixed = app.line.dailyDay && parse_day(app.line.dailyDay, day);
+    if (!app.levelChoice.dayFixed) day = daily_day_by_default(app);
+    choose_daily_level(app.levelChoice, app.rng, day);
+    printf("level = %s\n", format_day(day).c_str());
+  }
+  load_best_daily(app);
   // A run's replay starts from the generator as the level builder found it.
+  prepare_run_generator(app.levelChoice, app.rng, app.debugCam);
   start_replay(app.runReplay, app.rng.state, app.debugCam);
   app.world = finish_level_prep(levelPrep, app.rng, app.sections, app.grid);
+  start_daily_shadow(app);
   log_time("level init");
 }
 
@@ -137,6 +166,7 @@ static void start_loop(App& app) {
 bool app_start(App& app, int argc, char** argv, int& exitStatus) {
   exitStatus = 0;
   if (!start_process(app, argc, argv, exitStatus)) return false;
+  app.shadowWanted = true;
   app.owner = app.line.mode != GameMode::Play ? RunOwner::Replay
               : app.line.autopilot            ? RunOwner::Autopilot
                                               : RunOwner::Player;
@@ -158,6 +188,8 @@ bool app_start(App& app, int argc, char** argv, int& exitStatus) {
 }
 
 int app_stop(App& app) {
+  stop_board_play(app);
+  stop_shadow(app.shadow);
   finish_gif_capture(app.gif, app.gifPath.c_str());
   finish_replay_saves(app.replaySaver);
   printf("[] exiting game normally at %f seconds\n", trace_elapsed_seconds());
@@ -165,4 +197,13 @@ int app_stop(App& app) {
   // Stop the mixer before the process tears down what it reads.
   shutdown_audio();
   return 0;
+}
+
+static bool one_frame(void* app) { return app_frame(*static_cast<App*>(app)); }
+static int stop(void* app) { return app_stop(*static_cast<App*>(app)); }
+
+int run_app(App& app, int argc, char** argv) {
+  int exitStatus = 0;
+  if (!app_start(app, argc, argv, exitStatus)) return exitStatus;
+  return run_frame_loop({one_frame, stop, &app});  // the desktop loops on app_frame; the browser's animation frames call it
 }

@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/daily_level.h"
+
 const char* const COMMAND_LINE_USAGE =
-    "usage: ostrel [--autopilot [--person] [--stick]]\n"
-    "       ostrel --replay FILE | --verify-replay FILE | --timedemo FILE\n"
+    "usage: ostrel [--autopilot [--person] [--stick]] [--daily [YYYY-MM-DD]] [--board URL]\n"
+    "       ostrel --replay FILE | --verify-replay FILE | --timedemo FILE | --watch URL\n"
+    "       ostrel --daily-state YYYY-MM-DD\n"
     "       ostrel --autopilot-report N [--first-seed S] [--person] [--stick] [--max-seconds T] [--save-best FILE]\n";
 
 static bool whole_number(const char* text, long long low, long long high, long long& value) {
@@ -38,7 +41,7 @@ bool parse_command_line(int argc, char** argv, CommandLine& line, std::string& e
       if (strcmp(arg, option.option) == 0) {
         replayOption = option.option;
         if (line.mode != GameMode::Play) {
-          error = "only one of --replay, --verify-replay and --timedemo";
+          error = "only one of --replay, --verify-replay, --timedemo and --watch";
           return false;
         }
         line.mode = option.mode;
@@ -56,6 +59,44 @@ bool parse_command_line(int argc, char** argv, CommandLine& line, std::string& e
         return false;
       }
       line.saveBest = value;
+      i++;
+    } else if (strcmp(arg, "--daily") == 0) {
+      line.daily = true;
+      Day day;
+      if (value && value[0] != '-') {
+        if (!parse_day(value, day)) {
+          error = std::string("--daily needs a day as YYYY-MM-DD: ") + value;
+          return false;
+        }
+        line.dailyDay = value;
+        i++;
+      }
+    } else if (strcmp(arg, "--daily-state") == 0) {
+      Day day;
+      if (!value || !parse_day(value, day)) {
+        error = "--daily-state needs a day as YYYY-MM-DD";
+        return false;
+      }
+      line.dailyState = value;
+      i++;
+    } else if (strcmp(arg, "--board") == 0) {
+      if (!value) {
+        error = "--board needs the board's address: ostrel --board http://HOST:PORT";
+        return false;
+      }
+      line.board = value;
+      i++;
+    } else if (strcmp(arg, "--watch") == 0) {
+      if (!value) {
+        error = "--watch needs a board run's address";
+        return false;
+      }
+      if (line.mode != GameMode::Play) {
+        error = "only one of --replay, --verify-replay, --timedemo and --watch";
+        return false;
+      }
+      line.mode = GameMode::Watch;
+      line.watchUrl = value;
       i++;
     } else if (strcmp(arg, "--autopilot") == 0) {
       line.autopilot = true;
@@ -100,6 +141,10 @@ bool parse_command_line(int argc, char** argv, CommandLine& line, std::string& e
   }
   if (line.mode != GameMode::Play && (line.autopilot || line.report)) {
     error = "a replay mode and the autopilot exclude each other";
+    return false;
+  }
+  if (line.daily && (line.mode != GameMode::Play || line.report)) {
+    error = "--daily belongs to playing in the window";
     return false;
   }
   if ((seedGiven || capGiven || line.saveBest) && !line.report) {

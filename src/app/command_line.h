@@ -5,12 +5,16 @@
 //   --autopilot-report N [--first-seed S] [--person] [--stick] [--max-seconds T] [--save-best FILE]
 //                                 (--stick: it aims with a controller stick instead of the mouse)
 //                                 N runs with no window, then a report
+//   --daily [YYYY-MM-DD]          the runs are on that day's level (today's, UTC or the board's, when no day is given)
+//   --board URL                   the board runs are sent to (else OSTREL_BOARD, else board.txt in the player's folder)
+//   --watch URL                   downloads a board's run (its page, /api/runs/ID or its /replay) and watches it
+//   --daily-state YYYY-MM-DD      prints that day's generator state, "YYYY-MM-DD 0x%08x", with no window
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-enum class GameMode { Play, Replay, VerifyReplay, Timedemo };
+enum class GameMode { Play, Replay, VerifyReplay, Timedemo, Watch };
 
 struct CommandLine {
   GameMode mode;           // Play unless a replay mode is given
@@ -23,6 +27,11 @@ struct CommandLine {
   bool stick;              // the autopilot aims with a controller stick
   float maxSeconds;        // game seconds a report run lasts at most; 120 unless given
   const char* saveBest;    // --save-best: where the report's longest run goes as a replay; null: nowhere
+  bool daily;              // --daily: the runs start on a day's level
+  const char* dailyDay;    // its day as given ("YYYY-MM-DD", checked); null: today's
+  const char* board;       // --board URL as given; null: none on the command line
+  const char* watchUrl;    // --watch URL (mode Watch)
+  const char* dailyState;  // --daily-state DAY (checked): print its state and end
 };
 
 // Fills `line` from the arguments; on a mistake returns false with a one-line

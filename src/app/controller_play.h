@@ -33,6 +33,8 @@ struct PadFrame {
   bool slow, fast;       // left / right trigger pulled
   bool toggleRecording;  // Y or the share button went down this frame
   bool quit;             // Back has just been held for QUIT_HOLD_SECONDS
+  bool switchLevel;      // X went down this frame: today's level / random levels
+  bool toggleShadow;     // B went down this frame: the shadow on or off
 };
 
 // Whether the controller did anything this frame that should give it the game.

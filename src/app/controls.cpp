@@ -25,6 +25,8 @@ FrameActions read_frame_actions(const InputState& input, const PadFrame& pad, bo
   actions.skipIntro = FRAME_DOWN(input, SDL_SCANCODE_C) || pad.skipIntro;
   actions.hitBoxes = FRAME_DOWN(input, SDL_SCANCODE_H) && !uiWantsKeyboard;
   actions.newRun = FRAME_DOWN(input, SDL_SCANCODE_R) || pad.newRun;
+  actions.switchLevel = (FRAME_DOWN(input, SDL_SCANCODE_T) && !uiWantsKeyboard) || pad.switchLevel;
+  actions.toggleShadow = (FRAME_DOWN(input, SDL_SCANCODE_V) && !uiWantsKeyboard) || pad.toggleShadow;
   actions.quit = (FRAME_DOWN(input, SDL_SCANCODE_ESCAPE) && ESCAPE_ENDS_LOOP) || pad.quit;
   return actions;
 }
@@ -48,6 +50,8 @@ PadFrame read_pad_frame(const Controller& c, float& backHeld, float dt) {
   pad.aim = resting(c.rightStick) ? c.leftStick : c.rightStick;
   pad.newRun = c.frame.down[SDL_CONTROLLER_BUTTON_START];
   pad.skipIntro = c.frame.down[SDL_CONTROLLER_BUTTON_A];
+  pad.switchLevel = c.frame.down[SDL_CONTROLLER_BUTTON_X];
+  pad.toggleShadow = c.frame.down[SDL_CONTROLLER_BUTTON_B];
   pad.slow = c.axes[SDL_CONTROLLER_AXIS_TRIGGERLEFT] > TRIGGER_HELD;
   pad.fast = c.axes[SDL_CONTROLLER_AXIS_TRIGGERRIGHT] > TRIGGER_HELD;
   pad.toggleRecording = c.frame.down[SDL_CONTROLLER_BUTTON_Y] || c.frame.down[SDL_CONTROLLER_BUTTON_MISC1];

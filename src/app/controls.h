@@ -13,15 +13,20 @@
 //   Ctrl + Backslash    write the profiling trace ("trace.json")
 //   C                   skip the intro
 //   H                   hit boxes on and off           not while the debug UI has the keyboard
-//   R                   new level (restart)
+//   R                   new level (restart); on today's level, today's level again
+//   T                   today's level / random levels, at the intro and the game-over screen
+//   V                   the shadow of the day's best run on and off
 //   Escape              quit, where the frame loop lets it (not on a page)
-// The mouse aims, as the playing controller's stick does.
+// The mouse aims, as the playing controller's stick does. On today's level the
+// speed keys and F do nothing (frame_input.cpp). While the name field for the
+// board is open (name_field.h) it takes every key and no action is read.
 //
 // Game controller (the one that plays, controller_play.h; SDL's game-controller
 // names, an Xbox layout's places):
 //   right stick, or left stick   aim           Start         new level (R)
 //   A                            skip intro (C)   Y or Share    GIF capture (Ctrl+G)
 //   left trigger                 slow motion   right trigger fast forward
+//   X                            today's level / random levels (T)   B   the shadow on and off (V)
 //   Back held for a second       quit (Escape); a tap does nothing, so no accident ends the game
 #pragma once
 
@@ -38,6 +43,8 @@ struct FrameActions {
   bool skipIntro;
   bool hitBoxes;        // hit boxes on or off
   bool newRun;          // a new level
+  bool switchLevel;     // today's level / random levels
+  bool toggleShadow;    // the shadow on or off
   bool quit;            // end the frame loop
 };
 

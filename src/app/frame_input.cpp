@@ -8,12 +8,15 @@
 // input changes from one tick to the next, and only by being reset, so the
 // whole frame's inputs can be taken up front. The controller's stick turns the
 // aim a little in every tick, as mouse motion; a resting stick adds nothing.
+// On the day's level the speed keys and F do nothing (left Ctrl is also
+// Ctrl+G's), so every frame of a daily run is one a board accepts.
 static void players_hand(FrameTicks& ticks, InputState& input, const FrameActions& actions, Vec2 padAim, Vec2 aim,
-                         bool uiWantsKeyboard) {
-  ticks.slow = actions.slow;
-  ticks.fast = actions.fast;
+                         bool uiWantsKeyboard, bool daily) {
+  ticks.slow = actions.slow && !daily;
+  ticks.fast = actions.fast && !daily;
   for (int i = 0; i < ticks.count; i++) {
     ticks.inputs[i] = read_tick_input(input, uiWantsKeyboard);
+    if (daily) ticks.inputs[i].toggleDebugCam = false;
     reset_tick_edges(input);
   }
   add_stick_motion(ticks, aim, padAim);
@@ -43,7 +46,7 @@ FrameTicks take_frame_ticks(App& app, bool uiWantsKeyboard, double frameStart) {
     for (int i = 0; i < ticks.count; i++) ticks.inputs[i] = {};
     reset_tick_edges(app.input);
   } else if (ticks.count > 0) {
-    players_hand(ticks, app.input, app.actions, app.pad.aim, app.world.aim, uiWantsKeyboard);
+    players_hand(ticks, app.input, app.actions, app.pad.aim, app.world.aim, uiWantsKeyboard, app.levelChoice.daily);
     if (app.owner == RunOwner::Autopilot) pilots_hand(ticks, app.pilot, app.world);
   }
   return ticks;

@@ -20,7 +20,16 @@ void keep_run_frame(App& app, const FrameTicks& ticks, const FrameStep& step) {
     std::string reason;
     if (!settings.save(app.playerFolder, reason)) printf("%s\n", reason.c_str());
     bool raised = std::isnan(before) || settings.record > before;
-    save_run_replays(app.replaySaver, app.runReplay, raised, app.playerFolder.folder.c_str());
+    std::vector<std::string> names = {"last-run.replay"};
+    if (raised) names.push_back("best-run.replay");
+    LevelChoice& choice = app.levelChoice;
+    if (choice.daily && step.endDistance > choice.bestDistance) {
+      names.push_back(best_daily_name(choice.day));
+      choice.bestDistance = step.endDistance;
+      app.dailyBest = app.runReplay;  // the next run's shadow
+    }
+    save_replay_files(app.replaySaver, app.runReplay, app.playerFolder.folder.c_str(), names);
+    send_finished_run(app, raised);
     page_run_ended(encode_replay(app.runReplay), step.endDistance, settings.record);
   }
 }
@@ -30,10 +39,52 @@ void restart_run(App& app) {
   // read at start-up: no file is read and nothing can stop the game here.
   // The autopilot lets go of the old grid first.
   if (app.owner == RunOwner::Autopilot) autopilot_start(app.pilot, app.line.person, uint32_t(time(nullptr)));
+  stop_shadow(app.shadow);  // before its grid is rebuilt
   release_world(app.world);
+  forget_last_sent(app);
+  prepare_run_generator(app.levelChoice, app.rng, app.debugCam);
   start_replay(app.runReplay, app.rng.state, app.debugCam);
   app.world = build_world(app.sections, app.grid, app.rng);
+  start_daily_shadow(app);
   app.runTicks = 0;
   if (app.owner == RunOwner::Replay) app.owner = RunOwner::Player;  // R after (or during) a watched run
   app.playback.on = false;
+}
+
+void load_best_daily(App& app) {
+  LevelChoice& choice = app.levelChoice;
+  choice.bestDistance = -1;
+  app.dailyBest = {};
+  if (!choice.daily) return;
+  std::string path = path_in_folder(app.playerFolder.folder.c_str(), best_daily_name(choice.day).c_str());
+  Replay best = {};
+  std::string reason;
+  if (read_replay_file(path.c_str(), best, reason) && best.ended && best.seed == daily_state(choice.day)) {
+    choice.bestDistance = best.endDistance;
+    app.dailyBest = std::move(best);
+  }
+}
+
+void start_daily_shadow(App& app) {
+  stop_shadow(app.shadow);
+  if (!app.levelChoice.daily || !app.shadowWanted || app.owner != RunOwner::Player || !app.dailyBest.ended) return;
+  start_shadow(app.shadow, app.dailyBest, app.runReplay.seed, app.world, app.rng);
+}
+
+void toggle_shadow(App& app) {
+  app.shadowWanted = !app.shadowWanted;
+  if (!app.shadowWanted) stop_shadow(app.shadow);
+  printf("shadow = %s\n", app.shadowWanted ? "on" : "off");
+}
+
+void switch_level_choice(App& app) {
+  if (app.levelChoice.daily) {
+    choose_random_levels(app.levelChoice, app.rng);
+  } else {
+    Day day = app.levelChoice.dayFixed ? app.levelChoice.day : today_utc();
+    choose_daily_level(app.levelChoice, app.rng, day);
+  }
+  printf("level = %s\n", app.levelChoice.daily ? format_day(app.levelChoice.day).c_str() : "random");
+  load_best_daily(app);
+  restart_run(app);
 }

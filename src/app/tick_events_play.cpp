@@ -24,6 +24,6 @@ void toggle_debug_flag(const char* name, bool& flag) {
 }
 
 void raise_record(float& record, float distance) {
-  // A NaN record means no run has been saved yet.
+  // A NaN record (read from a "record nan" line) compares false with everything: replace it.
   record = std::isnan(record) ? distance : std::fmax(distance, record);
 }

@@ -17,6 +17,8 @@ void play_frame_cues(const FrameCues& cues);
 // Flips a debug flag of the app and says so ("debugDraw = false").
 void toggle_debug_flag(const char* name, bool& flag);
 
-// The personal best after a run of `distance`: a NaN record means no run has
-// been saved yet; a shorter run never lowers it.
+// The personal best after a run of `distance`; a shorter run never lowers it.
+// The record starts at 0 (Settings' default, no "settings.txt" yet); a NaN
+// record, which only a "record nan" line in that file gives, is replaced by
+// the run's distance, since no comparison with NaN would ever raise it.
 void raise_record(float& record, float distance);

@@ -13,6 +13,7 @@
 
 static const uint32_t WHITE = 0xFFFFFFFF;
 static const uint32_t BLACK = 0xFF000000;
+static const int32_t SHADOW_OPACITY = 90;           // of 256: the shadow's figure, faint behind the player's
 static const uint32_t BULLET_RIM = 0xFF0000FF;      // red
 static const uint32_t BULLET_CORE = 0xFF00007F;     // dark red
 static const float INTRO_LINE_PERIOD = 1.4285715f;  // seconds between intro lines (1 / 0.7)
@@ -89,7 +90,9 @@ static void draw_hit_boxes(WorldView view, const World& world) {
 }
 
 // The distance panel; the shake decays around its darkening, as it always has.
-static void draw_distance_panel(Canvas& canvas, const World& world, const GlyphFont& font, float dt, float& shake) {
+// A level label goes under the panel, so the panel itself never moves.
+static void draw_distance_panel(Canvas& canvas, const World& world, const GlyphFont& font, float dt, float& shake,
+                                const char* levelLabel) {
   const int32_t W = canvas.width, H = canvas.height, gw = font.glyphWidth, gh = font.glyphHeight;
   char text[50];
   snprintf(text, sizeof text, "distance: %.0f meters", world.pos.x - world.origin.x);
@@ -104,6 +107,13 @@ static void draw_distance_panel(Canvas& canvas, const World& world, const GlyphF
   shake = std::fmax(shake, 0.0f);  // a shake that is not a number becomes 0
   draw_text(canvas, font, W / 2 - (gw * len) / 2 + 1, gh + 1, BLACK, text);
   draw_text(canvas, font, W / 2 - (gw * len) / 2, gh, WHITE, text);
+  if (levelLabel) {
+    // Centred under the panel: the markers on the left and the frame rate on
+    // the right leave no room beside it once the distance grows.
+    int32_t labelX = W / 2 - (gw * int32_t(strlen(levelLabel))) / 2, labelY = y0 + panelHeight;
+    draw_text(canvas, font, labelX + 1, labelY + 1, BLACK, levelLabel);
+    draw_text(canvas, font, labelX, labelY, WHITE, levelLabel);
+  }
 }
 
 static void draw_intro(Canvas& canvas, const GlyphFont& font, const FrameInfo& frame, float& shake, FrameCues& cues) {
@@ -131,7 +141,8 @@ static void draw_intro(Canvas& canvas, const GlyphFont& font, const FrameInfo& f
   }
 }
 
-static void draw_game_over(Canvas& canvas, const World& world, const GlyphFont& font, float record) {
+static void draw_game_over(Canvas& canvas, const World& world, const GlyphFont& font, float record,
+                           const char* standing) {
   const int32_t W = canvas.width, H = canvas.height, gw = font.glyphWidth, gh = font.glyphHeight;
   darken(canvas, 0, 0, W, H, 95);
   draw_text(canvas, font, W / 2 - (gw * 9) / 2, H / 2 - 6 * gh, WHITE, "GAME OVER");
@@ -141,6 +152,7 @@ static void draw_game_over(Canvas& canvas, const World& world, const GlyphFont& 
   snprintf(text, sizeof text, "Your personal best is %0.f meters.", record);
   draw_text(canvas, font, W / 2 - text_width(font, text) / 2, H / 2 + 2 * gh, WHITE, text);
   draw_text(canvas, font, W / 2 - (gw * 21) / 2, H / 2 + 6 * gh, WHITE, "Press R to try again.");
+  if (standing) draw_text(canvas, font, W / 2 - text_width(font, standing) / 2, H / 2 + 4 * gh, WHITE, standing);
 }
 
 FrameCues compose_frame(Canvas& canvas, World& world, Rng& rng, Sprites& sprites, const FrameInfo& frame,
@@ -155,6 +167,8 @@ FrameCues compose_frame(Canvas& canvas, World& world, Rng& rng, Sprites& sprites
   clear_canvas(canvas);
   WorldView view = {canvas, offsetX, offsetY};
   draw_tile_grid(canvas, world.grid, sprites.tiles, offsetX, offsetY);  // traces itself
+  if (frame.shadow && !frame.shadow->dead)
+    draw_sprite_faint(view, sprites.player, frame.shadow->pos.x, frame.shadow->pos.y, SHADOW_OPACITY);
   if (!world.dead) draw_player(view, world, sprites);
   for (const Ghost& ghost : world.ghosts) draw_sprite(view, sprites.ghost, ghost.pos.x, ghost.pos.y);
   draw_walkers(view, world, sprites);
@@ -162,13 +176,13 @@ FrameCues compose_frame(Canvas& canvas, World& world, Rng& rng, Sprites& sprites
 
   if (frame.debugDraw) draw_hit_boxes(view, world);
 
-  draw_distance_panel(canvas, world, font, frame.dt, shake);
+  draw_distance_panel(canvas, world, font, frame.dt, shake, frame.levelLabel);
   if (frame.introClock < INTRO_LENGTH) draw_intro(canvas, font, frame, shake, cues);
   if (frame.introClock > INTRO_LENGTH && frame.introClock - frame.dt <= INTRO_LENGTH) {
     cues.musicStarts = true;
     shake = 10;
   }
-  if (world.dead) draw_game_over(canvas, world, font, frame.record);
+  if (world.dead) draw_game_over(canvas, world, font, frame.record, frame.standing);
 
   char text[20] = {};
   snprintf(text, sizeof text, "%dfps", nearest(frame.fps));

@@ -35,6 +35,9 @@ struct FrameInfo {
   bool debugDraw;        // draw the player's and the bullets' hit boxes (the app's flag, toggled with H)
   bool replayMarker;     // the world is a watched replay: draw "REPLAY" where "GIF" goes
   bool autopilot;        // the game plays itself: draw the "AUTOPILOT" marker
+  const char* levelLabel;  // drawn under the distance panel, shadowed like it (today's level: "TODAY"); null: nothing
+  const char* standing;    // a line on the game-over screen about the run on the board; null: nothing
+  const World* shadow;     // a saved run played beside the player's: drawn as a faint figure; null: none
 };
 
 // What the composition met that the app plays, in this order: a gunshot at

@@ -46,6 +46,36 @@ static bool bullet_hits_shield(Vec2 bulletPos, const Quad& quad) {
   return true;
 }
 
+// The shield's corners' bounds, for a quick test that a bullet's square is
+// clear of it. The square's edges lie along the axes, so when every corner of
+// the shield is beyond one of them (as the same float sums give that edge),
+// that edge separates the shapes in bullet_hits_shield as well: the quick
+// test says "clear" only where the full one says "no hit".
+struct ShieldBounds {
+  float minX, maxX, minY, maxY;
+  bool finite;
+};
+
+static ShieldBounds shield_bounds(const Quad& quad) {
+  ShieldBounds b = {quad.corner[0].x, quad.corner[0].x, quad.corner[0].y, quad.corner[0].y, true};
+  for (const Vec2& c : quad.corner) {
+    b.finite = b.finite && std::isfinite(c.x) && std::isfinite(c.y);
+    b.minX = std::fmin(b.minX, c.x);
+    b.maxX = std::fmax(b.maxX, c.x);
+    b.minY = std::fmin(b.minY, c.y);
+    b.maxY = std::fmax(b.maxY, c.y);
+  }
+  return b;
+}
+
+static bool square_clear_of_shield(Vec2 bulletPos, const ShieldBounds& shield) {
+  float x = bulletPos.x, y = bulletPos.y;
+  // Within a million units the square's sides are apart and every difference
+  // below keeps its sign.
+  if (!shield.finite || !(std::fabs(x) < 1e6f && std::fabs(y) < 1e6f)) return false;
+  return shield.minX > x + 0.5f || shield.maxX < x - 0.5f || shield.minY > y + 0.5f || shield.maxY < y - 0.5f;
+}
+
 static bool bullet_hits_player(Vec2 bulletPos, Vec2 playerPos) {
   return bulletPos.y + 0.5f > playerPos.y - PLAYER_HALF_SIZE.y &&
          bulletPos.x + 0.5f > playerPos.x - PLAYER_HALF_SIZE.x &&
@@ -60,6 +90,7 @@ void bullet_step(World& world, float h, TickEvents& events) {
   // The shield only moves with the aim and the player, which no bullet step
   // changes before it is used: every rebound below takes the aim as it is.
   Quad quad = shield_quad(world);
+  ShieldBounds shieldBounds = shield_bounds(quad);
   uint32_t i = 0;
   while (i < bullets.len) {
     Bullet& b = bullets[i];
@@ -81,7 +112,8 @@ void bullet_step(World& world, float h, TickEvents& events) {
       float push = std::fmax(dot(away, b.vel), 0.0f);
       world.vel += nudgeFactor * push * away;
       removed = true;
-    } else if (bullet_hits_shield(b.pos, quad) && dot(b.vel - world.vel, world.aim) < 0) {
+    } else if (!square_clear_of_shield(b.pos, shieldBounds) && bullet_hits_shield(b.pos, quad) &&
+               dot(b.vel - world.vel, world.aim) < 0) {
       // Elastic collision along the shield normal, restitution 1.
       Vec2 n = normalize_or_zero(world.aim);
       float impulse = -2 * dot(b.vel - world.vel, n) / inverseMassSum;

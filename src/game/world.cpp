@@ -1,6 +1,5 @@
 #include "game/world.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -8,22 +7,38 @@ void release_world(World& world) {
   list_free(world.ghosts);
   list_free(world.walkers);
   list_free(world.bullets);
+  release_enemy_index(world.enemyIndex);
   world = {};
 }
 
+// The first column (or row) a box starting at v cells reaches, and one past
+// the last one a box ending at v reaches, within [0, limit]: floor and ceiling
+// on the few values that can matter. A range that comes out empty touches
+// nothing, whatever its bounds.
+static int32_t first_cell(float v, int32_t limit) {
+  if (!(v >= 1)) return 0;
+  if (v >= float(limit)) return limit;
+  return int32_t(v);  // truncation is the floor of a positive value
+}
+static int32_t end_cell(float v, int32_t limit) {
+  if (!(v > 0)) return 0;
+  if (v >= float(limit)) return limit;
+  int32_t whole = int32_t(v);
+  return float(whole) < v ? whole + 1 : whole;
+}
+
 bool box_hits_ground(const TileGrid& grid, float minX, float minY, float sizeX, float sizeY) {
-  // Boxes far outside the level (or not a number) touch nothing; the clamps
-  // below keep the float-to-int conversions in range.
-  auto cell = [](float v) { return std::max(-1e6f, std::min(v, 1e7f)); };
+  // Boxes not a number touch nothing; far outside the level, the clamps in
+  // first_cell and end_cell keep the float-to-int conversions in range.
   const float cellsPerUnit = 1.0f / float(CELL_UNITS);
   if (!(minX == minX && minY == minY && sizeX == sizeX && sizeY == sizeY)) return false;
-  int c0 = std::max(int(std::floor(cell(minX * cellsPerUnit))), 0);
-  int r0 = std::max(int(std::floor(cell(minY * cellsPerUnit))), 0);
-  int c1 = std::min(int(std::ceil(cell((minX + sizeX) * cellsPerUnit))), grid.width);
-  int r1 = std::min(int(std::ceil(cell((minY + sizeY) * cellsPerUnit))), grid.height);
-  for (int r = r0; r < r1; r++) {
+  int32_t c0 = first_cell(minX * cellsPerUnit, grid.width);
+  int32_t r0 = first_cell(minY * cellsPerUnit, grid.height);
+  int32_t c1 = end_cell((minX + sizeX) * cellsPerUnit, grid.width);
+  int32_t r1 = end_cell((minY + sizeY) * cellsPerUnit, grid.height);
+  for (int32_t r = r0; r < r1; r++) {
     const int32_t* row = grid.cells + (size_t(r) * grid.width) * 3;
-    for (int c = c0; c < c1; c++)
+    for (int32_t c = c0; c < c1; c++)
       if (row[c * 3 + 2] >= 0) return true;
   }
   return false;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "list.h"
+#include "game/enemy_index.h"
 #include "game/measures.h"
 #include "game/tile_grid.h"
 #include "vec2.h"
@@ -40,9 +41,13 @@ struct World {
   List<Bullet> bullets;
   TileGrid grid;  // 100000 x 50 cells, borrowed from the builder's grid block
   Vec2 origin;    // start point: the distance travelled is pos.x - origin.x
+  // Where along x the enemies lie, for the tick's sake (enemy_index.h). The
+  // level's builder makes it; a copy that does not copy it is stepped over
+  // every enemy, as a world made by hand is.
+  EnemyIndex enemyIndex;
 };
 
-// Releases the world's lists and leaves it all-zero. The grid's cells belong
+// Releases the world's lists and enemy index and leaves it all-zero. The grid's cells belong
 // to whoever built the world (the level builder's grid block) and stay.
 void release_world(World& world);
 

@@ -5,7 +5,9 @@
 //   init_audio();                       // once, after the level is built
 //   play_sound(Sound::Gunshot, 1.0f);   // from then on, anywhere in the app (sound_player.h)
 //
-// Effects are decoded into memory at start-up; the music streams from its file.
+// Effects are decoded into memory at start-up; the music streams from its file,
+// or, where the MP3 decoder keeps the encoder's gap (audio_gapless_sdl_mixer.h), is
+// decoded whole and loops on a channel of its own, so its loop has no seam.
 // Every play starts a voice of its own, so repeated plays overlap. Volumes are
 // gains before the fixed global volume of 0.5; the product is capped at full
 // scale. Without an audio device, or with a sound file missing, plays are

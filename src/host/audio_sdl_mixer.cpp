@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "host/audio_gapless_sdl_mixer.h"
 #include "host/sound_player.h"
 #include "trace.h"
 
@@ -13,9 +14,15 @@
 static const float GLOBAL_VOLUME = 0.5f;
 // Voices that can sound at once; past that a play takes the oldest voice.
 static const int VOICE_COUNT = 32;
+// The effects' voices form one group, so that the music's own channel (where it
+// loops from memory) is never taken for an effect.
+static const int EFFECT_GROUP = 1;
+static const int MUSIC_CHANNEL = VOICE_COUNT;
 
 static bool deviceOpen;
-static Mix_Music* music;  // "res/wubby_dancer_loop.mp3", streamed, looped at play
+// "res/wubby_dancer_loop.mp3", streamed and looped at play, or decoded whole
+// where the decoder would leave a gap at every turn (audio_gapless_sdl_mixer.h).
+static GaplessMusic music;
 // Indexed by Sound; the music has no chunk.
 static Mix_Chunk* effects[int(Sound::Music)];
 
@@ -35,16 +42,21 @@ static int mixer_volume(float volume) {
 static void play_with_mixer(Sound sound, float volume) {
   if (!deviceOpen) return;
   if (sound == Sound::Music) {
-    if (!music) return;
+    if (music.decoded) {
+      Mix_Volume(MUSIC_CHANNEL, mixer_volume(volume));
+      Mix_PlayChannel(MUSIC_CHANNEL, music.decoded, -1);
+      return;
+    }
+    if (!music.stream) return;
     // Set first: the stream picks up the volume when it starts.
     Mix_VolumeMusic(mixer_volume(volume));
-    Mix_PlayMusic(music, -1);
+    Mix_PlayMusic(music.stream, -1);
     return;
   }
   Mix_Chunk* chunk = effects[int(sound)];
   if (!chunk) return;
-  int channel = Mix_GroupAvailable(-1);
-  if (channel < 0) channel = Mix_GroupOldest(-1);
+  int channel = Mix_GroupAvailable(EFFECT_GROUP);
+  if (channel < 0) channel = Mix_GroupOldest(EFFECT_GROUP);
   if (channel < 0) return;
   // Only this thread starts voices, so the channel found free stays free until
   // it is started here, with its volume already in place.
@@ -62,6 +74,7 @@ void init_audio() {
     } else {
       deviceOpen = true;
       Mix_AllocateChannels(VOICE_COUNT);
+      Mix_GroupChannels(0, VOICE_COUNT - 1, EFFECT_GROUP);
     }
   }
   printf("[] soloud init: %f seconds\n", trace_elapsed_seconds());
@@ -69,10 +82,11 @@ void init_audio() {
   // Without a device the mixer cannot convert the sounds: leave them empty.
   {
     TraceScope scope("music_test");
-    if (deviceOpen) music = Mix_LoadMUS("res/wubby_dancer_loop.mp3");
+    if (deviceOpen) music = load_music_without_gap("res/wubby_dancer_loop.mp3");
+    if (music.decoded) Mix_AllocateChannels(VOICE_COUNT + 1);
   }
   for (int i = 0; i < int(Sound::Music); i++)
-    if (deviceOpen) effects[i] = Mix_LoadWAV(EFFECT_PATHS[i]);
+    if (deviceOpen) effects[i] = load_chunk_without_gap(EFFECT_PATHS[i]);
   set_sound_player(play_with_mixer);
   printf("[] audio init: %f seconds\n", trace_elapsed_seconds());
 }
@@ -87,8 +101,9 @@ void shutdown_audio() {
     if (chunk) Mix_FreeChunk(chunk);
     chunk = nullptr;
   }
-  if (music) Mix_FreeMusic(music);
-  music = nullptr;
+  if (music.stream) Mix_FreeMusic(music.stream);
+  if (music.decoded) Mix_FreeChunk(music.decoded);
+  music = {};
   if (deviceOpen) Mix_CloseAudio();
   deviceOpen = false;
   Mix_Quit();

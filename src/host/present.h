@@ -1,7 +1,8 @@
 // Canvas presentation: shows the software canvas in the window, scaled to fit
 // with bars on the short sides, through the blit shader (res/blit.*).
 //
-//   GLuint blit = create_program("res/blit.vert", "res/blit.frag");  // once
+//   GLuint blit;                                  // once, at start-up (shader.h)
+//   if (!create_program("res/blit.vert", "res/blit.frag", blit, fault)) ...  // start-up reports the fault
 //   DrawableSize size = prepare_window(window);  // every frame, before composing
 //   ... compose into canvas ...
 //   draw_canvas(canvas, blit, size.w, size.h);

@@ -618,6 +618,7 @@ World build_world(const LevelSections& sections, GridBlock& block, Rng& rng, Lis
   // The random draws first, in the order the level is scanned: section by
   // section, and within one its markers row by row, left to right.
   List<int32_t> placed = {};  // stamp index of each section, left to right
+  List<uint32_t> ghostEnds = {}, walkerEnds = {};  // each section's enemies, for the enemy index
   int32_t column = 0;
   while (column < LEVEL_END) {
     uint32_t v = uint32_t(random_unit(rng) * 16777216.0f);
@@ -637,9 +638,14 @@ World build_world(const LevelSections& sections, GridBlock& block, Rng& rng, Lis
                                       u2 * GHOST_FIRST_TIMER_SPREAD});
       }
     }
+    list_add(ghostEnds, world.ghosts.len);
+    list_add(walkerEnds, world.walkers.len);
     column += stamp.width;
   }
   int32_t count = int32_t(placed.len);
+  index_enemies(world, ghostEnds.data, walkerEnds.data, ghostEnds.len);
+  list_free(ghostEnds);
+  list_free(walkerEnds);
 
   // Then the grid, each row written once from front to back.
   const size_t rowValues = size_t(LEVEL_WIDTH) * 3;

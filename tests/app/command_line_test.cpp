@@ -76,4 +76,61 @@ TEST(CommandLine, ReadsTheModesAndRefusesMistakes) {
   }
 }
 
+// The day's level, the board and a board run to watch: what each option reads,
+// and the mistakes refused.
+TEST(CommandLine, ReadsTheDailyAndBoardOptions) {
+  struct Case {
+    std::vector<const char*> args;
+    bool ok;
+    bool daily;
+    const char* day;
+    const char* board;
+    const char* watch;
+  } cases[] = {
+      {{"--daily"}, true, true, nullptr, nullptr, nullptr},
+      {{"--daily", "2028-02-29"}, true, true, "2028-02-29", nullptr, nullptr},
+      {{"--daily", "--board", "http://127.0.0.1:8080"}, true, true, nullptr, "http://127.0.0.1:8080", nullptr},
+      {{"--board", "https://board.example", "--daily", "2026-12-17"},
+       true,
+       true,
+       "2026-12-17",
+       "https://board.example",
+       nullptr},
+      {{"--daily", "--autopilot"}, true, true, nullptr, nullptr, nullptr},
+      {{"--watch", "http://b/api/runs/x1"}, true, false, nullptr, nullptr, "http://b/api/runs/x1"},
+      {{"--daily", "2027-02-29"}, false, false, nullptr, nullptr, nullptr},  // not a leap year
+      {{"--daily", "17.12.2026"}, false, false, nullptr, nullptr, nullptr},
+      {{"--daily", "--replay", "a.replay"}, false, false, nullptr, nullptr, nullptr},
+      {{"--daily", "--autopilot-report", "3"}, false, false, nullptr, nullptr, nullptr},
+      {{"--board"}, false, false, nullptr, nullptr, nullptr},
+      {{"--watch"}, false, false, nullptr, nullptr, nullptr},
+      {{"--watch", "http://b/r", "--replay", "a.replay"}, false, false, nullptr, nullptr, nullptr},
+      {{"--replay", "a.replay", "--watch", "http://b/r"}, false, false, nullptr, nullptr, nullptr},
+      {{"--daily-state"}, false, false, nullptr, nullptr, nullptr},
+      {{"--daily-state", "2026-02-30"}, false, false, nullptr, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::vector<char*> argv = {const_cast<char*>("ostrel")};
+    std::string shown;
+    for (const char* a : c.args) {
+      argv.push_back(const_cast<char*>(a));
+      shown += std::string(" ") + a;
+    }
+    SCOPED_TRACE(shown);
+    CommandLine line;
+    std::string error;
+    bool ok = parse_command_line(int(argv.size()), argv.data(), line, error);
+    ASSERT_EQ(ok, c.ok) << error;
+    if (!ok) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    EXPECT_EQ(line.daily, c.daily);
+    EXPECT_STREQ(line.dailyDay, c.day);
+    EXPECT_STREQ(line.board, c.board);
+    EXPECT_STREQ(line.watchUrl, c.watch);
+    EXPECT_EQ(line.mode == GameMode::Watch, c.watch != nullptr);
+  }
+}
+
 }  // namespace

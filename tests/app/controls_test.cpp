@@ -13,10 +13,17 @@ namespace {
 
 std::string describe(const FrameActions& a) {
   std::string s;
-  const std::pair<const char*, bool> fields[] = {
-      {"slow", a.slow},         {"fast", a.fast},           {"fullscreen", a.fullscreen},
-      {"gifCapture", a.gifCapture}, {"writeTrace", a.writeTrace}, {"skipIntro", a.skipIntro},
-      {"hitBoxes", a.hitBoxes}, {"newRun", a.newRun},       {"quit", a.quit}};
+  const std::pair<const char*, bool> fields[] = {{"slow", a.slow},
+                                                 {"fast", a.fast},
+                                                 {"fullscreen", a.fullscreen},
+                                                 {"gifCapture", a.gifCapture},
+                                                 {"writeTrace", a.writeTrace},
+                                                 {"skipIntro", a.skipIntro},
+                                                 {"hitBoxes", a.hitBoxes},
+                                                 {"newRun", a.newRun},
+                                                 {"switchLevel", a.switchLevel},
+                                                 {"toggleShadow", a.toggleShadow},
+                                                 {"quit", a.quit}};
   for (const auto& field : fields)
     if (field.second) s += std::string(s.empty() ? "" : " ") + field.first;
   return s;
@@ -36,11 +43,14 @@ TEST(ReadFrameActions, EveryKeyAndChord) {
   } cases[] = {
       {"nothing", [](InputState&) {}, false, ""},
       {"R: new level", [](InputState& in) { press(in, SDL_SCANCODE_R); }, false, "newRun"},
-      {"R also while the debug UI has the keyboard", [](InputState& in) { press(in, SDL_SCANCODE_R); }, true,
-       "newRun"},
+      {"R also while the debug UI has the keyboard", [](InputState& in) { press(in, SDL_SCANCODE_R); }, true, "newRun"},
       {"H: hit boxes", [](InputState& in) { press(in, SDL_SCANCODE_H); }, false, "hitBoxes"},
       {"H not while the debug UI has the keyboard", [](InputState& in) { press(in, SDL_SCANCODE_H); }, true, ""},
       {"C: skip the intro", [](InputState& in) { press(in, SDL_SCANCODE_C); }, false, "skipIntro"},
+      {"T: today's level or random ones", [](InputState& in) { press(in, SDL_SCANCODE_T); }, false, "switchLevel"},
+      {"T not while the debug UI has the keyboard", [](InputState& in) { press(in, SDL_SCANCODE_T); }, true, ""},
+      {"V: the shadow", [](InputState& in) { press(in, SDL_SCANCODE_V); }, false, "toggleShadow"},
+      {"V not while the debug UI has the keyboard", [](InputState& in) { press(in, SDL_SCANCODE_V); }, true, ""},
       {"G alone does nothing", [](InputState& in) { press(in, SDL_SCANCODE_G); }, false, ""},
       {"Ctrl+G: GIF capture (Ctrl held also slows)",
        [](InputState& in) {
@@ -80,10 +90,12 @@ TEST(ReadFrameActions, EveryKeyAndChord) {
        },
        false, "fullscreen"},
       {"held left GUI and right Shift slow, left Shift speeds up",
-       [](InputState& in) { in.held[SDL_SCANCODE_LGUI] = in.held[SDL_SCANCODE_RSHIFT] = in.held[SDL_SCANCODE_LSHIFT] = true; },
+       [](InputState& in) {
+         in.held[SDL_SCANCODE_LGUI] = in.held[SDL_SCANCODE_RSHIFT] = in.held[SDL_SCANCODE_LSHIFT] = true;
+       },
        false, "slow fast"},
-      {"a key released before the frame asks for nothing",
-       [](InputState& in) { in.frame.up[SDL_SCANCODE_R] = true; }, false, ""},
+      {"a key released before the frame asks for nothing", [](InputState& in) { in.frame.up[SDL_SCANCODE_R] = true; },
+       false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -105,12 +117,14 @@ TEST(ReadFrameActions, ThePlayingPadJoinsTheKeys) {
     PadFrame pad;
     std::string want;
   } cases[] = {
-      {"Start", {{0, 0}, true, false, false, false, false, false}, "newRun"},
-      {"A", {{0, 0}, false, true, false, false, false, false}, "skipIntro"},
-      {"left trigger", {{0, 0}, false, false, true, false, false, false}, "slow"},
-      {"right trigger", {{0, 0}, false, false, false, true, false, false}, "fast"},
-      {"Y or Share", {{0, 0}, false, false, false, false, true, false}, "gifCapture"},
-      {"Back held", {{0, 0}, false, false, false, false, false, true}, "quit"},
+      {"Start", {{0, 0}, true, false, false, false, false, false, false, false}, "newRun"},
+      {"A", {{0, 0}, false, true, false, false, false, false, false, false}, "skipIntro"},
+      {"left trigger", {{0, 0}, false, false, true, false, false, false, false, false}, "slow"},
+      {"right trigger", {{0, 0}, false, false, false, true, false, false, false, false}, "fast"},
+      {"Y or Share", {{0, 0}, false, false, false, false, true, false, false, false}, "gifCapture"},
+      {"Back held", {{0, 0}, false, false, false, false, false, true, false, false}, "quit"},
+      {"X", {{0, 0}, false, false, false, false, false, false, true, false}, "switchLevel"},
+      {"B", {{0, 0}, false, false, false, false, false, false, false, true}, "toggleShadow"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

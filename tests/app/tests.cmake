@@ -14,3 +14,12 @@ ostrel_test(controller_test SOURCES ${T}/controller_test.cpp LIBS ostrel_app LAB
 if(TARGET controller_test)
   add_dependencies(controller_test res_link)
 endif()
+
+# The game's test variant with the virtual pad on standard input, for the
+# controller window test (tests/e2e/test_controller.py); the shipped game has
+# no such hook. Linux only, as the pad's reading of standard input.
+if(NOT WIN32)
+  add_executable(ostrel_test_pad ${T}/ostrel_test_pad.cpp ${T}/virtual_pad.cpp)
+  target_link_libraries(ostrel_test_pad PRIVATE ostrel_app)
+  set_target_properties(ostrel_test_pad PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endif()

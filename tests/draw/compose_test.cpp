@@ -95,7 +95,7 @@ struct Scene : ::testing::Test {
   std::vector<int32_t> cells;
   World world = {};
   Sprites sprites = {};
-  FrameInfo frame = {20, 1.0f / 60, 60, 0, false, false, false, false};
+  FrameInfo frame = {20, 1.0f / 60, 60, 0, false, false, false, false, nullptr, nullptr, nullptr};
   float shake = 0;
   Rng rng = {1};
   FrameCues cues = {};                  // the last composition's

@@ -1,11 +1,12 @@
 """A game controller alone plays a whole run of the real game in a window: the
-virtual pad (OSTREL_VIRTUAL_PAD: lines on the game's standard input become a
-virtual joystick of SDL's own, presented as a game controller) skips the
+virtual pad of the game's test variant ostrel_test_pad (OSTREL_VIRTUAL_PAD:
+lines on its standard input become a virtual joystick of SDL's own, presented
+as a game controller; tests/app/virtual_pad.h) skips the
 intro, turns the shield with its right stick, ends the run, starts a new one
 with Start, records a GIF and quits with Back held. The run's replay verifies
 headless with the same ticks and hash.
 
-    OSTREL_EXE=build/ostrel python3 tests/e2e/test_controller.py -v ControllerPlay
+    OSTREL_EXE=build/ostrel_test_pad python3 tests/e2e/test_controller.py -v ControllerPlay
 """
 import os
 import re
@@ -20,7 +21,7 @@ from PIL import Image
 from game import GAME_OVER_BOX, Game, white_fraction
 from replay_file import read_header
 
-EXE = os.environ.get("OSTREL_EXE", "build/ostrel")
+EXE = os.environ.get("OSTREL_EXE", "build/ostrel_test_pad")
 OK_LINE = r"^replay ok: (\d+) ticks, distance (-?\d+\.\d) meters, hash ([0-9a-f]{16})$"
 # SDL game-controller numbering.
 BUTTON_A, BUTTON_BACK, BUTTON_Y, BUTTON_START = 0, 4, 3, 6

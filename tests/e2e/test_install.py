@@ -9,6 +9,7 @@ As root the game is started as the unprivileged user 65534 (setpriv), since
 root ignores folder permissions; as anyone else the installed folder is made
 read-only for the run.
 """
+import json
 import os
 import re
 import shutil
@@ -17,6 +18,7 @@ import subprocess
 import tempfile
 import time
 import unittest
+import urllib.request
 
 from PIL import Image
 
@@ -24,6 +26,7 @@ from game import ROOT, Game
 
 EXE = os.environ.get("OSTREL_EXE", "build/ostrel")
 BUILD = os.path.dirname(os.path.abspath(EXE))
+BOARD_EXE = os.path.join(BUILD, "ostrel-board")
 PLAYER_UID = 65534
 SETTINGS_FORMAT = r"^sfx 1\.000000\nmusic 0\.500000\nrecord -?\d+\.\d{6}\n$"
 ICON_SIZES = [32, 64, 128, 256]
@@ -39,6 +42,9 @@ def expected_layout(prefix):
              "share/metainfo/ostrel.metainfo.xml"}
     files |= {"lib/ostrel/res/" + name for name in DATA}
     files |= {"share/icons/hicolor/%dx%d/apps/ostrel.png" % (s, s) for s in ICON_SIZES}
+    if os.path.exists(BOARD_EXE):
+        files |= {"bin/ostrel-board", "lib/ostrel/ostrel-board", "lib/systemd/system/ostrel-board.service",
+                  "lib/systemd/system/ostrel-board-verifier.service"}
     return {os.path.join(prefix.strip("/"), f) for f in files}
 
 
@@ -138,6 +144,68 @@ class Layout(unittest.TestCase):
             self.assertEqual(icon.tobytes(), small.resize((size, size), Image.NEAREST).tobytes(), size)
         colours = small.getcolors(small.width * small.height)
         self.assertGreater(len(colours), 8, "the icon shows the game's art, not a flat square")
+
+
+@unittest.skipUnless(os.path.exists(BOARD_EXE), "this build has no board server")
+class InstalledBoard(unittest.TestCase):
+    def test_the_installed_board_serves_from_its_own_folder_and_its_units_name_it(self):
+        for prefix in ["/usr", "/opt/games"]:
+            with self.subTest(prefix):
+                destdir = install(prefix)
+                self.addCleanup(shutil.rmtree, destdir, True)
+                base = os.path.join(destdir, prefix.strip("/"))
+                units = os.path.join(base, "lib", "systemd", "system")
+                for unit in ["ostrel-board.service", "ostrel-board-verifier.service"]:
+                    with open(os.path.join(units, unit)) as f:
+                        text = f.read()
+                    self.assertRegex(text, r"(?m)^ExecStart=%s/bin/ostrel-board " % re.escape(prefix))
+                    self.assertRegex(text, r"(?m)^DynamicUser=yes$")
+                    self.assertNotRegex(text, r"@[A-Z_]+@", "a placeholder left unfilled")
+                # The command, through its link, finds res/ beside the real program.
+                data = tempfile.mkdtemp(prefix="ostrel-board-data-")
+                self.addCleanup(shutil.rmtree, data, True)
+                port = free_port()
+                board = subprocess.Popen(
+                    [os.path.join(base, "bin", "ostrel-board"), "--port", str(port), "--verifiers", "1",
+                     "--database", os.path.join(data, "board.sqlite")],
+                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+                try:
+                    answer = None
+                    for _ in range(100):
+                        try:
+                            with urllib.request.urlopen("http://127.0.0.1:%d/api/today" % port, timeout=5) as r:
+                                answer = json.loads(r.read())
+                            break
+                        except OSError:
+                            self.assertIsNone(board.poll(), board.stdout.read() if board.poll() is not None else "")
+                            time.sleep(0.1)
+                    self.assertIsNotNone(answer, "the installed board answers")
+                    self.assertEqual(set(answer), {"day", "state", "closes"})
+                finally:
+                    board.terminate()
+                    board.wait(timeout=30)
+
+    def test_the_units_pass_systemd_analyze(self):
+        if not shutil.which("systemd-analyze"):
+            self.skipTest("no systemd-analyze")
+        # Installed under a real prefix (no DESTDIR), so the units' command exists.
+        prefix = tempfile.mkdtemp(prefix="ostrel-units-")
+        self.addCleanup(shutil.rmtree, prefix, True)
+        run(["cmake", "--install", BUILD, "--prefix", prefix])
+        units = os.path.join(prefix, "lib", "systemd", "system")
+        result = subprocess.run(["systemd-analyze", "verify", "--man=no",
+                                 os.path.join(units, "ostrel-board.service"),
+                                 os.path.join(units, "ostrel-board-verifier.service")],
+                                capture_output=True, text=True)
+        # Unknown keys and bad values are only warnings: none may appear.
+        self.assertEqual((result.returncode, result.stdout + result.stderr), (0, ""))
+
+
+def free_port():
+    import socket
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
 
 
 class InstalledGame(Game):

@@ -12,7 +12,22 @@ ostrel_window_suites(${CMAKE_SOURCE_DIR}/tests/e2e/test_bad_input.py bad_input 6
 # The installed game and the Debian package (tests/e2e/test_install.py): they
 # install from and package this build folder, so they need the game built.
 ostrel_window_suites(${CMAKE_SOURCE_DIR}/tests/e2e/test_install.py install 300
-  Layout InstalledPlay DebianPackage)
-# A game controller alone (SDL's virtual joystick, fed through the game's
-# OSTREL_VIRTUAL_PAD hook): aim, end, restart, record, quit, and the run's replay.
+  Layout InstalledBoard InstalledPlay DebianPackage)
+# A game controller alone (SDL's virtual joystick, fed through the OSTREL_VIRTUAL_PAD
+# hook of the test variant ostrel_test_pad): aim, end, restart, record, quit, and the run's replay.
 ostrel_window_suites(${CMAKE_SOURCE_DIR}/tests/e2e/test_controller.py e2e 300 ControllerPlay)
+if(TARGET ostrel_test_pad)
+  set_tests_properties(e2e_ControllerPlay PROPERTIES
+    ENVIRONMENT "OSTREL_EXE=$<TARGET_FILE:ostrel_test_pad>;SDL_AUDIODRIVER=dummy")
+endif()
+# The shipped game carries no test pad: no code of it and not its variable's name.
+if(NOT WIN32)
+  add_test(NAME e2e_ShippedGameHasNoTestPad
+    COMMAND /bin/sh -c "! grep -qa OSTREL_VIRTUAL_PAD \"$0\"" $<TARGET_FILE:ostrel>)
+  set_tests_properties(e2e_ShippedGameHasNoTestPad PROPERTIES LABELS "unit")
+endif()
+# Today's level and the board (tests/e2e/test_daily.py): a daily run sent to a
+# board on 127.0.0.1, verified and ranked on the game-over screen; the outbox
+# through a restart; a refusal; recording on today's level.
+ostrel_window_suites(${CMAKE_SOURCE_DIR}/tests/e2e/test_daily.py daily_e2e 300
+  DailyRun DailyShadow DailyOffline DailyRecording)

@@ -3,6 +3,8 @@
 #   fuzz_section  section map files      fuzz_settings  settings.txt
 #   fuzz_font     BMFont text            fuzz_gif       the GIF encoder, decoded by giflib
 #   fuzz_playback replay files
+#   fuzz_submission a run posted to the board, stored and verified
+#   fuzz_mp3      an MP3's gapless information (its LAME tag)
 # scripts/quality.sh runs each for a bounded time from the seeds in corpus/.
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "the fuzz targets need clang (CC=clang CXX=clang++)")
@@ -12,8 +14,8 @@ set(FUZZ_DIR ${CMAKE_SOURCE_DIR}/tests/fuzz)
 set(FUZZ_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 
 # The modules under test get coverage feedback and the sanitizers too.
-foreach(module ostrel_core ostrel_platform ostrel_trace ostrel_pixel ostrel_sim ostrel_level ostrel_frame ostrel_replay
-    ostrel_gif ostrel_gl ostrel_imm ostrel_app)
+foreach(module ostrel_core ostrel_mp3 ostrel_platform ostrel_trace ostrel_pixel ostrel_sim ostrel_level ostrel_frame ostrel_replay
+    ostrel_gif ostrel_gl ostrel_imm ostrel_app ostrel_board_storage ostrel_board_core)
   target_compile_options(${module} PRIVATE -fsanitize=fuzzer-no-link ${FUZZ_SANITIZERS})
 endforeach()
 
@@ -32,4 +34,6 @@ ostrel_fuzz(settings LIBS ostrel_app)
 ostrel_fuzz(font LIBS ostrel_imm)
 ostrel_fuzz(gif LIBS ostrel_gif gif)
 ostrel_fuzz(playback LIBS ostrel_replay)
-add_custom_target(fuzz_all DEPENDS fuzz_section fuzz_settings fuzz_font fuzz_gif fuzz_playback)
+ostrel_fuzz(submission LIBS ostrel_board_core nlohmann_json::nlohmann_json)
+ostrel_fuzz(mp3 LIBS ostrel_mp3)
+add_custom_target(fuzz_all DEPENDS fuzz_section fuzz_settings fuzz_font fuzz_gif fuzz_playback fuzz_submission fuzz_mp3)

@@ -60,7 +60,10 @@ write("gif", "repeat", struct.pack("<BBB", 8, 5, 3) + struct.pack("<BBBB", 15, 4
 write("gif", "noise", struct.pack("<BBB", 70, 60, 2) + struct.pack("<BBBB", 16, 2, 0, 3) + struct.pack("<BBBB", 4, 2, 1, 3))
 
 # Replays: the golden ones (cut to their first frames would break the
-# checksum, and the fuzz target also repairs it, so whole files are best).
+# checksum, and the fuzz target also repairs it, so whole files are best),
+# for the reader and for the board's submission path.
 for name in ["ground", "walkers", "speeds"]:
     with open(os.path.join(ROOT, "tests", "replays", name + ".replay"), "rb") as f:
-        write("playback", name + ".replay", f.read())
+        data = f.read()
+    write("playback", name + ".replay", data)
+    write("submission", name + ".replay", data)

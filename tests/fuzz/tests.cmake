@@ -10,7 +10,9 @@ set(FUZZ_REPLAY_LIBS_settings ostrel_app)
 set(FUZZ_REPLAY_LIBS_font ostrel_imm)
 set(FUZZ_REPLAY_LIBS_gif ostrel_gif gif)
 set(FUZZ_REPLAY_LIBS_playback ostrel_replay)
-foreach(target section settings font gif playback)
+set(FUZZ_REPLAY_LIBS_submission ostrel_board_core nlohmann_json::nlohmann_json)
+set(FUZZ_REPLAY_LIBS_mp3 ostrel_mp3)
+foreach(target section settings font gif playback submission mp3)
   ostrel_test(fuzz_replay_${target}
     SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_test.cpp ${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz_${target}.cpp
       ${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz_scratch.cpp

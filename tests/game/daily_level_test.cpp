@@ -15,6 +15,15 @@ TEST(DailyLevel, StateOfKnownDays) {
       {"2026-12-17", 0xa57a7eaeu},
       {"2027-01-01", 0xfb927fe2u},
       {"2028-02-29", 0x46cc982eu},
+      // Others, leap days and years' ends among them, from a separate
+      // implementation of the same rule (tests/e2e/board_stand_in.py).
+      {"1970-01-01", 0x3952eb3au},
+      {"2000-02-29", 0x1e5897c2u},
+      {"2024-02-29", 0x65a4a907u},
+      {"2026-12-31", 0xa5486062u},
+      {"2027-12-31", 0x8ff07823u},
+      {"2100-02-28", 0x55f0185au},
+      {"9999-12-31", 0x9b1591beu},
   };
   for (const Case& c : cases) {
     Day day;

@@ -1,6 +1,7 @@
 // World basics: ground contact on cell boundaries, the generator, List growth and removal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -50,6 +51,55 @@ TEST(BoxHitsGround, CellBoundariesAndGridEdges) {
       {"not a number", NAN, 2.5f, 1.0f, 1.0f, false},
   };
   for (const BoxCase& c : cases) EXPECT_EQ(box_hits_ground(g.grid, c.minX, c.minY, c.sizeX, c.sizeY), c.hits) << c.name;
+}
+
+// The plain form of the test, kept as the reference: clamp, floor and ceiling
+// on every bound.
+bool reference_box_hits_ground(const TileGrid& grid, float minX, float minY, float sizeX, float sizeY) {
+  auto cell = [](float v) { return std::max(-1e6f, std::min(v, 1e7f)); };
+  const float cellsPerUnit = 1.0f / float(CELL_UNITS);
+  if (!(minX == minX && minY == minY && sizeX == sizeX && sizeY == sizeY)) return false;
+  int c0 = std::max(int(std::floor(cell(minX * cellsPerUnit))), 0);
+  int r0 = std::max(int(std::floor(cell(minY * cellsPerUnit))), 0);
+  int c1 = std::min(int(std::ceil(cell((minX + sizeX) * cellsPerUnit))), grid.width);
+  int r1 = std::min(int(std::ceil(cell((minY + sizeY) * cellsPerUnit))), grid.height);
+  for (int r = r0; r < r1; r++)
+    for (int c = c0; c < c1; c++)
+      if (grid.cells[(size_t(r) * grid.width + c) * 3 + 2] >= 0) return true;
+  return false;
+}
+
+TEST(BoxHitsGround, AgreesWithThePlainFloorAndCeilingEverywhere) {
+  // Solid cells along every edge and corner of the grid and a few inside.
+  std::vector<std::pair<int, int>> solid;
+  Rng rng = {99};
+  for (int i = 0; i < 60; i++) solid.push_back({int(random_step(rng) % 40), int(random_step(rng) % 25)});
+  for (int c = 0; c < 40; c += 13) solid.push_back({c, 0}), solid.push_back({c, 24});
+  solid.push_back({39, 12});
+  SmallGrid g(40, 25, solid);
+  // Starts and sizes on and beside cell boundaries, beyond the grid's edges
+  // and beyond the clamps, infinite, and not a number.
+  std::vector<float> starts = {-1e9f, -2e6f, -1e6f, -3, -2, -0.5f, -0.0f, 0, 1e-30f, 0.5f, 1.99f, 2, 2.01f, 3,
+                               47.9f, 48, 49.99f, 50, 50.01f, 79.9f, 80, 80.1f, 1e7f, 2e7f, 3e8f, INFINITY,
+                               -INFINITY, NAN};
+  std::vector<float> sizes = {0, 1e-30f, 0.5f, 0.8f, 1, 1.8f, 2, 3.99f, 4, 1e8f, INFINITY, -1, -INFINITY, NAN};
+  int32_t hits = 0, misses = 0;
+  auto check = [&](float x, float y, float w, float h) {
+    bool want = reference_box_hits_ground(g.grid, x, y, w, h);
+    ASSERT_EQ(box_hits_ground(g.grid, x, y, w, h), want) << x << " " << y << " " << w << " " << h;
+    (want ? hits : misses)++;
+  };
+  for (float x : starts)
+    for (float y : starts)
+      for (float w : sizes) check(x, y, w, 1.8f), check(x, y, 0.8f, w);
+  for (int i = 0; i < 200000; i++) {
+    float x = -6 + 92 * random_unit(rng), y = -6 + 62 * random_unit(rng);
+    float w = 6 * random_unit(rng), h = 6 * random_unit(rng);
+    if (i % 4 == 0) x = std::round(x), w = std::round(w * 2) / 2;  // whole units: on cell boundaries
+    check(x, y, w, h);
+  }
+  EXPECT_GT(hits, 1000);
+  EXPECT_GT(misses, 1000);
 }
 
 TEST(BoxHitsGround, OnlyLayerTwoIsGround) {

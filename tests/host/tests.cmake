@@ -4,6 +4,11 @@ set(T ${CMAKE_CURRENT_LIST_DIR})
 if(NOT WIN32)
   ostrel_test(audio_test SOURCES ${T}/audio_test.cpp LIBS ostrel_host LABELS audio)
 endif()
+# Every platform: the music loop's seam and the gunshot's start, with the game's res/.
+ostrel_test(music_seam_test SOURCES ${T}/music_seam_test.cpp ${T}/music_seam.cpp LIBS ostrel_host LABELS audio)
+if(TARGET music_seam_test)
+  add_dependencies(music_seam_test res_link)
+endif()
 ostrel_test(gl_unit_test SOURCES ${T}/gl_unit_test.cpp LIBS ostrel_host ostrel_imm LABELS unit)
 
 # Linux only from here: the window tests run gl_tool through a shell and read

@@ -15,3 +15,7 @@ ostrel_test(trace_test SOURCES ${T}/trace_test.cpp LIBS ostrel_trace nlohmann_js
 ostrel_test(platform_test SOURCES ${T}/platform_test.cpp LIBS ostrel_platform)
 ostrel_test(player_files_test SOURCES ${T}/player_files_test.cpp LIBS ostrel_platform)
 ostrel_test(portable_math_test SOURCES ${T}/portable_math_test.cpp LIBS ostrel_core)
+ostrel_test(mp3_gapless_test SOURCES ${T}/mp3_gapless_test.cpp LIBS ostrel_mp3 LABELS audio)
+if(TARGET mp3_gapless_test)
+  add_dependencies(mp3_gapless_test res_link)
+endif()

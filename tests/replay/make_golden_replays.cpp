@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "game/daily_level.h"
 #include "replay/replay_verify.h"
 #include "scripted_run.h"
 
@@ -31,12 +32,13 @@ struct Golden {
   bool withIntro;
   Script script;
   bool (*fits)(const ScriptedRun& run);
+  const char* day;  // a run on that day's level (its state is the seed); null: the first seed that fits
 };
 
 const Golden goldens[] = {
     // The start's walkers catch a falling player, so a short run still meets them.
-    {"ground", true, aim_right, [](const ScriptedRun& r) { return r.replay.inputs.size() < 1500; }},
-    {"walkers", false, aim_left, [](const ScriptedRun& r) { return r.walkerHits > 1; }},
+    {"ground", true, aim_right, [](const ScriptedRun& r) { return r.replay.inputs.size() < 1500; }, nullptr},
+    {"walkers", false, aim_left, [](const ScriptedRun& r) { return r.walkerHits > 1; }, nullptr},
     {"speeds", false, change_speeds,
      [](const ScriptedRun& r) {
        bool slow = false, fast = false;
@@ -45,7 +47,10 @@ const Golden goldens[] = {
          fast = fast || (f.fast && f.tickCount > 0);
        }
        return slow && fast;
-     }},
+     },
+     nullptr},
+    // The level of the day: every platform builds it from the day's state.
+    {"daily", true, aim_left, [](const ScriptedRun& r) { return r.walkerHits > 0; }, "2026-12-17"},
 };
 
 const int64_t MAX_TICKS = 30 * 250;  // short: half a minute of game time at most
@@ -62,8 +67,10 @@ int main(int argc, char** argv) {
   for (const Golden& golden : goldens) {
     // The first seed whose run fits the case; the search is as deterministic as the runs.
     bool found = false;
+    Day day = {};
+    bool daily = golden.day && parse_day(golden.day, day);
     for (uint32_t seed = 1; seed <= 200 && !found; seed++) {
-      ScriptedRun run = run_script(seed, golden.withIntro, golden.script, MAX_TICKS);
+      ScriptedRun run = run_script(daily ? daily_state(day) : seed, golden.withIntro, golden.script, MAX_TICKS);
       if (!run.replay.ended || !golden.fits(run)) continue;
       found = true;
       std::string path = folder + "/" + golden.name + ".replay";
@@ -72,12 +79,12 @@ int main(int argc, char** argv) {
       snprintf(line, sizeof line, "%s %zu %.9g %016llx\n", golden.name, run.replay.inputs.size(),
                double(run.replay.endDistance), (unsigned long long)run.replay.endHash);
       expected += line;
-      printf("%s: seed %u, %zu frames, %zu ticks, %d walker strikes, %d shield hits, %zu bytes\n", golden.name, seed,
-             run.replay.frames.size(), run.replay.inputs.size(), run.walkerHits, run.shieldHits,
+      printf("%s: seed %u, %zu frames, %zu ticks, %d walker strikes, %d shield hits, %zu bytes\n", golden.name,
+             run.replay.seed, run.replay.frames.size(), run.replay.inputs.size(), run.walkerHits, run.shieldHits,
              encode_replay(run.replay).size());
     }
     if (!found) {
-      fprintf(stderr, "%s: no seed from 1 to 200 gives a run that fits\n", golden.name);
+      fprintf(stderr, "%s: no seed from 1 to 200 (or its day) gives a run that fits\n", golden.name);
       return 1;
     }
   }

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "game/daily_level.h"
 #include "replay/replay.h"
 #include "game/replay_hash.h"
 #include "replay/replay_verify.h"
@@ -310,7 +311,7 @@ Replay read_golden(const std::string& name) {
 // re-record them: cmake --build build --target golden_replays
 TEST(GoldenReplays, ReproduceTheirRecordedEnds) {
   std::vector<GoldenLine> lines = golden_lines();
-  ASSERT_EQ(lines.size(), 3u) << "tests/replays/expected.txt";
+  ASSERT_EQ(lines.size(), 4u) << "tests/replays/expected.txt";
   for (const GoldenLine& g : lines) {
     SCOPED_TRACE(g.name);
     Replay r = read_golden(g.name);
@@ -322,6 +323,71 @@ TEST(GoldenReplays, ReproduceTheirRecordedEnds) {
     EXPECT_EQ(check.hash, g.hash) << std::hex << check.hash << " want " << g.hash;
     EXPECT_EQ(describe_check(r, check).rfind("replay ok: " + std::to_string(g.ticks) + " ticks", 0), 0u);
   }
+}
+
+// A real run of over a minute (tests/replays/minute.replay, recorded by
+// make_minute_replay), the verification benchmark's too: it reproduces with
+// the hash it recorded.
+TEST(MinuteOfPlay, ReproducesWithItsRecordedHash) {
+  Replay r = read_golden("minute");
+  ASSERT_TRUE(r.ended);
+  EXPECT_GE(r.inputs.size(), 15000u);
+  TestLevel level;
+  ReplayCheck check = simulate_replay(r, level.sections, level.block);
+  EXPECT_TRUE(check.reproduced) << describe_check(r, check);
+  EXPECT_EQ(check.ticks, r.inputs.size());
+  EXPECT_EQ(check.hash, r.endHash);
+  EXPECT_EQ(check.lastGoodTick, int64_t(r.checkpoints.size()) * CHECKPOINT_TICKS);
+}
+
+// The same minute stepped with the level's enemy index and without it (every
+// enemy visited each tick) passes the same states at every checkpoint.
+TEST(MinuteOfPlay, TheEnemyIndexChangesNoCheckpoint) {
+  Replay r = read_golden("minute");
+  TestLevel level;
+  Rng rngs[2] = {{r.seed}, {r.seed}};
+  World indexed = level.build(rngs[0]);
+  World plain = indexed;  // the same lists, stepped in turn below: copy them
+  plain.ghosts = {}, plain.walkers = {}, plain.bullets = {}, plain.enemyIndex = {};
+  for (const Ghost& g : indexed.ghosts) list_add(plain.ghosts, g);
+  for (const Walker& w : indexed.walkers) list_add(plain.walkers, w);
+  rngs[1] = rngs[0];
+  ASSERT_TRUE(enemy_index_fits(indexed));
+  ASSERT_FALSE(enemy_index_fits(plain));
+  World* worlds[2] = {&indexed, &plain};
+  bool debugCam[2] = {r.debugCam, r.debugCam};
+  int64_t runTicks[2] = {0, 0};
+  TickEvents events = {};
+  size_t checkpoints = 0;
+  for (size_t f = 0; f < r.frames.size(); f++) {
+    uint64_t hashes[2] = {};
+    bool ended[2] = {};
+    for (int k = 0; k < 2; k++) {
+      events.len = 0;
+      FrameStep step = step_frame_headless(*worlds[k], rngs[k], debugCam[k], replay_frame_ticks(r, f), runTicks[k], events);
+      runTicks[k] += step.ticksRun;
+      hashes[k] = step.checkpoint ? step.checkpointHash : step.ended ? step.endHash : 0;
+      ended[k] = step.ended;
+      checkpoints += k == 0 && step.checkpoint;
+    }
+    ASSERT_EQ(hashes[0], hashes[1]) << "frame " << f;
+    ASSERT_EQ(ended[0], ended[1]) << "frame " << f;
+    if (ended[0]) break;
+  }
+  EXPECT_EQ(checkpoints, r.checkpoints.size());
+  list_free(events);
+  release_world(plain);
+  release_world(indexed);
+}
+
+// The level of the day is recorded from the day's state alone, so it verifies
+// the same wherever the day's state is computed the same.
+TEST(GoldenReplays, TheDailyOneIsOnTheDaysLevel) {
+  Replay r = read_golden("daily");
+  Day day;
+  ASSERT_TRUE(parse_day("2026-12-17", day));
+  EXPECT_EQ(r.seed, daily_state(day));
+  EXPECT_FALSE(r.debugCam);
 }
 
 TEST(GoldenReplays, CoverSlowAndFastMotion) {

@@ -16,3 +16,10 @@ add_custom_target(golden_replays
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   DEPENDS make_golden_replays res_link
   COMMENT "Recording the golden replays in tests/replays")
+
+# Re-records the minute-of-play fixture, on purpose (see the file's head).
+add_executable(make_minute_replay ${T}/make_minute_replay.cpp)
+target_link_libraries(make_minute_replay PRIVATE ostrel_autopilot ostrel_replay)
+target_include_directories(make_minute_replay PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+# The shadow of a saved run beside the player's (src/replay/shadow_run.h).
+ostrel_test(shadow_run_test SOURCES ${T}/shadow_run_test.cpp LIBS ostrel_replay LABELS replay)

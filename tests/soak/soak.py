@@ -9,7 +9,7 @@ down) and watches it from outside:
   - "settings.txt" always holds the three lines in the game's format, and the
     record never goes down.
 Controllers are not driven here: a virtual one can only be attached from inside
-the process (tests/input_test.cpp plugs and unplugs them through the real pump).
+the process (tests/lib/input_test.cpp plugs and unplugs them through the real pump).
 
     /usr/bin/python3 tests/soak/soak.py --exe build/ostrel --seconds 600
 Needs a display (scripts/with-xvfb.sh). Exit status 0 when every check held.

@@ -1,4 +1,4 @@
-# The analysis tools of tools/analysis: the README's pictures from a replay.
+# The tools: the README's pictures from a replay (tools/analysis), the check of the paths in comments.
 # Linux only: the pictures are made on the development machine.
 if(WIN32)
   return()
@@ -8,3 +8,10 @@ add_test(NAME readme_pictures
     $<TARGET_FILE:make_readme_pictures> ${OSTREL_README_REPLAY} ${CMAKE_BINARY_DIR}/readme-pictures-test -v
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 set_tests_properties(readme_pictures PROPERTIES LABELS "tools" TIMEOUT 300)
+
+# Every repository path in backticks in a comment or a README exists (tools/check_doc_paths.py),
+# and the check itself reports a made-up repository's stale paths and no others.
+add_test(NAME doc_paths
+  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/check_doc_paths_test.py -v
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+set_tests_properties(doc_paths PROPERTIES LABELS "unit" TIMEOUT 60)

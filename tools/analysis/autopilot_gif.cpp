@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
     int32_t dx = 0, dy = 0;
     autopilot_frame(pilot, run.world, ticks, time_scale(false, false) * TICK_PERIOD, dx, dy);
     run_headless_ticks(run, ticks, dx, dy);
-    FrameInfo info = {run.clock.introClock, HEADLESS_FRAME_SECONDS, 60, 0, false, false, false, true};
+    FrameInfo info = {
+        run.clock.introClock, HEADLESS_FRAME_SECONDS, 60, 0, false, false, false, true, nullptr, nullptr, nullptr};
     compose_frame(canvas, run.world, run.rng, sprites, info, run.shake);  // the frame's jitter draws
     if (run.world.dead) afterEnd++;
     if (run.clock.introClock > INTRO_LENGTH && frame++ % every == 0) {

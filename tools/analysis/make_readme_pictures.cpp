@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
   {
     Rng introRng = rng;  // a copy: the run itself never sees this frame's draws
     float introShake = 0;
-    FrameInfo info = {INTRO_PICTURE_AT, FRAME_SECONDS, 60, NAN, false, false, false, false};
+    FrameInfo info = {INTRO_PICTURE_AT, FRAME_SECONDS, 60, NAN, false, false, false, false, nullptr, nullptr, nullptr};
     compose_frame(canvas, world, introRng, sprites, info, introShake);
     intro = png_bytes(canvas, options.scale);
   }
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
       fprintf(stderr, "%s diverged: its run did not end as recorded; nothing written\n", options.replayPath);
       return 1;
     }
-    FrameInfo info = {clock.introClock, FRAME_SECONDS, 60, record, false, false, false, false};
+    FrameInfo info = {clock.introClock, FRAME_SECONDS, 60, record, false, false, false, false, nullptr, nullptr, nullptr};
     compose_frame(canvas, world, rng, sprites, info, shake);
     if (f == playFrame) play = png_bytes(canvas, options.scale);
     if (f == gameOverFrame) gameOver = png_bytes(canvas, options.scale);

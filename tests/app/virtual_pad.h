@@ -1,5 +1,6 @@
-// A test hook: a game controller without hardware. With OSTREL_VIRTUAL_PAD set
-// in the environment, the game reads lines from its standard input, without
+// A test hook: a game controller without hardware, built only into the game's
+// test variant ostrel_test_pad (ostrel_test_pad.cpp), never into the shipped
+// game. With OSTREL_VIRTUAL_PAD set in the environment, that game reads lines from its standard input, without
 // waiting, once per frame before the event pump, and plays them on a virtual
 // joystick of SDL's own that SDL presents as a game controller:
 //   attach              plug a pad in (one at a time)
@@ -10,8 +11,8 @@
 // pump (hot-plug, edges, the dead zone, which pad plays) runs as for hardware.
 // A press and a release of one button never land in the same frame (SDL
 // would see neither). Each line, once applied, is logged as "virtual pad: LINE" (or "virtual pad:
-// LINE failed: REASON"). Without the variable the hook does nothing; on
-// Windows and in the browser it is not built (their input cannot be polled this way).
+// LINE failed: REASON"). Without the variable the hook does nothing; it needs
+// a POSIX standard input and SDL 2.24 (the test variant is built on Linux only).
 //
 //   VirtualPad pad = {};
 //   virtual_pad_start(pad);   // before SDL_Init

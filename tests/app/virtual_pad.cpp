@@ -1,4 +1,4 @@
-#include "app/virtual_pad.h"
+#include "virtual_pad.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,0 +1,50 @@
+// The game's side of the board: at start-up the board's address, the player's
+// key and the sender's worker (board_client/); at a run's end, whether the run
+// is sent; the name field at the first run to send; and what the game-over
+// screen says of the run on the board.
+//
+// Sent: every run of the player's that ends on the day's level, and a run on a
+// random level that raised the record and is fair (no speed keys, no debug
+// camera). Never the autopilot's, never a watched replay. Without a board
+// nothing is sent and nothing is shown.
+#pragma once
+
+#include <string>
+
+#include "app/name_field.h"
+#include "board_client/board_sender.h"
+#include "board_client/player_identity.h"
+#include "game/daily_level.h"
+
+struct App;
+struct FrameStep;
+
+struct BoardPlay {
+  std::string address;  // "" : no board
+  PlayerIdentity player;
+  BoardSender sender;
+  NameField nameField;
+  std::string waitingBytes;  // the run waiting for the player's name
+  std::string waitingDay;
+  std::string lastSent;  // the outbox name of the run that ended last, for the game-over screen
+  std::string standing;  // what that screen says of it ("" : nothing)
+};
+
+// After the player's folder is chosen: the address (--board, OSTREL_BOARD,
+// board.txt), a key made once, the worker started (it sends what the outbox
+// kept from earlier games).
+void start_board_play(App& app);
+
+// The day --daily plays when it names none: the board's, when it answers, else today's by the clock.
+Day daily_day_by_default(App& app);
+
+// At the end of the player's run (the replay complete).
+void send_finished_run(App& app, bool raisedRecord);
+
+// Once a frame, before the keys: types into the open name field. True while it is open.
+bool board_play_frame(App& app);
+
+// A new run: the game-over screen forgets the last one.
+void forget_last_sent(App& app);
+
+void stop_board_play(App& app);

@@ -1,0 +1,349 @@
+#include "board/board_http.h"
+
+#include <httplib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "board/run_rules.h"
+#include "game/daily_level.h"
+#include "replay/replay.h"
+
+using json = nlohmann::json;
+
+namespace {
+
+const double SECONDS_PER_TICK = 0.004;
+
+std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+Answer error_answer(int status, const std::string& message, int retryAfter = 0) {
+  return Answer{status, dump(json{{"error", message}}), retryAfter};
+}
+
+void send(httplib::Response& res, const Answer& answer) {
+  res.status = answer.status;
+  if (answer.retryAfter > 0) res.set_header("Retry-After", std::to_string(answer.retryAfter));
+  res.set_content(answer.json, "application/json");
+}
+
+// Ids are opaque, but only these characters ever make one.
+bool plausible_id(const std::string& id) {
+  if (id.empty() || id.size() > 64) return false;
+  for (char c : id)
+    if (!isalnum(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+std::string iso_time(int64_t ms) {
+  time_t seconds = time_t(ms / 1000);
+  struct tm t;
+  gmtime_r(&seconds, &t);
+  char text[32];
+  strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &t);
+  return text;
+}
+
+json run_json(BoardService& service, const RunRecord& run) {
+  json out = {{"id", run.id},
+              {"status", run.status},
+              {"player", run.player},
+              {"distance", run.distance},
+              {"seconds", run.ticks * SECONDS_PER_TICK},
+              {"board", run.board},
+              {"replay", "/api/runs/" + run.id + "/replay"},
+              {"watch", "/play/#board-run=" + run.id}};
+  if (run.status == "rejected") out["reason"] = run.reason;
+  if (run.board == "daily") out["day"] = run.day;
+  if (run.status == "verified") {
+    RunPlace place = service.storage.place_of(run);
+    out["rank"] = place.rank;
+    out["of"] = place.of;
+  }
+  return out;
+}
+
+json page_json(const BoardPage& page) {
+  json entries = json::array();
+  for (const BoardEntry& e : page.entries)
+    entries.push_back({{"rank", e.rank},
+                       {"player", e.player},
+                       {"distance", e.distance},
+                       {"seconds", e.ticks * SECONDS_PER_TICK},
+                       {"run", e.run}});
+  return json{{"total", page.total}, {"entries", entries}};
+}
+
+bool read_count(const httplib::Request& req, const char* name, int64_t fallback, int64_t low, int64_t high,
+                int64_t& out) {
+  out = fallback;
+  if (!req.has_param(name)) return true;
+  std::string text = req.get_param_value(name);
+  char* end = nullptr;
+  long long value = strtoll(text.c_str(), &end, 10);
+  if (text.empty() || *end || value < low) return false;
+  out = value > high ? high : value;
+  return true;
+}
+
+void board_endpoint(BoardService& service, const httplib::Request& req, httplib::Response& res,
+                    const std::string& board, const std::string& day) {
+  int64_t limit, offset;
+  if (!read_count(req, "limit", 50, 1, 100, limit) || !read_count(req, "offset", 0, 0, int64_t(1) << 40, offset))
+    return send(res, error_answer(400, "limit is 1 to 100 and offset 0 or more"));
+  if (!service.boardsVersion)
+    return send(res, Answer{200, dump(page_json(service.storage.board_page(board, day, limit, offset))), 0});
+  std::string key = board + "/" + day + "?" + std::to_string(limit) + "+" + std::to_string(offset);
+  int64_t version = service.boardsVersion(), now = service.nowMs();
+  if (auto json = service.boardCache.find(key, version, now)) return send(res, Answer{200, *json, 0});
+  std::string json = dump(page_json(service.storage.board_page(board, day, limit, offset)));
+  service.boardCache.keep(key, version, now, json);
+  send(res, Answer{200, std::move(json), 0});
+}
+
+const char* content_type_of(const std::string& path) {
+  static const std::pair<const char*, const char*> types[] = {
+      {".html", "text/html; charset=utf-8"}, {".js", "text/javascript"}, {".wasm", "application/wasm"},
+      {".json", "application/json"},         {".css", "text/css"},       {".png", "image/png"},
+      {".data", "application/octet-stream"}, {".ico", "image/x-icon"},   {".svg", "image/svg+xml"}};
+  for (const auto& t : types) {
+    size_t n = strlen(t.first);
+    if (path.size() >= n && path.compare(path.size() - n, n, t.first) == 0) return t.second;
+  }
+  return "application/octet-stream";
+}
+
+// The headers the browser build needs: its threads share memory, which the
+// browser allows only to a cross-origin isolated page.
+void isolate(httplib::Response& res) {
+  res.set_header("Cross-Origin-Opener-Policy", "same-origin");
+  res.set_header("Cross-Origin-Embedder-Policy", "require-corp");
+  res.set_header("Cache-Control", "no-cache");
+}
+
+// A file of the site: the path's parts are plain names (no "..", no hidden
+// files), so nothing outside the site's folder is ever read.
+void serve_site_file(BoardService& service, const std::string& relative, httplib::Response& res) {
+  isolate(res);
+  std::string path = relative.empty() ? "index.html" : relative;
+  bool safe = !service.options.site.empty();
+  size_t start = 0;
+  while (safe && start <= path.size()) {
+    size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    std::string part = path.substr(start, slash - start);
+    safe = !part.empty() && part[0] != '.' && part.find('\\') == std::string::npos;
+    start = slash + 1;
+  }
+  std::string full = service.options.site + "/" + path;
+  struct stat info;
+  if (!safe || stat(full.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    res.status = 404;
+    res.set_content("not found\n", "text/plain");
+    return;
+  }
+  std::ifstream in(full, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  res.set_content(bytes.str(), content_type_of(path));
+}
+
+template <typename F>
+httplib::Server::Handler guarded(F f) {
+  return [f](const httplib::Request& req, httplib::Response& res) {
+    try {
+      f(req, res);
+    } catch (const StorageError& e) {
+      fprintf(stderr, "ostrel-board: %s\n", e.what());
+      send(res, error_answer(503, "the board's database is not answering; try again", 5));
+    }
+  };
+}
+
+}  // namespace
+
+std::string day_of_ms(int64_t ms) { return format_day(day_of_unix_seconds(ms / 1000)); }
+
+std::string client_address(const std::string& peer, const std::string& forwardedFor,
+                           const std::vector<std::string>& trustedProxies) {
+  auto trusted = [&](const std::string& a) {
+    for (const std::string& t : trustedProxies)
+      if (t == a) return true;
+    return false;
+  };
+  if (!trusted(peer) || forwardedFor.empty()) return peer;
+  // From the right: each trusted proxy appended the address it saw.
+  std::string address = peer;
+  size_t end = forwardedFor.size();
+  for (;;) {
+    size_t comma = forwardedFor.rfind(',', end == 0 ? 0 : end - 1);
+    size_t from = comma == std::string::npos ? 0 : comma + 1;
+    std::string part = forwardedFor.substr(from, end - from);
+    size_t a = part.find_first_not_of(" \t"), b = part.find_last_not_of(" \t");
+    part = a == std::string::npos ? "" : part.substr(a, b - a + 1);
+    if (part.empty()) return address;
+    address = part;
+    if (!trusted(part) || comma == std::string::npos) return address;
+    end = comma;
+  }
+}
+
+Answer submit_run(BoardService& service, const Submission& s) {
+  int64_t now = service.nowMs();
+  int retryAfter = 0;
+  if (!service.addressLimit.allow(s.address, now, retryAfter))
+    return error_answer(429, "too many submissions from this address; wait a minute", retryAfter);
+  std::string why;
+  if (!valid_player_name(s.player, why)) return error_answer(400, "X-Ostrel-Player: " + why);
+  if (!valid_player_key(s.key)) return error_answer(400, "X-Ostrel-Key: the player's key is 32 hex digits");
+  std::string key = s.key;
+  for (char& c : key) c = char(tolower(static_cast<unsigned char>(c)));
+  std::string keyHash = hex_hash(key);
+  if (!service.keyLimit.allow(keyHash, now, retryAfter))
+    return error_answer(429, "too many submissions from this player; wait a minute", retryAfter);
+  Day day;
+  if (s.hasDay && !parse_day(s.day.c_str(), day)) return error_answer(400, "X-Ostrel-Day: a day is YYYY-MM-DD");
+  if (s.body.size() > service.options.maxBody) return error_answer(413, "a replay is at most 2 MB");
+  Replay replay;
+  std::string reason;
+  if (!decode_replay(reinterpret_cast<const uint8_t*>(s.body.data()), s.body.size(), replay, reason))
+    return error_answer(400, "not a replay: " + reason);
+  if (service.storage.pending_count() >= service.options.maxPending)
+    return error_answer(503, "the board has too many runs waiting for verification; try again later", 30);
+  if (service.storage.claim_name(s.player, keyHash, now) == NameClaim::TakenByOtherKey)
+    return error_answer(403, "the name " + s.player + " belongs to another player");
+  NewRun run;
+  run.keyHash = keyHash;
+  run.bodyHash = hex_hash(s.body);
+  run.id = run_id_of(run.keyHash, run.bodyHash);
+  run.player = s.player;
+  run.board = s.hasDay ? "daily" : "open";
+  run.day = s.hasDay ? s.day : "";
+  run.gameVersion = replay.gameVersion;
+  run.address = s.address;
+  run.ticks = uint32_t(replay.inputs.size());
+  run.distance = replay.endDistance;
+  run.submittedMs = now;
+  run.body = s.body;
+  bool created = false;
+  std::string id = service.storage.insert_pending(run, created);
+  if (created && service.submitted) service.submitted();
+  RunRecord stored;
+  std::string status = service.storage.get_run(id, stored) ? stored.status : "pending";
+  return Answer{202, dump(json{{"id", id}, {"status", status}}), 0};
+}
+
+void install_board_routes(httplib::Server& server, BoardService& service) {
+  BoardService* s = &service;
+  server.set_payload_max_length(service.options.maxBody);
+  server.set_read_timeout(service.options.timeoutSeconds, 0);
+  server.set_write_timeout(service.options.timeoutSeconds, 0);
+  server.set_keep_alive_timeout(std::min(5, service.options.timeoutSeconds));
+  // A response goes out in two writes (headers, body): without this, Nagle's
+  // wait for the client's delayed ACK held each kept-alive answer ~40 ms.
+  server.set_tcp_nodelay(true);
+  int threads = service.options.httpThreads;
+  server.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
+
+  server.Get(
+      "/api/today", guarded([s](const httplib::Request&, httplib::Response& res) {
+        int64_t now = s->nowMs();
+        std::string today = day_of_ms(now);
+        Day day;
+        parse_day(today.c_str(), day);
+        int64_t closes = day_start_ms(today) + DAY_MS + DAILY_GRACE_MS;
+        send(res,
+             Answer{200, dump(json{{"day", today}, {"state", daily_state(day)}, {"closes", iso_time(closes)}}), 0});
+      }));
+
+  server.Post("/api/runs", guarded([s](const httplib::Request& req, httplib::Response& res) {
+                Submission sub;
+                sub.body = req.body;
+                sub.player = req.get_header_value("X-Ostrel-Player");
+                sub.key = req.get_header_value("X-Ostrel-Key");
+                sub.hasDay = req.has_header("X-Ostrel-Day");
+                sub.day = req.get_header_value("X-Ostrel-Day");
+                sub.address =
+                    client_address(req.remote_addr, req.get_header_value("X-Forwarded-For"), s->options.trustedProxies);
+                send(res, submit_run(*s, sub));
+              }));
+
+  server.Get(R"(/api/runs/([^/]+))", guarded([s](const httplib::Request& req, httplib::Response& res) {
+               RunRecord run;
+               std::string id = req.matches[1];
+               if (!plausible_id(id) || !s->storage.get_run(id, run))
+                 return send(res, error_answer(404, "no such run"));
+               send(res, Answer{200, dump(run_json(*s, run)), 0});
+             }));
+
+  server.Get(R"(/api/runs/([^/]+)/replay)", guarded([s](const httplib::Request& req, httplib::Response& res) {
+               std::string id = req.matches[1], body;
+               if (!plausible_id(id) || !s->storage.get_replay(id, body))
+                 return send(res, error_answer(404, "no such run"));
+               res.set_header("Content-Disposition", "attachment; filename=\"ostrel-" + id + ".replay\"");
+               res.set_content(body, "application/octet-stream");
+             }));
+
+  server.Get(R"(/api/boards/daily/([^/]+))", guarded([s](const httplib::Request& req, httplib::Response& res) {
+               std::string day = req.matches[1];
+               Day parsed;
+               if (!parse_day(day.c_str(), parsed)) return send(res, error_answer(400, "a day is YYYY-MM-DD"));
+               board_endpoint(*s, req, res, "daily", day);
+             }));
+
+  server.Get("/api/boards/open", guarded([s](const httplib::Request& req, httplib::Response& res) {
+               board_endpoint(*s, req, res, "open", "");
+             }));
+
+  // Pages and scripts of other origins may read the board and submit to it:
+  // nothing rides on cookies, the key travels in a header the page sets.
+  server.Options(R"(/api/.*)", [](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Access-Control-Allow-Methods", "GET, POST");
+    res.set_header("Access-Control-Allow-Headers", "Content-Type, X-Ostrel-Player, X-Ostrel-Key, X-Ostrel-Day");
+    res.set_header("Access-Control-Max-Age", "86400");
+    res.status = 204;
+  });
+  server.set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    if (req.path.rfind("/api/", 0) == 0) {
+      res.set_header("Access-Control-Allow-Origin", "*");
+      res.set_header("Cross-Origin-Resource-Policy", "cross-origin");
+      res.set_header("Cache-Control", "no-store");
+    }
+  });
+
+  server.Get("/", guarded([s](const httplib::Request&, httplib::Response& res) {
+               res.set_content(board_page_html(*s), "text/html; charset=utf-8");
+             }));
+  server.Get(R"(/runs/([^/]+))", guarded([s](const httplib::Request& req, httplib::Response& res) {
+               bool found = false;
+               std::string id = req.matches[1];
+               std::string page = plausible_id(id) ? run_page_html(*s, id, found) : "";
+               if (!found) {
+                 res.status = 404;
+                 res.set_content("no such run\n", "text/plain");
+                 return;
+               }
+               res.set_content(page, "text/html; charset=utf-8");
+             }));
+
+  server.Get("/play", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/play/"); });
+  // Tells the page that a board serves it, and where its API is.
+  server.Get("/play/board.json", [](const httplib::Request&, httplib::Response& res) {
+    isolate(res);
+    res.set_content(dump(json{{"board", "/"}}), "application/json");
+  });
+  server.Get(R"(/play/(.*))",
+             [s](const httplib::Request& req, httplib::Response& res) { serve_site_file(*s, req.matches[1], res); });
+
+  server.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
+    if (req.path.rfind("/api/", 0) != 0 || !res.body.empty()) return;
+    const char* message = res.status == 413   ? "a replay is at most 2 MB"
+                          : res.status == 404 ? "no such thing"
+                                              : "refused";
+    res.set_content(dump(json{{"error", message}}), "application/json");
+  });
+}

@@ -1,0 +1,31 @@
+// The server's settings, from its command line (ostrel-board --help lists them).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "board/run_rules.h"
+
+struct BoardOptions {
+  std::string host = "127.0.0.1";
+  int port = 8025;
+  std::string database = "board-data/board.sqlite";  // a file, or postgresql://...
+  std::string root;                                  // the folder holding res/; "" = beside the program
+  std::string site;                                  // the browser build served under /play/; "" = none
+  int verifiers = -1;                                // -1: one per core
+  bool verifyOnly = false;                           // no HTTP: verifier threads alone
+  int keyPerMinute = 20;                             // submissions a key may make a minute
+  int addressPerMinute = 60;                         // and an address
+  std::vector<std::string> trustedProxies;           // addresses whose X-Forwarded-For is believed
+  size_t maxBody = size_t(2) << 20;
+  int64_t maxPending = 20000;  // more waiting runs: 503
+  int timeoutSeconds = 10;     // a client that sends or reads slower is dropped
+  int httpThreads = 8;
+  BoardPolicy policy;
+};
+
+// Parses argv[1..]. False with `error` (or with `help` set for --help).
+bool parse_board_options(int argc, char** argv, BoardOptions& options, std::string& error, bool& help);
+
+extern const char BOARD_USAGE[];

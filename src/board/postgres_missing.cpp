@@ -1,0 +1,7 @@
+// Built in place of the PostgreSQL engine when this build has none.
+#include "board/storage.h"
+
+std::unique_ptr<BoardStorage> open_postgresql_storage(const std::string&, std::string& error) {
+  error = "this ostrel-board was built without PostgreSQL (libpq)";
+  return nullptr;
+}

@@ -1,0 +1,177 @@
+// The board's storage: one interface, an engine per database (SQLite, the
+// embedded default, in sqlite_storage.cpp; PostgreSQL in postgres_storage.cpp).
+// The server speaks only to this interface; an engine owns its connections.
+//
+//   std::string error;
+//   std::unique_ptr<BoardStorage> db = open_board_storage("board-data/board.sqlite", error);
+//   if (!db) { puts(error.c_str()); return 1; }   // opened and migrated, or nothing
+//
+// Threads. Every method may be called from any thread, from several at once:
+// the HTTP handlers (httplib's pool) call insert/claim/get/board/place, each
+// verifier thread calls take_pending and finish_run, the main thread calls
+// release_expired_claims now and then. An engine serialises what it must
+// (SQLite: a small pool of connections, one writer at a time; PostgreSQL: a
+// connection per caller from a pool).
+//
+// Errors. A database that fails (disk full, connection lost) throws
+// StorageError; the server answers 503 and the verifier waits and retries.
+// Nothing here returns half a result.
+//
+// Runs. A run's id is an opaque string made by the server from the key's and
+// the body's hashes, so a resent body maps to the first id on any process.
+// A run's status is "pending", "verified" or "rejected"; a pending run may be
+// claimed by one verifier (claimed_by, claim_until) until its lease ends.
+// Times are Unix milliseconds, read by the caller (engines read no clock, so
+// tests can set them).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct StorageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The numbered schema migrations: both engines apply the same numbers in
+// order at open, each in one transaction, recorded in schema_migrations.
+// The SQL differs only where the engines do (an identity column, a blob
+// type); migrations.cpp keeps each number's text for both side by side.
+struct Migration {
+  int number;
+  const char* name;
+  const char* sqlite;
+  const char* postgresql;
+};
+const std::vector<Migration>& board_migrations();
+
+// A submission, as the server stores it before any verification.
+struct NewRun {
+  std::string id;           // made by the server (run_id_of)
+  std::string keyHash;      // hex; the key itself is never stored
+  std::string bodyHash;     // hex
+  std::string player;       // the name as sent (already checked)
+  std::string board;        // "daily" or "open"
+  std::string day;          // "YYYY-MM-DD" for a daily run, "" for the open board
+  std::string gameVersion;  // from the replay's header
+  std::string address;      // the client's address (after trusted proxies)
+  uint32_t ticks;           // from the replay's header, until verified
+  double distance;          // meters, from the replay's header, until verified
+  int64_t submittedMs;
+  std::string body;  // the replay file's bytes
+};
+
+struct RunRecord {
+  std::string id;
+  std::string status;  // "pending", "verified", "rejected"
+  std::string reason;  // why it was rejected; "" otherwise
+  std::string player;
+  std::string board;
+  std::string day;
+  uint32_t ticks;
+  double distance;
+  int64_t seq;  // the order of submission (ties on a board go to the lower)
+  int64_t submittedMs;
+};
+
+// A run a verifier holds: what it needs to check it.
+struct ClaimedRun {
+  std::string id;
+  std::string board;
+  std::string day;
+  int64_t submittedMs;
+  std::string body;
+};
+
+struct BoardEntry {
+  int64_t rank;  // 1-based, in the page's order
+  std::string player;
+  double distance;
+  uint32_t ticks;
+  std::string run;  // the run's id
+};
+
+struct BoardPage {
+  int64_t total;  // players on the board
+  std::vector<BoardEntry> entries;
+};
+
+struct RunPlace {
+  int64_t rank;  // 1 + players (other than the run's) whose best is longer or as long and earlier
+  int64_t of;    // players on the board, the run's player counted once
+};
+
+enum class NameClaim { Held, TakenByOtherKey };
+
+// The form under which names are held and players counted: ASCII letters in
+// lower case (names are printable ASCII, checked before they get here).
+inline std::string board_name_key(const std::string& name) {
+  std::string key = name;
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return key;
+}
+
+class BoardStorage {
+ public:
+  virtual ~BoardStorage() = default;
+  virtual const char* engine() const = 0;  // "sqlite", "postgresql"
+
+  // The first key to use a name holds it (names compare without case, so
+  // "Ada" and "ada" are one name). Held when `keyHash` holds it now.
+  virtual NameClaim claim_name(const std::string& name, const std::string& keyHash, int64_t nowMs) = 0;
+
+  // Stores a pending run durably (returns only after the commit). When a run
+  // with the same key and body hash exists, stores nothing and returns that
+  // run's id with created = false.
+  virtual std::string insert_pending(const NewRun& run, bool& created) = 0;
+
+  // Claims the oldest pending run nobody holds (or whose holder's lease ended)
+  // for `owner` until nowMs + leaseMs. False when there is none. Several
+  // verifiers on several machines never get the same run while a lease runs
+  // (PostgreSQL: FOR UPDATE SKIP LOCKED; SQLite: one UPDATE ... RETURNING in
+  // a write transaction).
+  virtual bool take_pending(const std::string& owner, int64_t nowMs, int64_t leaseMs, ClaimedRun& out) = 0;
+
+  // Marks a claimed run verified (with its re-simulated ticks and distance)
+  // or rejected with `reason`, in one transaction. A verified run becomes its
+  // player's row in `bests` for its board when the player has none (then
+  // board_sizes.players grows by one) or when it is longer, or as long and
+  // submitted earlier (lower seq). A rejected run is
+  // only marked (its ticks and distance stay the header's). Only a pending run still claimed by `owner` changes: false
+  // when another verifier took it over, so each run is marked exactly once.
+  virtual bool finish_run(const std::string& id, const std::string& owner, bool verified, const std::string& reason,
+                          uint32_t ticks, double distance, int64_t nowMs) = 0;
+
+  // Frees the claims whose lease ended before nowMs (a verifier that died);
+  // returns how many. The SQLite engine also frees every claim at open: its
+  // file has one server.
+  virtual int64_t release_expired_claims(int64_t nowMs) = 0;
+
+  virtual bool get_run(const std::string& id, RunRecord& out) = 0;
+  virtual bool get_replay(const std::string& id, std::string& body) = 0;
+
+  // Each player's best verified run on the board, longest first, ties by
+  // earlier submission; `board` "daily" with its day, or "open" with "".
+  virtual BoardPage board_page(const std::string& board, const std::string& day, int64_t limit, int64_t offset) = 0;
+
+  // The place `run` holds or would hold on its board as its player's best.
+  virtual RunPlace place_of(const RunRecord& run) = 0;
+
+  // Runs waiting for a verifier (the server refuses submissions with 503
+  // when too many wait).
+  virtual int64_t pending_count() = 0;
+};
+
+// "postgresql://..." or "postgres://..." opens the PostgreSQL engine; anything
+// else is a SQLite file's path (its folder must exist). Runs the migrations.
+// Null with `error` set when the database cannot be opened or migrated.
+std::unique_ptr<BoardStorage> open_board_storage(const std::string& url, std::string& error);
+
+// The engines, for open_board_storage and for tests that name one.
+std::unique_ptr<BoardStorage> open_sqlite_storage(const std::string& path, std::string& error);
+// Defined by the PostgreSQL engine when it is built (OSTREL_BOARD_POSTGRESQL);
+// without it open_board_storage answers that this build has no PostgreSQL.
+std::unique_ptr<BoardStorage> open_postgresql_storage(const std::string& url, std::string& error);

@@ -1,0 +1,103 @@
+#include "board/verifier.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+const int IDLE_WAIT_MS = 1000;         // a thread with nothing to do looks again this often (other servers submit too)
+const int64_t SWEEP_EVERY_MS = 30000;  // how often thread 0 frees the claims of verifiers that died
+
+std::string owner_prefix() {
+  char host[128] = "";
+  gethostname(host, sizeof host - 1);
+  return std::string(host) + ":" + std::to_string(getpid()) + ":" + std::to_string(system_now_ms()) + ":";
+}
+
+}  // namespace
+
+VerifyStep verify_next_run(BoardStorage& storage, const LevelSections& sections, GridBlock& block,
+                           const BoardPolicy& policy, const std::string& owner, int64_t nowMs) {
+  ClaimedRun claim;
+  if (!storage.take_pending(owner, nowMs, CLAIM_LEASE_MS, claim)) return VerifyStep::Idle;
+  Verdict v = verify_run(claim.body, claim.board, claim.day, claim.submittedMs, policy, sections, block);
+  // The mark's time is the claim's: the verdict does not depend on it.
+  if (!storage.finish_run(claim.id, owner, v.verified, v.reason, v.ticks, v.distance, nowMs)) return VerifyStep::Lost;
+  return v.verified ? VerifyStep::Verified : VerifyStep::Rejected;
+}
+
+int64_t system_now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+int default_verifier_count() {
+  unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? int(n) : 1;
+}
+
+VerifierPool::VerifierPool(BoardStorage& storage, const LevelSections& sections, const BoardPolicy& policy, int threads,
+                           std::function<int64_t()> nowMs)
+    : storage_(storage),
+      sections_(sections),
+      policy_(policy),
+      threadCount_(threads),
+      nowMs_(std::move(nowMs)),
+      ownerPrefix_(owner_prefix()) {}
+
+void VerifierPool::start() {
+  for (int i = 0; i < threadCount_; i++) threads_.emplace_back(&VerifierPool::run, this, i);
+}
+
+void VerifierPool::stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& t : threads_) t.join();
+  threads_.clear();
+}
+
+void VerifierPool::wake() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    wakes_++;
+  }
+  wake_.notify_one();
+}
+
+void VerifierPool::run(int index) {
+  GridBlock block;
+  std::string owner = ownerPrefix_ + std::to_string(index);
+  int64_t lastSweep = 0;
+  for (;;) {
+    int64_t seenWakes;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stopping_) break;
+      seenWakes = wakes_;
+    }
+    bool worked = false;
+    try {
+      int64_t now = nowMs_();
+      if (index == 0 && now - lastSweep >= SWEEP_EVERY_MS) {
+        storage_.release_expired_claims(now);
+        lastSweep = now;
+      }
+      VerifyStep step = verify_next_run(storage_, sections_, block, policy_, owner, now);
+      worked = step != VerifyStep::Idle;
+      if (step == VerifyStep::Verified) verified++;
+      if (step == VerifyStep::Rejected) rejected++;
+      if (step == VerifyStep::Lost) lost++;
+    } catch (const StorageError& e) {
+      fprintf(stderr, "ostrel-board: verifier %d: %s\n", index, e.what());
+    }
+    if (worked) continue;
+    std::unique_lock<std::mutex> lock(mutex_);
+    wake_.wait_for(lock, std::chrono::milliseconds(IDLE_WAIT_MS), [&] { return stopping_ || wakes_ != seenWakes; });
+  }
+  release_grid_block(block);
+}

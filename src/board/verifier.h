@@ -1,0 +1,66 @@
+// Verifier threads: each takes the oldest pending run from the database,
+// re-simulates it with a grid block of its own (the sections are shared,
+// read-only) and marks it verified or rejected. Several processes may run
+// them against one PostgreSQL database; a claim's lease keeps two from
+// verifying the same run, and a crashed verifier's runs are taken up again
+// once its lease ends.
+//
+//   VerifierPool pool(storage, sections, policy, 2, now_ms);
+//   pool.start();
+//   pool.wake();  // after a submission, so an idle thread looks at once
+//   pool.stop();  // finishes the runs in hand, then returns
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/run_rules.h"
+#include "board/storage.h"
+
+const int64_t CLAIM_LEASE_MS = int64_t(5) * 60 * 1000;  // far longer than the longest run's re-simulation
+
+class VerifierPool {
+ public:
+  VerifierPool(BoardStorage& storage, const LevelSections& sections, const BoardPolicy& policy, int threads,
+               std::function<int64_t()> nowMs);
+  ~VerifierPool() { stop(); }
+
+  void start();
+  void stop();
+  void wake();
+
+  std::atomic<int64_t> verified{0}, rejected{0}, lost{0};  // lost: another verifier finished it first
+
+ private:
+  void run(int index);
+
+  BoardStorage& storage_;
+  const LevelSections& sections_;
+  BoardPolicy policy_;
+  int threadCount_;
+  std::function<int64_t()> nowMs_;
+  std::string ownerPrefix_;
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  int64_t wakes_ = 0;
+};
+
+// What one verifier does once: claims the oldest pending run for `owner`,
+// re-simulates it with `block` and marks it. False when none was waiting.
+enum class VerifyStep { Idle, Verified, Rejected, Lost };
+VerifyStep verify_next_run(BoardStorage& storage, const LevelSections& sections, GridBlock& block,
+                           const BoardPolicy& policy, const std::string& owner, int64_t nowMs);
+
+// One per core, at least one.
+int default_verifier_count();
+
+// Unix milliseconds of the system clock.
+int64_t system_now_ms();

@@ -1,0 +1,21 @@
+// The board's answers are small flat JSON objects ({"id": "...", "status":
+// "verified", "rank": 12, ...}); this reads their top-level fields. Nested
+// objects and arrays are stepped over; a text that is not one JSON object
+// reads as no fields.
+//
+//   BoardFields fields = read_board_fields(body);
+//   std::string status = board_text(fields, "status");
+#pragma once
+
+#include <map>
+#include <string>
+
+using BoardFields = std::map<std::string, std::string>;  // name -> the string's text, or a number's/literal's spelling
+
+BoardFields read_board_fields(const std::string& json);
+
+// The field's value; "" when it is missing.
+std::string board_text(const BoardFields& fields, const char* name);
+
+// The field as a whole number; `fallback` when it is missing or not one.
+long long board_number(const BoardFields& fields, const char* name, long long fallback);

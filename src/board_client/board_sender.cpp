@@ -1,0 +1,204 @@
+#include "board_client/board_sender.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "board_client/board_json.h"
+#include "board_client/outbox.h"
+#include "game/daily_level.h"
+#include "platform.h"
+#include "threads.h"
+
+std::string standing_line(const SentRun& run) {
+  if (run.stage == SentRun::Rejected) return "The board refused this run: " + run.reason;
+  if (run.stage != SentRun::Verified || run.rank <= 0) return "";
+  char text[80];
+  snprintf(text, sizeof text, "#%lld of %lld %s", (long long)run.rank, (long long)run.of,
+           run.daily ? "today" : "on the open board");
+  return text;
+}
+
+int32_t next_retry_seconds(int32_t previous, int retryAfter) {
+  int32_t wait = previous <= 0 ? 1 : std::min(previous * 2, SEND_RETRY_MAX_SECONDS);
+  if (retryAfter > 0) wait = std::min(std::max(wait, int32_t(retryAfter)), SEND_RETRY_MAX_SECONDS);
+  return wait;
+}
+
+static void set_run(BoardSender& sender, const std::string& name, const SentRun& run) {
+  std::lock_guard<std::mutex> guard(sender.lock);
+  sender.runs[name] = run;
+}
+
+// The board's reason for a refusal: its "error", else the status.
+static std::string refusal_reason(const HttpResponse& response) {
+  std::string reason = board_text(read_board_fields(response.body), "error");
+  if (reason.empty()) reason = "HTTP " + std::to_string(response.status);
+  for (char& c : reason)
+    if (c < ' ' || c > '~') c = '?';  // the game's font draws ASCII only
+  return reason.substr(0, 60);
+}
+
+// One pass over the outbox. False when the board could not take a run (the
+// worker waits, then tries again); `retryAfter` from its answer.
+static bool send_outbox(BoardSender& sender, std::vector<std::string>& asking, int& retryAfter) {
+  PlayerIdentity player;
+  {
+    std::lock_guard<std::mutex> guard(sender.lock);
+    player = sender.player;
+  }
+  if (player.name.empty() || player.key.empty()) return true;
+  for (const OutboxEntry& entry : outbox_entries(sender.folder)) {
+    if (sender.stopping) return true;
+    int32_t length = 0;
+    char* bytes = try_read_entire_file(entry.path.c_str(), &length);
+    if (!bytes) continue;  // gone meanwhile
+    HttpRequest request;
+    request.method = "POST";
+    request.url = sender.address + "/api/runs";
+    request.body.assign(bytes, size_t(length));
+    free(bytes);
+    request.headers = {
+        {"Content-Type", "application/octet-stream"}, {"X-Ostrel-Player", player.name}, {"X-Ostrel-Key", player.key}};
+    if (!entry.day.empty()) request.headers.push_back({"X-Ostrel-Day", entry.day});
+    request.cancel = &sender.stopping;
+    HttpResponse response = sender.exchange(request);
+    SentRun run;
+    run.daily = !entry.day.empty();
+    if (response.status == 202 || response.status == 200) {
+      run.id = board_text(read_board_fields(response.body), "id");
+      run.stage = SentRun::Pending;
+      outbox_remove(entry);
+      printf("sent %s to the board as %s\n", entry.name.c_str(), run.id.c_str());
+      set_run(sender, entry.name, run);
+      if (!run.id.empty()) asking.push_back(entry.name);
+    } else if (response.status == 400 || response.status == 403 || response.status == 413) {
+      run.stage = SentRun::Rejected;
+      run.reason = refusal_reason(response);
+      outbox_reject(entry, run.reason);
+      printf("the board refused %s: %s\n", entry.name.c_str(), run.reason.c_str());
+      set_run(sender, entry.name, run);
+    } else {
+      run.stage = SentRun::Waiting;
+      set_run(sender, entry.name, run);
+      retryAfter = response.retryAfterSeconds;
+      return false;
+    }
+  }
+  return true;
+}
+
+// Asks for each acknowledged run still pending; keeps those still pending in `asking`.
+static void ask_for_results(BoardSender& sender, std::vector<std::string>& asking) {
+  std::vector<std::string> still;
+  for (const std::string& name : asking) {
+    SentRun run;
+    {
+      std::lock_guard<std::mutex> guard(sender.lock);
+      run = sender.runs[name];
+    }
+    HttpRequest request;
+    request.method = "GET";
+    request.url = sender.address + "/api/runs/" + run.id;
+    request.cancel = &sender.stopping;
+    HttpResponse response = sender.exchange(request);
+    BoardFields fields = read_board_fields(response.body);
+    std::string status = board_text(fields, "status");
+    if (response.status == 200 && status == "verified") {
+      run.stage = SentRun::Verified;
+      run.rank = board_number(fields, "rank", 0);
+      run.of = board_number(fields, "of", 0);
+      run.daily = board_text(fields, "board") == "daily";
+      printf("the board verified %s: #%lld of %lld\n", run.id.c_str(), (long long)run.rank, (long long)run.of);
+    } else if (response.status == 200 && status == "rejected") {
+      run.stage = SentRun::Rejected;
+      run.reason = board_text(fields, "reason").substr(0, 60);
+      printf("the board rejected %s: %s\n", run.id.c_str(), run.reason.c_str());
+    } else {
+      still.push_back(name);
+      continue;
+    }
+    set_run(sender, name, run);
+  }
+  asking = still;
+}
+
+static void run_worker(BoardSender& sender) {
+  std::vector<std::string> asking;
+  int32_t askWait = 0;
+  while (!sender.stopping) {
+    int retryAfter = -1;
+    bool reached = send_outbox(sender, asking, retryAfter);
+    if (!asking.empty() && !sender.stopping) ask_for_results(sender, asking);
+    int32_t wait;
+    if (!reached) {
+      sender.retrySeconds = next_retry_seconds(sender.retrySeconds, retryAfter);
+      wait = sender.retrySeconds;
+    } else {
+      sender.retrySeconds = 0;
+      // Results come within seconds; ask less often the longer they take.
+      askWait = asking.empty() ? 0 : std::min(askWait <= 0 ? 1 : askWait * 2, 30);
+      wait = asking.empty() ? SEND_RETRY_MAX_SECONDS : askWait;
+    }
+    std::unique_lock<std::mutex> guard(sender.lock);
+    sender.wake.wait_for(guard, std::chrono::seconds(wait), [&] { return sender.woken || sender.stopping.load(); });
+    if (sender.woken) askWait = 0;
+    sender.woken = false;
+  }
+}
+
+void start_board_sender(BoardSender& sender, const std::string& address, const std::string& folder,
+                        const PlayerIdentity& player) {
+  sender.address = address;
+  sender.folder = folder;
+  sender.player = player;
+  if (address.empty() || player.key.empty() || player.name.empty() || sender.worker.joinable()) return;
+  // The browser build has no threads (lib/core/threads.h): its runs wait in the
+  // outbox, kept in the page's storage, until the page sends them another way.
+  if (!THREADS_AVAILABLE) return;
+  sender.stopping = false;
+  sender.worker = std::thread(run_worker, std::ref(sender));
+}
+
+void set_sender_player(BoardSender& sender, const PlayerIdentity& player) {
+  {
+    std::lock_guard<std::mutex> guard(sender.lock);
+    sender.player = player;
+  }
+  if (!sender.worker.joinable()) start_board_sender(sender, sender.address, sender.folder, player);
+}
+
+void wake_board_sender(BoardSender& sender) {
+  std::lock_guard<std::mutex> guard(sender.lock);
+  sender.woken = true;
+  sender.wake.notify_all();
+}
+
+SentRun sent_run(BoardSender& sender, const std::string& name) {
+  std::lock_guard<std::mutex> guard(sender.lock);
+  auto it = sender.runs.find(name);
+  return it == sender.runs.end() ? SentRun() : it->second;
+}
+
+void stop_board_sender(BoardSender& sender) {
+  {
+    std::lock_guard<std::mutex> guard(sender.lock);
+    sender.stopping = true;
+    sender.wake.notify_all();
+  }
+  if (sender.worker.joinable()) sender.worker.join();
+}
+
+std::string fetch_board_day(const std::string& address, HttpResponse (*exchange)(const HttpRequest&)) {
+  if (address.empty()) return "";
+  HttpRequest request;
+  request.method = "GET";
+  request.url = address + "/api/today";
+  request.timeoutSeconds = 3;
+  HttpResponse response = exchange(request);
+  std::string day = response.status == 200 ? board_text(read_board_fields(response.body), "day") : "";
+  Day parsed;
+  return parse_day(day.c_str(), parsed) ? day : "";
+}

@@ -1,0 +1,79 @@
+// Sending runs to the board, on a worker thread of its own (never the frame).
+// The worker sends every run in the outbox (outbox.h), oldest first, with the
+// player's name and key, and X-Ostrel-Day for a daily run. A 202 removes the
+// file; 400, 403 and 413 keep it aside with the board's reason and it is not
+// sent again; anything else (no answer, 429, 503, a server fault) waits and
+// tries again, 1 second after the first miss, then twice as long each time up
+// to 5 minutes, or as long as a Retry-After asks (at most 5 minutes too). An
+// acknowledged run is then asked for (GET /api/runs/{id}) until the board has
+// verified or rejected it, for the game-over screen.
+//
+//   BoardSender sender;
+//   start_board_sender(sender, "http://127.0.0.1:8080", folder, player);  // also sends what an earlier game left
+//   outbox_add(folder, bytes, day, now, name, error); wake_board_sender(sender);
+//   SentRun run = sent_run(sender, name);  // each frame of the game-over screen: cheap, never waits on the network
+//   stop_board_sender(sender);             // at the end: an exchange under way is cancelled
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "board_client/http_transport.h"
+#include "board_client/player_identity.h"
+
+const int32_t SEND_RETRY_MAX_SECONDS = 300;
+
+struct SentRun {
+  enum Stage { Unknown, Waiting, Pending, Verified, Rejected } stage = Unknown;
+  std::string id;            // the board's id once acknowledged
+  std::string reason;        // why it was rejected
+  bool daily = false;        // on a day's board
+  int64_t rank = 0, of = 0;  // the place it holds on its board, among `of` players (Verified)
+};
+
+// "#12 of 340 today" (open board: "#12 of 340 on the open board"), the
+// rejection's reason, or "" while there is nothing to say.
+std::string standing_line(const SentRun& run);
+
+struct BoardSender {
+  std::string address;  // "" : no board, nothing is started
+  std::string folder;   // the player's folder
+  PlayerIdentity player;
+  HttpResponse (*exchange)(const HttpRequest&) = http_exchange;  // tests put a fake board here
+
+  std::thread worker;
+  std::mutex lock;  // guards what follows
+  std::condition_variable wake;
+  bool woken = false;
+  std::map<std::string, SentRun> runs;  // by outbox file name
+  std::atomic<bool> stopping{false};
+  int32_t retrySeconds = 0;  // the wait after the last miss; 0 after a success
+};
+
+// Starts the worker when there is a board and the player has a key and a name.
+void start_board_sender(BoardSender& sender, const std::string& address, const std::string& folder,
+                        const PlayerIdentity& player);
+
+// The player's name was given later: the worker learns it (and starts, when it had not).
+void set_sender_player(BoardSender& sender, const PlayerIdentity& player);
+
+// A new run is in the outbox: send it now, whatever wait was under way.
+void wake_board_sender(BoardSender& sender);
+
+// What the board said so far about the run saved in the outbox as `name`.
+SentRun sent_run(BoardSender& sender, const std::string& name);
+
+// Ends the worker (an exchange under way is cancelled). The outbox keeps what was not sent.
+void stop_board_sender(BoardSender& sender);
+
+// The next wait after a miss: 1, 2, 4, ... seconds up to SEND_RETRY_MAX_SECONDS,
+// or the board's Retry-After when it gives one (capped the same).
+int32_t next_retry_seconds(int32_t previous, int retryAfter);
+
+// GET /api/today's "day", or "" when the board does not answer (a short wait, for start-up).
+std::string fetch_board_day(const std::string& address, HttpResponse (*exchange)(const HttpRequest&) = http_exchange);

@@ -1,0 +1,28 @@
+// One HTTP exchange with a board, blocking, for the sender's worker thread
+// (never the frame). One file per platform: libcurl on Linux, WinHTTP on
+// Windows (a system library, no DLL shipped), fetch in the browser.
+// Certificates are checked whenever the address is https.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct HttpRequest {
+  std::string method;  // "GET" or "POST"
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  int timeoutSeconds = 15;                    // the whole exchange
+  const std::atomic<bool>* cancel = nullptr;  // set: the exchange gives up soon
+};
+
+struct HttpResponse {
+  int status = 0;  // 0: no answer (unreachable, timed out, cancelled)
+  std::string body;
+  int retryAfterSeconds = -1;  // the Retry-After header in seconds; -1 without one
+  std::string error;           // why there was no answer
+};
+
+HttpResponse http_exchange(const HttpRequest& request);

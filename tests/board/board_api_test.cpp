@@ -1,0 +1,548 @@
+// The board's HTTP contract against a real storage engine (SQLite unless
+// OSTREL_BOARD_TEST_DATABASE names another), with the game's own replays:
+// what is accepted, what is refused and why, and that a refusal changes
+// nothing else.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "board_fixture.h"
+#include "game/daily_level.h"
+#include "replay/replay.h"
+#include "scripted_run.h"
+
+using json = nlohmann::json;
+
+namespace {
+
+const char* const KEY_A = "0123456789abcdef0123456789abcdef";
+const char* const KEY_B = "fedcba9876543210fedcba9876543210";
+const char* const KEY_C = "00112233445566778899aabbccddeeff";
+
+std::string golden(const char* name) {
+  std::ifstream in(std::string(GOLDEN_REPLAYS) + "/" + name + ".replay", std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+int64_t ms_of(const char* day, int hour) { return day_start_ms(day) + int64_t(hour) * 3600 * 1000; }
+
+// A short run on the level of `day`, recorded by the game's own frame loop.
+std::string daily_run(const char* day) {
+  Day d;
+  parse_day(day, d);
+  Script scripts[] = {[](int32_t frame, const World&) {
+                        return ScriptFrame{false, false, frame == 0 ? -300 : 0, 0};
+                      },
+                      [](int32_t frame, const World&) {
+                        return ScriptFrame{false, false, frame == 0 ? 300 : 0, 0};
+                      }};
+  for (Script script : scripts) {
+    ScriptedRun run = run_script(daily_state(d), false, script, 60 * 250);
+    if (run.replay.ended) return encode_replay(run.replay);
+  }
+  return "";
+}
+
+void put_u32(std::string& bytes, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; i++) bytes[at + i] = char(v >> (8 * i));
+}
+
+// The checksum made right again after an edit, so only the edit is wrong.
+std::string crc_fixed(std::string bytes) {
+  put_u32(bytes, bytes.size() - 4, replay_crc32(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size() - 4));
+  return bytes;
+}
+
+Replay decoded(const std::string& bytes) {
+  Replay r;
+  std::string reason;
+  EXPECT_TRUE(decode_replay(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), r, reason)) << reason;
+  return r;
+}
+
+// The run padded with idle frames to `minutes` of play: a valid file whose
+// header says how long it lasts.
+std::string lasting(const std::string& bytes, int minutes) {
+  Replay r = decoded(bytes);
+  uint32_t want = uint32_t(minutes) * 60 * 250;
+  while (r.inputs.size() < want) {
+    r.frames.push_back({50, false, false, uint32_t(r.inputs.size())});
+    r.inputs.resize(r.inputs.size() + 50);
+  }
+  r.checkpoints.resize((r.inputs.size() - 1) / CHECKPOINT_TICKS);
+  return encode_replay(r);
+}
+
+struct Sent {
+  int status;
+  json body;
+  std::string retryAfter;
+};
+
+Sent post_run(const TestBoard& board, const std::string& body, const std::string& player, const std::string& key,
+              const char* day = nullptr) {
+  httplib::Headers headers = {{"X-Ostrel-Player", player}, {"X-Ostrel-Key", key}};
+  if (day) headers.emplace("X-Ostrel-Day", day);
+  auto res = board.client().Post("/api/runs", headers, body, "application/octet-stream");
+  if (!res) return {0, json(), ""};
+  json parsed = json::parse(res->body, nullptr, false);
+  return {res->status, parsed, res->get_header_value("Retry-After")};
+}
+
+json get_json(const TestBoard& board, const std::string& path) {
+  auto res = board.client().Get(path.c_str());
+  if (!res) return json();
+  json out = json::parse(res->body, nullptr, false);
+  out["_status"] = res->status;
+  return out;
+}
+
+class BoardApi : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    walkers = golden("walkers");
+    ground = golden("ground");
+    speeds = golden("speeds");
+    today = daily_run("2026-12-17");
+    ASSERT_FALSE(today.empty()) << "no short run found on the level of 2026-12-17";
+  }
+  static std::string walkers, ground, speeds, today;
+};
+std::string BoardApi::walkers, BoardApi::ground, BoardApi::speeds, BoardApi::today;
+
+TEST_F(BoardApi, TodayGivesTheDayItsStateAndWhenItCloses) {
+  TestBoard board;
+  board.now = ms_of("2026-12-17", 23) + 59 * 60 * 1000;
+  json today = get_json(board, "/api/today");
+  EXPECT_EQ(today["day"], "2026-12-17");
+  EXPECT_EQ(today["state"], 0xa57a7eaeu);
+  EXPECT_EQ(today["closes"], "2026-12-18T01:00:00Z");
+  board.now = ms_of("2026-12-18", 0);
+  EXPECT_EQ(get_json(board, "/api/today")["day"], "2026-12-18");
+}
+
+TEST_F(BoardApi, ARunIsAcknowledgedVerifiedRankedAndServedBack) {
+  TestBoard board;
+  board.now = ms_of("2026-12-17", 12);
+  Sent sent = post_run(board, walkers, "Ada", KEY_A);
+  ASSERT_EQ(sent.status, 202);
+  std::string id = sent.body["id"];
+  EXPECT_EQ(sent.body["status"], "pending");
+  EXPECT_EQ(get_json(board, "/api/runs/" + id)["status"], "pending");
+  EXPECT_EQ(board.verify_all(), 1);
+
+  json run = get_json(board, "/api/runs/" + id);
+  Replay r = decoded(walkers);
+  EXPECT_EQ(run["status"], "verified");
+  EXPECT_EQ(run["player"], "Ada");
+  EXPECT_EQ(run["board"], "open");
+  EXPECT_FALSE(run.contains("day"));
+  EXPECT_EQ(run["distance"].get<double>(), double(r.endDistance));
+  EXPECT_DOUBLE_EQ(run["seconds"].get<double>(), r.inputs.size() * 0.004);
+  EXPECT_EQ(run["rank"], 1);
+  EXPECT_EQ(run["of"], 1);
+
+  auto replay = board.client().Get(("/api/runs/" + id + "/replay").c_str());
+  ASSERT_TRUE(replay);
+  EXPECT_EQ(replay->body, walkers);
+
+  json open = get_json(board, "/api/boards/open");
+  ASSERT_EQ(open["total"], 1);
+  EXPECT_EQ(open["entries"][0]["run"], id);
+  EXPECT_EQ(open["entries"][0]["player"], "Ada");
+  EXPECT_EQ(open["entries"][0]["rank"], 1);
+}
+
+TEST_F(BoardApi, ADailyRunCountsOnItsDaysBoardOnly) {
+  TestBoard board;
+  board.now = ms_of("2026-12-17", 8);
+  Sent sent = post_run(board, today, "Ada", KEY_A, "2026-12-17");
+  ASSERT_EQ(sent.status, 202);
+  board.verify_all();
+  json run = get_json(board, "/api/runs/" + sent.body["id"].get<std::string>());
+  EXPECT_EQ(run["status"], "verified") << run.dump();
+  EXPECT_EQ(run["board"], "daily");
+  EXPECT_EQ(run["day"], "2026-12-17");
+  EXPECT_EQ(get_json(board, "/api/boards/daily/2026-12-17")["total"], 1);
+  EXPECT_EQ(get_json(board, "/api/boards/daily/2026-12-16")["total"], 0);
+  EXPECT_EQ(get_json(board, "/api/boards/open")["total"], 0);
+  EXPECT_EQ(get_json(board, "/api/boards/daily/2026-13-01")["_status"], 400);
+}
+
+// Each player's best only, longest first, ties to the earlier submission;
+// pages by limit and offset; a run that is not its player's best still has
+// the place it would hold.
+TEST_F(BoardApi, BoardsHoldEachPlayersBestInOrder) {
+  TestBoard board;
+  board.now = ms_of("2026-12-17", 12);
+  std::string idGround = post_run(board, ground, "Ada", KEY_A).body["id"];  // short: -71 m
+  board.now += 1000;
+  std::string idAda = post_run(board, walkers, "Ada", KEY_A).body["id"];  // Ada's best: 91 m
+  board.now += 1000;
+  std::string idBob = post_run(board, walkers, "Bob", KEY_B).body["id"];  // as long, later
+  board.now += 1000;
+  std::string idCy = post_run(board, ground, "Cy", KEY_C).body["id"];
+  // Verified in another order than sent: the order on the board is the submissions'.
+  board.verify_all();
+
+  json page = get_json(board, "/api/boards/open");
+  ASSERT_EQ(page["total"], 3);
+  ASSERT_EQ(page["entries"].size(), 3u);
+  EXPECT_EQ(page["entries"][0]["run"], idAda);
+  EXPECT_EQ(page["entries"][1]["run"], idBob);
+  EXPECT_EQ(page["entries"][2]["run"], idCy);
+  for (int i = 0; i < 3; i++) EXPECT_EQ(page["entries"][i]["rank"], i + 1);
+
+  json second = get_json(board, "/api/boards/open?limit=1&offset=1");
+  ASSERT_EQ(second["entries"].size(), 1u);
+  EXPECT_EQ(second["entries"][0]["run"], idBob);
+  EXPECT_EQ(second["entries"][0]["rank"], 2);
+  EXPECT_EQ(second["total"], 3);
+  EXPECT_EQ(get_json(board, "/api/boards/open?limit=0")["_status"], 400);
+  EXPECT_EQ(get_json(board, "/api/boards/open?limit=1000")["entries"].size(), 3u);  // at most 100
+
+  json bob = get_json(board, "/api/runs/" + idBob);
+  EXPECT_EQ(bob["rank"], 2);
+  EXPECT_EQ(bob["of"], 3);
+  // Ada's shorter run would place behind Bob, and before Cy's as long but later one.
+  json adaShort = get_json(board, "/api/runs/" + idGround);
+  EXPECT_EQ(adaShort["rank"], 2);
+  EXPECT_EQ(adaShort["of"], 3);
+}
+
+// A speed key held while a frame runs no tick (the intro, a fast display)
+// changes nothing in the run: such a run counts.
+TEST_F(BoardApi, SpeedKeysInFramesWithoutTicksAreHarmless) {
+  Replay r = decoded(ground);
+  int idle = 0;
+  for (ReplayFrame& f : r.frames) {
+    if (f.tickCount > 0) continue;
+    f.slow = f.fast = true;
+    idle++;
+  }
+  ASSERT_GT(idle, 0) << "the ground run has no frame without ticks";
+  TestBoard board;
+  board.now = ms_of("2026-12-17", 12);
+  Sent sent = post_run(board, encode_replay(r), "Ada", KEY_A);
+  ASSERT_EQ(sent.status, 202);
+  board.verify_all();
+  EXPECT_EQ(get_json(board, "/api/runs/" + sent.body["id"].get<std::string>())["status"], "verified");
+}
+
+TEST_F(BoardApi, AResentBodyGetsItsFirstIdAndIsStoredOnce) {
+  TestBoard board;
+  board.now = ms_of("2026-12-17", 12);
+  Sent first = post_run(board, walkers, "Ada", KEY_A);
+  board.now += 5000;
+  Sent again = post_run(board, walkers, "Ada", KEY_A);
+  ASSERT_EQ(first.status, 202);
+  ASSERT_EQ(again.status, 202);
+  EXPECT_EQ(first.body["id"], again.body["id"]);
+  EXPECT_EQ(board.verify_all(), 1);
+  Sent late = post_run(board, walkers, "Ada", KEY_A);
+  EXPECT_EQ(late.body["id"], first.body["id"]);
+  EXPECT_EQ(late.body["status"], "verified");
+  EXPECT_EQ(board.verify_all(), 0);
+  // The same bytes from another player are another run.
+  Sent other = post_run(board, walkers, "Bob", KEY_B);
+  EXPECT_NE(other.body["id"], first.body["id"]);
+}
+
+// What the board must refuse. Each case starts from a board holding one
+// verified run (Ada's walkers) and must leave it as it was.
+struct Hostile {
+  const char* name;
+  std::function<std::string()> body;
+  const char* player;
+  const char* key;
+  const char* day;      // X-Ostrel-Day, or null
+  const char* arrival;  // the board's day when it arrives (at noon), or null for the day of the setup
+  int status;           // the answer to the POST
+  const char* reason;   // in the answer's error (400, 403, 413) or the run's rejection (202)
+};
+
+TEST_F(BoardApi, HostileSubmissionsAreRefusedWithTheirReasonAndChangeNothing) {
+  const std::string w = walkers, s = speeds, t = today;
+  auto edit_distance = [w] {
+    std::string b = w;
+    float more = decoded(w).endDistance + 500.0f;
+    uint32_t bits;
+    memcpy(&bits, &more, 4);
+    put_u32(b, 36, bits);
+    return crc_fixed(b);
+  };
+  auto edit_hash = [w] {
+    std::string b = w;
+    b[28] = char(b[28] ^ 0x5a);
+    return crc_fixed(b);
+  };
+  auto other_version = [w] {
+    Replay r = decoded(w);
+    r.gameVersion = "9.9.9";
+    return encode_replay(r);
+  };
+  auto fast_only = [s] {
+    Replay r = decoded(s);
+    for (ReplayFrame& f : r.frames) f.slow = false;
+    return encode_replay(r);
+  };
+  auto debug_toggled = [w] {
+    Replay r = decoded(w);
+    r.inputs[100].toggleDebugCam = true;
+    r.inputs[101].toggleDebugCam = true;  // and back: the camera ends as it began
+    return encode_replay(r);
+  };
+  auto debug_on = [w] {
+    Replay r = decoded(w);
+    r.debugCam = true;
+    return encode_replay(r);
+  };
+  const Hostile cases[] = {
+      {"distance raised, checksum fixed", edit_distance, "Eve", KEY_B, nullptr, nullptr, 202, "does not reproduce"},
+      {"hash altered, checksum fixed", edit_hash, "Eve", KEY_B, nullptr, nullptr, 202, "does not reproduce"},
+      {"truncated", [w] { return w.substr(0, w.size() - 9); }, "Eve", KEY_B, nullptr, nullptr, 400, "truncated"},
+      {"padded", [w] { return w + std::string(16, '\0'); }, "Eve", KEY_B, nullptr, nullptr, 400, "corrupt"},
+      {"not a replay", [] { return std::string("GET / HTTP/1.0\r\n\r\n"); }, "Eve", KEY_B, nullptr, nullptr, 400,
+       "not a replay"},
+      {"another version", other_version, "Eve", KEY_B, nullptr, nullptr, 202, "game version 9.9.9"},
+      {"slow motion in frames with ticks", [s] { return s; }, "Eve", KEY_B, nullptr, nullptr, 202, "slow motion"},
+      {"fast forward in frames with ticks", fast_only, "Eve", KEY_B, nullptr, nullptr, 202, "fast forward"},
+      {"debug camera toggled", debug_toggled, "Eve", KEY_B, nullptr, nullptr, 202, "debug camera was toggled"},
+      {"debug camera on from the start", debug_on, "Eve", KEY_B, nullptr, nullptr, 202, "debug camera was on"},
+      {"daily run on another day's level", [t] { return t; }, "Eve", KEY_B, "2026-12-16", "2026-12-16", 202,
+       "is not the"},
+      {"random level sent as a daily run", [w] { return w; }, "Eve", KEY_B, "2026-12-17", nullptr, 202, "is not the"},
+      {"daily run too late", [t] { return t; }, "Eve", KEY_B, "2026-12-17", "2026-12-19", 202, "closed"},
+      {"daily run too early", [t] { return t; }, "Eve", KEY_B, "2026-12-17", "2026-12-16", 202, "before"},
+      {"40 minutes of play", [w] { return lasting(w, 40); }, "Eve", KEY_B, nullptr, nullptr, 202, "minutes of play"},
+      {"10 MB body", [] { return std::string(10 << 20, 'x'); }, "Eve", KEY_B, nullptr, nullptr, 413, ""},
+      {"name with a control character", [w] { return w; }, "Ev\x01", KEY_B, nullptr, nullptr, 400, "X-Ostrel-Player"},
+      {"name with a tab", [w] { return w; }, "Ev\te", KEY_B, nullptr, nullptr, 400, "X-Ostrel-Player"},
+      {"name of 17 characters", [w] { return w; }, "EveEveEveEveEveEv", KEY_B, nullptr, nullptr, 400,
+       "X-Ostrel-Player"},
+      {"name not ASCII", [w] { return w; }, "\xc3\x89ve", KEY_B, nullptr, nullptr, 400, "X-Ostrel-Player"},
+      {"no name", [w] { return w; }, "", KEY_B, nullptr, nullptr, 400, "X-Ostrel-Player"},
+      {"name held by another key", [w] { return w; }, "Ada", KEY_B, nullptr, nullptr, 403, "another player"},
+      {"name held, in other letters", [w] { return w; }, "aDA", KEY_B, nullptr, nullptr, 403, "another player"},
+      {"key too short", [w] { return w; }, "Eve", "0123", nullptr, nullptr, 400, "X-Ostrel-Key"},
+      {"key not hex", [w] { return w; }, "Eve", "0123456789abcdef0123456789abcdeg", nullptr, nullptr, 400,
+       "X-Ostrel-Key"},
+      {"day not a day", [w] { return w; }, "Eve", KEY_B, "2026-02-30", nullptr, 400, "X-Ostrel-Day"},
+  };
+  for (const Hostile& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBoard board;
+    board.now = ms_of("2026-12-17", 12);
+    std::string adaId = post_run(board, walkers, "Ada", KEY_A).body["id"];
+    board.verify_all();
+    json openBefore = get_json(board, "/api/boards/open");
+    json dailyBefore = get_json(board, "/api/boards/daily/2026-12-17");
+    json adaBefore = get_json(board, "/api/runs/" + adaId);
+
+    if (c.arrival) board.now = ms_of(c.arrival, 12);
+    std::string body = c.body();
+    Sent sent = post_run(board, body, c.player, c.key, c.day);
+    ASSERT_EQ(sent.status, c.status) << sent.body.dump();
+    if (c.status == 202) {
+      EXPECT_EQ(board.verify_all(), 1);
+      json run = get_json(board, "/api/runs/" + sent.body["id"].get<std::string>());
+      EXPECT_EQ(run["status"], "rejected");
+      EXPECT_NE(run["reason"].get<std::string>().find(c.reason), std::string::npos) << run["reason"];
+      EXPECT_FALSE(run.contains("rank"));
+    } else {
+      if (c.status != 413) {
+        ASSERT_TRUE(sent.body.contains("error")) << sent.body.dump();
+        EXPECT_NE(sent.body["error"].get<std::string>().find(c.reason), std::string::npos) << sent.body["error"];
+      }
+      EXPECT_EQ(board.verify_all(), 0);  // nothing was stored
+      std::string id = run_id_of(hex_hash(c.key), hex_hash(body));
+      EXPECT_EQ(get_json(board, "/api/runs/" + id)["_status"], 404);
+    }
+    board.now = ms_of("2026-12-17", 12);
+    EXPECT_EQ(get_json(board, "/api/boards/open"), openBefore);
+    EXPECT_EQ(get_json(board, "/api/boards/daily/2026-12-17"), dailyBefore);
+    EXPECT_EQ(get_json(board, "/api/runs/" + adaId), adaBefore);
+  }
+}
+
+// Names the font draws, quotes and angle brackets included, are kept as sent
+// and come back the same through JSON; the pages escape them.
+TEST_F(BoardApi, NamesWithMarkupAreKeptAndEscaped) {
+  TestBoard board;
+  board.now = ms_of("2026-12-17", 12);
+  const std::string names[] = {"<script>alert(1)", "\"quoted\" 'name'", "a&b</td>"};
+  const char* keys[] = {KEY_A, KEY_B, KEY_C};
+  std::vector<std::string> ids;
+  for (int i = 0; i < 3; i++) {
+    Sent sent = post_run(board, walkers, names[i], keys[i]);
+    ASSERT_EQ(sent.status, 202) << names[i];
+    ids.push_back(sent.body["id"]);
+  }
+  board.verify_all();
+  for (int i = 0; i < 3; i++) EXPECT_EQ(get_json(board, "/api/runs/" + ids[i])["player"], names[i]);
+  auto page = board.client().Get("/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->body.find("<script>alert"), std::string::npos);
+  EXPECT_NE(page->body.find("&lt;script&gt;alert(1)"), std::string::npos);
+  EXPECT_NE(page->body.find("&quot;quoted&quot; &#39;name&#39;"), std::string::npos);
+  EXPECT_NE(page->body.find("a&amp;b&lt;/td&gt;"), std::string::npos);
+  EXPECT_NE(page->body.find("href=\"/play/#board-run=" + ids[0] + "\""), std::string::npos);
+  auto runPage = board.client().Get(("/runs/" + ids[0]).c_str());
+  ASSERT_TRUE(runPage);
+  EXPECT_EQ(runPage->body.find("<script>alert"), std::string::npos);
+  EXPECT_NE(runPage->body.find("/play/#board-run=" + ids[0]), std::string::npos);
+}
+
+TEST_F(BoardApi, SubmissionsPerKeyAndPerAddressAreLimited) {
+  BoardOptions options;
+  options.keyPerMinute = 3;
+  options.addressPerMinute = 5;
+  TestBoard board(options);
+  board.now = ms_of("2026-12-17", 12) + 10 * 1000;  // 50 s left in the minute
+  for (int i = 0; i < 3; i++) EXPECT_EQ(post_run(board, walkers, "Ada", KEY_A).status, 202);
+  Sent refused = post_run(board, walkers, "Ada", KEY_A);
+  EXPECT_EQ(refused.status, 429);
+  EXPECT_EQ(refused.retryAfter, "50");
+  EXPECT_EQ(post_run(board, walkers, "Bob", KEY_B).status, 202);  // another key: the address's 5th
+  EXPECT_EQ(post_run(board, ground, "Cy", KEY_C).status, 429);    // the address's 6th
+  board.now += 60 * 1000;
+  EXPECT_EQ(post_run(board, ground, "Cy", KEY_C).status, 202);
+}
+
+TEST_F(BoardApi, TooManyWaitingRunsAreRefusedForAWhile) {
+  BoardOptions options;
+  options.maxPending = 1;
+  TestBoard board(options);
+  board.now = ms_of("2026-12-17", 12);
+  EXPECT_EQ(post_run(board, walkers, "Ada", KEY_A).status, 202);
+  Sent refused = post_run(board, ground, "Ada", KEY_A);
+  EXPECT_EQ(refused.status, 503);
+  EXPECT_EQ(refused.retryAfter, "30");
+  board.verify_all();
+  EXPECT_EQ(post_run(board, ground, "Ada", KEY_A).status, 202);
+}
+
+// A client that starts a request and stalls holds a worker thread only until
+// the timeout.
+TEST_F(BoardApi, AStalledClientIsDropped) {
+  BoardOptions options;
+  options.timeoutSeconds = 1;
+  TestBoard board(options);
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in to = {};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(uint16_t(board.port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  const char partial[] = "POST /api/runs HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\nOSTREL";
+  ASSERT_EQ(send(fd, partial, sizeof partial - 1, 0), ssize_t(sizeof partial - 1));
+  timeval wait = {10, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  auto start = std::chrono::steady_clock::now();
+  char answer[512];
+  ssize_t got;
+  while ((got = recv(fd, answer, sizeof answer, 0)) > 0) {
+  }
+  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  close(fd);
+  EXPECT_EQ(got, 0) << "the connection was not closed";
+  EXPECT_LT(waited, 5.0);
+}
+
+TEST_F(BoardApi, PlayServesTheSiteWithIsolationAndNothingOutsideIt) {
+  char folder[] = "/tmp/ostrel-board-site-XXXXXX";
+  ASSERT_TRUE(mkdtemp(folder));
+  std::string site = std::string(folder) + "/site";
+  mkdir(site.c_str(), 0755);
+  std::ofstream(site + "/index.html") << "<!doctype html>game";
+  std::ofstream(site + "/board.json") << "{\"board\": null}";
+  std::ofstream(std::string(folder) + "/secret.txt") << "secret";
+  BoardOptions options;
+  options.site = site;
+  TestBoard board(options);
+  auto index = board.client().Get("/play/");
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->status, 200);
+  EXPECT_EQ(index->body, "<!doctype html>game");
+  EXPECT_EQ(index->get_header_value("Cross-Origin-Opener-Policy"), "same-origin");
+  EXPECT_EQ(index->get_header_value("Cross-Origin-Embedder-Policy"), "require-corp");
+  auto boardJson = board.client().Get("/play/board.json");
+  ASSERT_TRUE(boardJson);
+  EXPECT_EQ(json::parse(boardJson->body)["board"], "/");  // the board's, not the site's "no board"
+  for (const char* path : {"/play/../secret.txt", "/play/%2e%2e/secret.txt", "/play/..%2fsecret.txt", "/play/.hidden",
+                           "/play//etc/passwd", "/play/nothing.js"}) {
+    auto res = board.client().Get(path);
+    ASSERT_TRUE(res) << path;
+    EXPECT_NE(res->status, 200) << path;
+    EXPECT_EQ(res->body.find("secret"), std::string::npos) << path;
+  }
+}
+
+TEST(BoardAddress, ForwardedForIsBelievedOnlyFromTrustedProxies) {
+  std::vector<std::string> proxies = {"10.0.0.1", "10.0.0.2"};
+  struct Case {
+    const char* peer;
+    const char* forwarded;
+    const char* want;
+  } cases[] = {
+      {"203.0.113.9", "", "203.0.113.9"},
+      {"203.0.113.9", "198.51.100.1", "203.0.113.9"},  // not a proxy: its header is ignored
+      {"10.0.0.1", "198.51.100.1", "198.51.100.1"},
+      {"10.0.0.1", "1.1.1.1, 198.51.100.1", "198.51.100.1"},  // the client put 1.1.1.1 there itself
+      {"10.0.0.1", "1.1.1.1, 198.51.100.1, 10.0.0.2", "198.51.100.1"},
+      {"10.0.0.1", "", "10.0.0.1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(client_address(c.peer, c.forwarded, proxies), c.want) << c.forwarded;
+}
+
+// A verifier that dies holding a run: nobody else takes it while its lease
+// runs, someone does after, and the dead one's late verdict is not counted.
+TEST_F(BoardApi, AClaimIsHeldUntilItsLeaseEnds) {
+  TestBoard board;
+  board.now = ms_of("2026-12-17", 12);
+  std::string id = post_run(board, walkers, "Ada", KEY_A).body["id"];
+  ClaimedRun claim;
+  ASSERT_TRUE(board.storage->take_pending("dead", board.now, CLAIM_LEASE_MS, claim));
+  EXPECT_EQ(claim.id, id);
+  EXPECT_EQ(claim.body, walkers);
+  ClaimedRun other;
+  EXPECT_FALSE(board.storage->take_pending("alive", board.now + 1000, CLAIM_LEASE_MS, other));
+  EXPECT_EQ(board.storage->release_expired_claims(board.now + CLAIM_LEASE_MS - 1), 0);
+  EXPECT_EQ(board.storage->release_expired_claims(board.now + CLAIM_LEASE_MS + 1), 1);
+  board.now += CLAIM_LEASE_MS + 2;
+  EXPECT_EQ(board.verify_all(), 1);
+  EXPECT_FALSE(board.storage->finish_run(id, "dead", false, "late", 0, 0, board.now));
+  EXPECT_EQ(get_json(board, "/api/runs/" + id)["status"], "verified");
+}
+
+TEST_F(BoardApi, ReopeningKeepsEverythingAndRunsNoMigrationTwice) {
+  std::string path = fresh_test_database();
+  std::string error;
+  std::string id;
+  {
+    auto storage = open_board_storage(path, error);
+    ASSERT_TRUE(storage) << error;
+    NewRun run = {"r1", "k", "b", "Ada", "open", "", "0.1.0", "127.0.0.1", 10, 1.5, 1000, "bytes"};
+    bool created = false;
+    id = storage->insert_pending(run, created);
+    EXPECT_TRUE(created);
+  }
+  auto again = open_board_storage(path, error);
+  ASSERT_TRUE(again) << error;
+  RunRecord record;
+  ASSERT_TRUE(again->get_run(id, record));
+  EXPECT_EQ(record.status, "pending");
+  EXPECT_EQ(again->pending_count(), 1);
+}
+
+}  // namespace

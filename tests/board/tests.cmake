@@ -1,0 +1,35 @@
+# The board server: its HTTP contract against a storage engine (SQLite, or
+# the database in OSTREL_BOARD_TEST_DATABASE), the hostile submissions, the
+# verifier's claims; a kill -9 in a burst of submissions; the page in Chromium.
+set(T ${CMAKE_CURRENT_LIST_DIR})
+if(TARGET ostrel_board_core)
+  ostrel_test(board_api_test SOURCES ${T}/board_api_test.cpp LIBS ostrel_board_core nlohmann_json::nlohmann_json
+    LABELS board)
+  if(TARGET board_api_test)
+    target_compile_definitions(board_api_test PRIVATE GOLDEN_REPLAYS="${CMAKE_SOURCE_DIR}/tests/replays")
+  endif()
+endif()
+
+# The real server in its own processes: heavy, so labelled "once" (the
+# sanitizer pass does not run them again).
+if(TARGET ostrel-board)
+  foreach(suite board_crash_test board_page_test board_verify_only_test)
+    add_test(NAME ${suite} COMMAND /usr/bin/python3 ${T}/${suite}.py -v WORKING_DIRECTORY ${T})
+    set_tests_properties(${suite} PROPERTIES ENVIRONMENT "OSTREL_BOARD_EXE=$<TARGET_FILE:ostrel-board>"
+      LABELS "board;once" TIMEOUT 300)
+  endforeach()
+endif()
+
+# The verifier threads (also under ThreadSanitizer: labelled threads).
+if(TARGET ostrel_board_core)
+  ostrel_test(board_verifier_test SOURCES ${T}/board_verifier_test.cpp LIBS ostrel_board_core LABELS threads)
+  if(TARGET board_verifier_test)
+    target_compile_definitions(board_verifier_test PRIVATE GOLDEN_REPLAYS="${CMAKE_SOURCE_DIR}/tests/replays")
+  endif()
+endif()
+
+# The same contract on PostgreSQL (tests/board/postgresql.cmake: a throwaway
+# server for the run, a database of its own for each test), the PostgreSQL
+# engine with several processes on one database, the scale-out.
+include(${T}/postgresql.cmake)
+ostrel_test(board_cache_test SOURCES ${T}/board_cache_test.cpp LIBS ostrel_board_core LABELS board)

@@ -1,0 +1,236 @@
+// The board client's pieces that need no board: the address, the answers'
+// fields, the player's files, the outbox, which runs are fair, the retry waits
+// and the addresses --watch takes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "board_client/board_address.h"
+#include "board_client/board_json.h"
+#include "board_client/board_sender.h"
+#include "board_client/board_watch.h"
+#include "board_client/fair_run.h"
+#include "board_client/outbox.h"
+#include "board_client/player_identity.h"
+#include "board_client/secure_random.h"
+#include "scratch.h"
+
+namespace {
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(BoardAddress, TheCommandLineThenTheVariableThenBoardTxt) {
+  struct Case {
+    const char* option;
+    const char* variable;
+    const char* boardTxt;
+    const char* address;  // "" : none
+    bool error;
+  } cases[] = {
+      {nullptr, nullptr, "", "", false},
+      {nullptr, nullptr, "  \n", "", false},
+      {"http://127.0.0.1:8080", "http://other", "http://third", "http://127.0.0.1:8080", false},
+      {nullptr, "https://board.example/", "http://third", "https://board.example", false},
+      {nullptr, "", "http://third:9/\r\nignored", "http://third:9", false},
+      {nullptr, nullptr, "  http://host:1  \n", "http://host:1", false},
+      {"ftp://host", nullptr, "", "", true},
+      {"http://", nullptr, "", "", true},
+      {"http:///path", nullptr, "", "", true},
+      {"http://ho st", nullptr, "", "", true},
+      {"http://host\x01", nullptr, "", "", true},
+      {nullptr, nullptr, "board.example", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.option ? c.option : "-") + " " + (c.variable ? c.variable : "-") + " " + c.boardTxt);
+    std::string error;
+    EXPECT_EQ(choose_board_address(c.option, c.variable, c.boardTxt, error), c.address);
+    EXPECT_EQ(!error.empty(), c.error) << error;
+  }
+}
+
+TEST(BoardJson, ReadsTheTopLevelFieldsOfAnAnswer) {
+  BoardFields run = read_board_fields(
+      R"( {"id":"r-7", "status" : "verified", "player":"a\"b\\c\u0041", "rank": 12, "of":340,
+          "seconds": 61.5, "nested": {"rank": 99, "list": [1, {"x": "}"}]}, "day": null, "ok": true} )");
+  EXPECT_EQ(board_text(run, "id"), "r-7");
+  EXPECT_EQ(board_text(run, "status"), "verified");
+  EXPECT_EQ(board_text(run, "player"), "a\"b\\cA");
+  EXPECT_EQ(board_number(run, "rank", 0), 12);
+  EXPECT_EQ(board_number(run, "of", 0), 340);
+  EXPECT_EQ(board_number(run, "seconds", -1), -1);  // not a whole number
+  EXPECT_EQ(board_text(run, "day"), "null");
+  EXPECT_EQ(board_text(run, "missing"), "");
+  EXPECT_EQ(board_number(run, "missing", 5), 5);
+  // Not one object: no fields at all, never a half-read one.
+  const char* broken[] = {"",
+                          "[]",
+                          "{",
+                          R"({"a":)",
+                          R"({"a":"x")",
+                          R"({"a":"x",})",
+                          R"({"a" "x"})",
+                          R"({"a":"\q"})",
+                          "{\"a\":\"x\ny\"}",
+                          R"({"a":[1,2})",
+                          "<html>502</html>"};
+  for (const char* text : broken) EXPECT_TRUE(read_board_fields(text).empty()) << text;
+  std::string deep = std::string(100, '[') + std::string(100, ']');
+  EXPECT_TRUE(read_board_fields("{\"a\":" + deep + "}").empty());
+}
+
+TEST(PlayerIdentity, NamesTheBoardTakesAndTheFontDraws) {
+  const char* good[] = {"a", "Ada", "x_y-z.9", "sixteen chars ok", "~!@#$%^&*()"};
+  const char* bad[] = {"", " lead", "trail ", "seventeen chars!!", "tab\there", "new\nline", "caf\xc3\xa9", "\x7f"};
+  for (const char* name : good) EXPECT_TRUE(valid_player_name(name)) << name;
+  for (const char* name : bad) EXPECT_FALSE(valid_player_name(name)) << name;
+}
+
+TEST(PlayerIdentity, AKeyIsMadeOnceFromTheSecureSourceAndKeptWithTheName) {
+  ScratchFolder dir("identity");
+  std::string folder = dir.path + "/";
+  PlayerIdentity player = load_player_identity(folder);
+  EXPECT_EQ(player.name, "");
+  EXPECT_EQ(player.key, "");
+  std::string error;
+  ASSERT_TRUE(make_player_key(player, folder, error)) << error;
+  ASSERT_EQ(player.key.size(), 32u);
+  EXPECT_EQ(player.key.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_FALSE(save_player_name(player, folder, "bad\tname", error));
+  EXPECT_EQ(player.name, "");
+  ASSERT_TRUE(save_player_name(player, folder, "Ada", error)) << error;
+  PlayerIdentity again = load_player_identity(folder);
+  EXPECT_EQ(again.name, "Ada");
+  EXPECT_EQ(again.key, player.key);
+  // No temporary file is left beside them.
+  std::set<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+    files.insert(entry.path().filename().string());
+  EXPECT_EQ(files, (std::set<std::string>{"player-key.txt", "player-name.txt"}));
+  // Another key is another: 128 random bits never repeat.
+  PlayerIdentity other;
+  ASSERT_TRUE(make_player_key(other, folder, error));
+  EXPECT_NE(other.key, player.key);
+  // A broken key file reads as no key (a new one is made), never as a wrong one.
+  std::ofstream(dir.path + "/player-key.txt") << "0123\n";
+  EXPECT_EQ(load_player_identity(folder).key, "");
+}
+
+TEST(SecureRandom, FillsEveryByte) {
+  // 4 KB of zeros left anywhere in 64 KB would mean a part was never filled.
+  std::vector<uint8_t> bytes(65536 + 7, 0);
+  ASSERT_TRUE(secure_random_bytes(bytes.data(), bytes.size()));
+  for (size_t at = 0; at + 4096 <= bytes.size(); at += 4096) {
+    bool allZero = true;
+    for (size_t i = at; i < at + 4096; i++) allZero = allZero && bytes[i] == 0;
+    EXPECT_FALSE(allZero) << at;
+  }
+}
+
+TEST(Outbox, KeepsRunsInOrderWithTheirDayUntilSentOrRefused) {
+  ScratchFolder dir("outbox");
+  std::string folder = dir.path + "/";
+  std::string first, second, third, error;
+  ASSERT_TRUE(outbox_add(folder, "run one", "2026-12-17", 1766000000, first, error)) << error;
+  ASSERT_TRUE(outbox_add(folder, "run two", "", 1766000005, second, error)) << error;
+  ASSERT_TRUE(outbox_add(folder, "run three", "2028-02-29", 1766000009, third, error)) << error;
+  // Files that are not the outbox's are left alone.
+  std::ofstream(dir.path + "/outbox/notes.replay") << "x";
+  std::ofstream(dir.path + "/outbox/12-zzzzzzzz-open.replay") << "x";
+  std::ofstream(dir.path + "/outbox/12-0000abcd-daily-2027-02-29.replay") << "x";
+  std::vector<OutboxEntry> entries = outbox_entries(folder);
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].name, first);
+  EXPECT_EQ(entries[0].day, "2026-12-17");
+  EXPECT_EQ(entries[1].name, second);
+  EXPECT_EQ(entries[1].day, "");
+  EXPECT_EQ(entries[2].day, "2028-02-29");
+  EXPECT_EQ(file_text(entries[1].path), "run two");
+  outbox_remove(entries[0]);
+  outbox_reject(entries[2], "not a replay");
+  entries = outbox_entries(folder);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, second);
+  std::string base = dir.path + "/outbox/" + third.substr(0, third.size() - 7);
+  EXPECT_EQ(file_text(base + ".rejected"), "run three");
+  EXPECT_EQ(file_text(base + ".reason.txt"), "not a replay\n");
+}
+
+Replay finished_run() {
+  Replay replay = {};
+  start_replay(replay, 7, false);
+  replay.frames = {{3, false, false, 0}, {0, true, true, 3}, {2, false, false, 3}};
+  replay.inputs.resize(5);
+  replay.ended = true;
+  return replay;
+}
+
+TEST(FairRun, SpeedKeysInATickingFrameOrTheDebugCameraMakePractice) {
+  EXPECT_TRUE(replay_fair_for_board(finished_run()));  // speed held only in a frame with no ticks
+  Replay slow = finished_run();
+  slow.frames[0].slow = true;
+  Replay fast = finished_run();
+  fast.frames[2].fast = true;
+  Replay camera = finished_run();
+  camera.debugCam = true;
+  Replay toggled = finished_run();
+  toggled.inputs[4].toggleDebugCam = true;
+  Replay unfinished = finished_run();
+  unfinished.ended = false;
+  for (const Replay* replay : {&slow, &fast, &camera, &toggled, &unfinished})
+    EXPECT_FALSE(replay_fair_for_board(*replay));
+}
+
+TEST(BoardSender, WaitsGrowUpToFiveMinutesOrAsTheBoardAsks) {
+  int32_t wait = 0;
+  std::vector<int32_t> waits;
+  for (int i = 0; i < 11; i++) waits.push_back(wait = next_retry_seconds(wait, -1));
+  EXPECT_EQ(waits, (std::vector<int32_t>{1, 2, 4, 8, 16, 32, 64, 128, 256, 300, 300}));
+  EXPECT_EQ(next_retry_seconds(0, 30), 30);
+  EXPECT_EQ(next_retry_seconds(64, 30), 128);
+  EXPECT_EQ(next_retry_seconds(0, 100000), 300);
+}
+
+TEST(BoardSender, StandingLines) {
+  SentRun run;
+  EXPECT_EQ(standing_line(run), "");
+  run.stage = SentRun::Pending;
+  EXPECT_EQ(standing_line(run), "");
+  run.stage = SentRun::Verified;
+  run.rank = 12;
+  run.of = 340;
+  run.daily = true;
+  EXPECT_EQ(standing_line(run), "#12 of 340 today");
+  run.daily = false;
+  EXPECT_EQ(standing_line(run), "#12 of 340 on the open board");
+  run.stage = SentRun::Rejected;
+  run.reason = "slow motion in a frame with ticks";
+  EXPECT_EQ(standing_line(run), "The board refused this run: slow motion in a frame with ticks");
+}
+
+TEST(BoardWatch, EveryAddressOfARunLeadsToItsReplay) {
+  struct Case {
+    const char* url;
+    const char* replay;  // "" : not a run's address
+  } cases[] = {
+      {"http://127.0.0.1:8080/api/runs/r7", "http://127.0.0.1:8080/api/runs/r7/replay"},
+      {"http://127.0.0.1:8080/api/runs/r7/replay", "http://127.0.0.1:8080/api/runs/r7/replay"},
+      {"https://board.example/runs/Ab-_9/", "https://board.example/api/runs/Ab-_9/replay"},
+      {"https://board.example/play/#board-run=r7", "https://board.example/api/runs/r7/replay"},
+      {"https://board.example/api/runs/r7?x=1", "https://board.example/api/runs/r7/replay"},
+      {"https://board.example/", ""},
+      {"https://board.example/api/runs/", ""},
+      {"https://board.example/api/runs/../../etc", ""},
+      {"https://board.example/api/runs/a%2F..", ""},
+      {"https://board.example/play/#board-run=<script>", ""},
+      {"file:///api/runs/r7", ""},
+      {"r7", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(board_replay_url(c.url), c.replay) << c.url;
+}
+
+}  // namespace

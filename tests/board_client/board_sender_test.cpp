@@ -1,0 +1,173 @@
+// The sender's worker against a board the test plays (its exchange replaced):
+// a run leaves the outbox only once acknowledged, waits through an unreachable
+// board and a restart of the game, and a refusal leaves a reason, not a loop.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "board_client/board_sender.h"
+#include "board_client/outbox.h"
+#include "scratch.h"
+
+namespace {
+
+enum class BoardMood { Up, Down, Refuses };
+
+struct FakeBoard {
+  std::mutex lock;
+  BoardMood mood = BoardMood::Up;
+  int posts = 0, asks = 0;
+  std::vector<HttpRequest> received;
+};
+FakeBoard board;
+
+HttpResponse fake_exchange(const HttpRequest& request) {
+  std::lock_guard<std::mutex> guard(board.lock);
+  HttpResponse response;
+  board.received.push_back(request);
+  if (board.mood == BoardMood::Down) {
+    response.error = "Couldn't connect to server";
+    return response;
+  }
+  if (request.method == "POST") {
+    board.posts++;
+    if (board.mood == BoardMood::Refuses) {
+      response.status = 403;
+      response.body = R"({"error": "the name is held by another key"})";
+    } else {
+      response.status = 202;
+      response.body = R"({"id": "run)" + std::to_string(board.posts) + R"(", "status": "pending"})";
+    }
+    return response;
+  }
+  board.asks++;
+  response.status = 200;
+  // Pending at the first question, verified at the next.
+  response.body =
+      board.asks == 1 ? R"({"status": "pending"})" : R"({"status": "verified", "board": "daily", "rank": 3, "of": 41})";
+  return response;
+}
+
+void reset_board(BoardMood mood) {
+  std::lock_guard<std::mutex> guard(board.lock);
+  board.mood = mood;
+  board.posts = board.asks = 0;
+  board.received.clear();
+}
+
+int posts() {
+  std::lock_guard<std::mutex> guard(board.lock);
+  return board.posts;
+}
+
+// Waits up to 10 seconds for the run's stage.
+bool wait_for(BoardSender& sender, const std::string& name, SentRun::Stage stage) {
+  for (int i = 0; i < 1000; i++) {
+    if (sent_run(sender, name).stage == stage) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+struct SenderTest : ::testing::Test {
+  ScratchFolder dir{"sender"};
+  std::string folder = dir.path + "/";
+  PlayerIdentity player = {"Ada", "0123456789abcdef0123456789abcdef"};
+
+  std::string add_run(const std::string& bytes, const std::string& day) {
+    std::string name, error;
+    EXPECT_TRUE(outbox_add(folder, bytes, day, 1766000000, name, error)) << error;
+    return name;
+  }
+  void start(BoardSender& sender) {
+    sender.exchange = fake_exchange;
+    start_board_sender(sender, "http://board.test", folder, player);
+  }
+};
+
+TEST_F(SenderTest, ADailyRunIsSentWithItsDayAndItsRankComesBack) {
+  reset_board(BoardMood::Up);
+  std::string name = add_run("replay bytes", "2026-12-17");
+  BoardSender sender;
+  start(sender);
+  ASSERT_TRUE(wait_for(sender, name, SentRun::Verified));
+  stop_board_sender(sender);
+  EXPECT_TRUE(outbox_entries(folder).empty());
+  SentRun run = sent_run(sender, name);
+  EXPECT_EQ(run.id, "run1");
+  EXPECT_EQ(standing_line(run), "#3 of 41 today");
+  const HttpRequest& post = board.received.at(0);
+  EXPECT_EQ(post.url, "http://board.test/api/runs");
+  EXPECT_EQ(post.body, "replay bytes");
+  auto has = [&](const char* header, const std::string& value) {
+    for (const auto& h : post.headers)
+      if (h.first == header) return h.second == value;
+    return false;
+  };
+  EXPECT_TRUE(has("X-Ostrel-Player", "Ada"));
+  EXPECT_TRUE(has("X-Ostrel-Key", player.key));
+  EXPECT_TRUE(has("X-Ostrel-Day", "2026-12-17"));
+  EXPECT_EQ(board.received.at(1).url, "http://board.test/api/runs/run1");
+}
+
+TEST_F(SenderTest, ARunWaitsThroughAnUnreachableBoardAndARestart) {
+  reset_board(BoardMood::Down);
+  std::string name = add_run("open run", "");
+  {
+    BoardSender sender;
+    start(sender);
+    ASSERT_TRUE(wait_for(sender, name, SentRun::Waiting));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    stop_board_sender(sender);  // the game closes while the board is away
+  }
+  ASSERT_EQ(outbox_entries(folder).size(), 1u);
+  {
+    std::lock_guard<std::mutex> guard(board.lock);
+    // Tried at once, then after 1 second: not a busy loop.
+    EXPECT_GE(board.received.size(), 1u);
+    EXPECT_LE(board.received.size(), 3u);
+  }
+  reset_board(BoardMood::Up);
+  BoardSender sender;  // the next game
+  start(sender);
+  ASSERT_TRUE(wait_for(sender, name, SentRun::Verified));
+  stop_board_sender(sender);
+  EXPECT_EQ(posts(), 1);
+  EXPECT_TRUE(outbox_entries(folder).empty());
+  for (const auto& h : board.received.at(0).headers) EXPECT_NE(h.first, "X-Ostrel-Day");  // the open board
+}
+
+TEST_F(SenderTest, ARefusedRunKeepsItsReasonAndIsNotSentAgain) {
+  reset_board(BoardMood::Refuses);
+  std::string name = add_run("someone else's name", "2026-12-17");
+  BoardSender sender;
+  start(sender);
+  ASSERT_TRUE(wait_for(sender, name, SentRun::Rejected));
+  for (int i = 0; i < 5; i++) {
+    wake_board_sender(sender);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  stop_board_sender(sender);
+  EXPECT_EQ(posts(), 1);
+  EXPECT_EQ(standing_line(sent_run(sender, name)), "The board refused this run: the name is held by another key");
+  EXPECT_TRUE(outbox_entries(folder).empty());
+  std::string base = dir.path + "/outbox/" + name.substr(0, name.size() - 7);
+  EXPECT_TRUE(std::filesystem::exists(base + ".rejected"));
+  EXPECT_TRUE(std::filesystem::exists(base + ".reason.txt"));
+}
+
+TEST_F(SenderTest, StoppingCancelsAWaitAtOnce) {
+  reset_board(BoardMood::Down);
+  add_run("a run", "");
+  BoardSender sender;
+  start(sender);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto before = std::chrono::steady_clock::now();
+  stop_board_sender(sender);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+}
+
+}  // namespace

@@ -3,7 +3,7 @@
 # emscripten and chromium), builds SDL2, SDL2_mixer and Dear ImGui from
 # Debian's sources into the cache (scripts/web-libs.sh; reused while their
 # versions match), then the game. Writes the page to build-web/site/
-# (index.html, page.js, ostrel.js, .wasm, .data, .worker.js) and the Node
+# (index.html, page.js, ostrel.js, .wasm, .data) and the Node
 # build to build-web/ostrel-cli.js. Serve the page with scripts/serve-web.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."

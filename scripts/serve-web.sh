@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Serves the browser build (build-web/site, made by scripts/build-web.sh) on
-# http://127.0.0.1:PORT/ (default 8024) until stopped, with the headers the
-# page needs:
-#   Cross-Origin-Opener-Policy: same-origin
-#   Cross-Origin-Embedder-Policy: require-corp
-#     (cross-origin isolation: the game's threads share the WebAssembly memory)
+# http://127.0.0.1:PORT/ (default 8024) until stopped. Any static server will
+# do (the page needs no special header); this one adds:
 #   Content-Type: application/wasm for .wasm (so it compiles while it downloads)
 #   Cache-Control: no-cache (a rebuilt site is never mixed with an old one)
+#   Cross-Origin-Opener-Policy: same-origin, Cross-Origin-Embedder-Policy: require-corp
+#     (cross-origin isolation, as a host that sends them serves the page; the
+#     tests play the page with and without them)
 #
 #   bash scripts/serve-web.sh [PORT]        # OSTREL_SITE=FOLDER serves another build
 set -euo pipefail

@@ -9,13 +9,16 @@
 # linking one test program per check. SDL2_mixer gets its WAV loader and the
 # built-in dr_mp3 decoder only; Dear ImGui its core and the SDL2 and OpenGL3
 # backends. A library is rebuilt only when its version or the flags change.
+#
+# The libraries are built without threads (no -pthread, SDL's generic thread
+# stubs), into their own prefix: the page must run on any static host, and
+# shared-memory threads need cross-origin isolation headers most hosts never send.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cache=${OSTREL_CACHE:-$HOME/.cache/ostrel}
 jobs=${OSTREL_JOBS:-2}
-# Every object of a threaded program must be compiled with -pthread.
-cflags=(-O2 -pthread -w)
-prefix=$cache/web/prefix
+cflags=(-O2 -w)
+prefix=$cache/web/prefix-nothreads
 mkdir -p "$prefix/include" "$prefix/lib"
 
 # compile_all OBJDIR SOURCE_ROOT FLAGS... -- SOURCES...: one object per source, $jobs at a time.
@@ -40,18 +43,18 @@ sdl=$(bash "$here/debian-source.sh" libsdl2)
 sdl_stamp="$(basename "$sdl") ${cflags[*]}"
 if ! stamp_ok SDL2 "$sdl_stamp"; then
   start=$(date +%s)
-  obj=$cache/web/obj/sdl2
+  obj=$cache/web/obj-nothreads/sdl2
   rm -rf "$obj"
   cd "$sdl/src"
   # The folders the Emscripten configuration asks for: its audio, video,
-  # joystick, power, locale, filesystem and misc back ends, the pthread
-  # threads, the Unix timer, the dummy sensor and haptic, dlopen.
+  # joystick, power, locale, filesystem and misc back ends, the generic
+  # (thread-free) threads, the Unix timer, the dummy sensor and haptic, dlopen.
   sources=($(ls *.c atomic/*.c audio/*.c audio/disk/*.c audio/dummy/*.c audio/emscripten/*.c \
     cpuinfo/*.c dynapi/*.c events/*.c file/*.c filesystem/emscripten/*.c haptic/*.c haptic/dummy/*.c \
     hidapi/SDL_hidapi.c joystick/*.c joystick/emscripten/*.c joystick/virtual/*.c libm/*.c \
     loadso/dlopen/*.c locale/*.c locale/emscripten/*.c misc/*.c misc/emscripten/*.c power/*.c \
     power/emscripten/*.c render/*.c render/opengles2/*.c render/software/*.c sensor/*.c sensor/dummy/*.c \
-    stdlib/*.c thread/*.c thread/pthread/*.c timer/*.c timer/unix/*.c video/*.c video/emscripten/*.c \
+    stdlib/*.c thread/*.c thread/generic/*.c timer/*.c timer/unix/*.c video/*.c video/emscripten/*.c \
     video/dummy/*.c video/yuv2rgb/*.c))
   compile_all "$obj" "$sdl/src" "${cflags[@]}" -I"$sdl/include" -- "${sources[@]}"
   rm -f "$prefix/lib/libSDL2.a"
@@ -68,7 +71,7 @@ mixer=$(bash "$here/debian-source.sh" libsdl2-mixer)
 mixer_stamp="$(basename "$mixer") $sdl_stamp"
 if ! stamp_ok SDL2_mixer "$mixer_stamp"; then
   start=$(date +%s)
-  obj=$cache/web/obj/mixer
+  obj=$cache/web/obj-nothreads/mixer
   rm -rf "$obj"
   cd "$mixer/src"
   sources=(effect_position.c effect_stereoreverse.c effects_internal.c mixer.c music.c utils.c
@@ -87,7 +90,7 @@ imgui=$(bash "$here/debian-source.sh" imgui)
 imgui_stamp="$(basename "$imgui") $sdl_stamp"
 if ! stamp_ok imgui "$imgui_stamp"; then
   start=$(date +%s)
-  obj=$cache/web/obj/imgui
+  obj=$cache/web/obj-nothreads/imgui
   rm -rf "$obj"
   sources=(imgui.cpp imgui_draw.cpp imgui_tables.cpp imgui_widgets.cpp
     backends/imgui_impl_sdl.cpp backends/imgui_impl_opengl3.cpp)

@@ -2,14 +2,21 @@
 // browser's storage, "click to play", Escape, downloads, and runs shared as
 // links. Loaded before ostrel.js, which reads the `Module` set up here.
 //
+// The game and the page talk through calls only (src/app/page.h): the game
+// calls the methods of `Module.fromGame` below, and the page calls the game's
+// exported functions through `ostrelPage.game`. The page never reads the
+// game's log lines to learn its state.
+//
 // Player files: the game writes "settings.txt" and its replays into its data
 // folder, /libsdl/ostrel/ here (the game folder, /, is made read-only as an
 // installed game's is). That folder is IndexedDB storage (IDBFS): read in
-// before the game starts, written back after each file the game saves.
+// before the game starts, written back after each run and each file the game
+// says it wrote.
 //
 // A shared run: "#run=" + the replay file compressed with raw DEFLATE and
 // written in URL-safe base64 (no padding). Opening such a link plays the run
-// as --replay does; so does dropping a .replay file on the page.
+// as --replay does; so do dropping a .replay file on the page and pasting
+// another link into the address bar.
 'use strict';
 
 const PLAYER_FOLDER = '/libsdl/ostrel';
@@ -18,13 +25,16 @@ const RUN_PREFIX = '#run=';
 const DOWNLOADS = ['out.gif', 'trace.json'];
 
 const page = {
-  logLines: [],        // every line the game printed, for tests and messages
+  logLines: [],        // every line the game printed (the page reads none of them)
+  refusal: null,       // why the game refused a run given to watch
+  lastRun: null,       // the player's last run: {bytes, distance, record}
+  replayEnd: null,     // how the watched run ended: {asRecorded, line}
   sharedRun: null,     // bytes of the run named by the link, when there is one
   persisting: null,    // the IndexedDB write in progress
   persistAgain: false, // a file changed while it ran
   locked: false,       // the mouse is the game's (pointer lock)
   paused: false,       // Escape paused the frames until the next click
-  status: 'loading',   // 'loading', 'running', 'refused', 'ended'
+  status: 'loading',   // 'loading', 'running', 'refused' (a shared run), 'stopped' (with a message), 'ended'
 };
 window.ostrelPage = page;
 
@@ -81,6 +91,7 @@ async function run_from_fragment(hash) {
 // ---- the player's files ----
 
 function persist() {
+  if (page.storageRefused) return;
   if (page.persisting) {
     page.persistAgain = true;
     return;
@@ -102,7 +113,7 @@ page.flushed = async function () {
   while (page.persisting) await page.persisting;
 };
 
-function offer_download(name, path) {
+function offer_download(name, bytes) {
   const box = document.getElementById('downloads');
   let link = box.querySelector('a[download="' + name + '"]');
   if (!link) {
@@ -113,61 +124,165 @@ function offer_download(name, path) {
     box.appendChild(document.createTextNode(' '));
   }
   if (link.href) URL.revokeObjectURL(link.href);
-  link.href = URL.createObjectURL(new Blob([FS.readFile(path)]));
+  link.href = URL.createObjectURL(new Blob([bytes]));
   box.hidden = false;
 }
 
-async function offer_share(path) {
-  const url = await run_link(FS.readFile(path));
+async function offer_share(replayBytes) {
+  const url = await run_link(replayBytes);
   document.getElementById('share-link').href = url;
   document.getElementById('share-url').value = url;
   document.getElementById('share').hidden = false;
 }
 
-// Called after the game finished writing `path` (a close or the rename of an atomic save).
-function file_written(path) {
-  const name = path.slice(path.lastIndexOf('/') + 1);
-  if (path.startsWith(PLAYER_FOLDER + '/') && !name.includes('.tmp')) persist();
-  if (DOWNLOADS.includes(name)) offer_download(name, path);
-  if (name === 'last-run.replay' && path.startsWith(PLAYER_FOLDER + '/')) offer_share(path);
+// ---- the game's calls into the page (src/app/page.h) ----
+
+const cover = document.getElementById('cover');
+
+const fromGame = {
+  // Start-up is over; the first frame follows.
+  // Start-up failed (no window, no GL, a broken data file); the game then ends.
+  startFailed(reason) {
+    stop_page('The game could not start: ' + reason.trim() + '. Reload the page; if this happens again, play in ' +
+      TRY_ELSEWHERE + '.');
+  },
+  ready() {
+    page.status = 'running';
+    page.readyAt = performance.now();  // milliseconds after navigation
+    if (!cover.hidden) cover.textContent = 'click to play';
+  },
+  // A run given to watch cannot be played. At start-up the game then ends;
+  // later it plays on.
+  replayRefused(reason) {
+    page.refusal = reason.replace(SHARED_REPLAY + ': ', '');
+    if (page.status === 'running') return show('message', 'This run cannot be played: ' + page.refusal + '.');
+    page.status = 'refused';
+    show('message', 'This run cannot be played: ' + page.refusal + '. Reload without the link to play.');
+    cover.hidden = true;
+  },
+  // The player's run ended: its replay file's bytes, its distance and the record, in meters.
+  runEnded(replayBytes, distance, record) {
+    page.lastRun = { bytes: replayBytes, distance, record: Number.isNaN(record) ? null : record };
+    persist();
+    offer_share(replayBytes);
+  },
+  fileWritten(path) {
+    const name = path.slice(path.lastIndexOf('/') + 1);
+    if (path.startsWith(PLAYER_FOLDER + '/')) persist();
+    if (DOWNLOADS.includes(name)) offer_download(name, FS.readFile(path));
+  },
+  replayEnded(asRecorded, line) {
+    page.replayEnd = { asRecorded, line };
+    show('status', line);
+  },
+};
+
+// ---- the page's calls into the game ----
+
+page.game = {
+  // Plays a replay file's bytes in place of the current run. False when they
+  // are not a replay (fromGame.replayRefused says why).
+  watchReplay(bytes) {
+    const at = Module._malloc(Math.max(bytes.length, 1));
+    HEAPU8.set(bytes, at);
+    const refused = Module._ostrel_watch_replay(at, bytes.length);
+    Module._free(at);
+    if (!refused) show('status', 'playing a shared run');
+    return !refused;
+  },
+  // A new run of the player's own, as R.
+  newRun() {
+    Module._ostrel_new_run();
+  },
+};
+
+// ---- when the game cannot run ----
+
+// Stops the page with a message in place of the game: what happened and what
+// to do, in a player's words. The page never stays black and silent.
+function stop_page(text) {
+  page.status = 'stopped';
+  page.stopReason = text;
+  cover.textContent = text;
+  cover.classList.add('stopped');
+  cover.setAttribute('role', 'alert');
+  cover.hidden = false;
+  if (document.pointerLockElement) document.exitPointerLock();
 }
 
-function watch_files() {
-  const rename = FS.rename;
-  FS.rename = function (oldPath, newPath) {
-    const result = rename.apply(FS, arguments);
-    file_written(newPath);
-    return result;
-  };
-  const close = FS.close;
-  FS.close = function (stream) {
-    const written = stream.path && (stream.flags & 3) !== 0;  // opened for writing
-    const result = close.apply(FS, arguments);
-    if (written) file_written(stream.path);
-    return result;
-  };
+const TRY_ELSEWHERE = 'a recent Firefox, Chrome, Edge or Safari';
+
+// What the browser lacks for the game, as a message; null when it has everything.
+function missing_capability() {
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function')
+    return 'This browser cannot run WebAssembly, which the game is made of (it may have been turned off). ' +
+      'Turn it back on, or play in ' + TRY_ELSEWHERE + '.';
+  const probe = document.createElement('canvas').getContext('webgl2');
+  if (!probe)
+    return 'This browser gives the page no WebGL 2, which the game draws with. Turn on hardware acceleration ' +
+      'in the browser\'s settings (or update the graphics driver), or play in ' + TRY_ELSEWHERE + '.';
+  const lose = probe.getExtension('WEBGL_lose_context');
+  if (lose) lose.loseContext();  // the game makes its own
+  return null;
+}
+
+function download_failed(name, why) {
+  stop_page('A file of the game (' + name + ') could not be downloaded: ' + why + '. Reload the page; if this ' +
+    'happens again, the site is missing the file or the connection is down.');
+}
+
+// A site file, fetched by the page itself so that a failure gets its message.
+async function site_file(name) {
+  let response;
+  try {
+    response = await fetch(name);
+  } catch (e) {
+    throw { file: name, why: 'the connection failed' };
+  }
+  if (!response.ok) throw { file: name, why: 'the server answered ' + response.status + ' ' + response.statusText };
+  return response;
 }
 
 // ---- the game ----
 
-function game_line(text) {
-  page.logLines.push(text);
-  console.log(text);
-  if (text.includes('done initializing')) page.status = 'running';
-  if (text.startsWith('replay ended as recorded') || text.startsWith('replay diverged')) show('status', text);
-}
-
 var Module = {
   canvas: document.getElementById('canvas'),
   arguments: [],
-  print: game_line,
+  fromGame: fromGame,
+  print: text => {
+    page.logLines.push(text);
+    console.log(text);
+  },
   printErr: text => console.warn(text),
+  // The .data file, downloaded by the page before ostrel.js runs.
+  getPreloadedPackage: () => {
+    const bytes = page.dataBytes;
+    page.dataBytes = null;  // the game's file system holds them from here on
+    return bytes;
+  },
+  // The .wasm, compiled while it downloads when the server names its type.
+  instantiateWasm: (imports, receive) => {
+    page.wasmResponse.then(async response => {
+      const streamed = (response.headers.get('Content-Type') || '').startsWith('application/wasm');
+      return streamed ? WebAssembly.instantiateStreaming(response, imports)
+        : WebAssembly.instantiate(await response.arrayBuffer(), imports);
+    }).then(result => receive(result.instance, result.module), error => {
+      if (error && error.why) download_failed(error.file, error.why);
+      else stop_page('This browser could not start the game\'s WebAssembly (' + error + '). Play in ' + TRY_ELSEWHERE + '.');
+    });
+    return {};
+  },
   preRun: [function () {
     FS.mkdirTree(PLAYER_FOLDER);
     FS.mount(IDBFS, {}, PLAYER_FOLDER);
     addRunDependency('player-files');
     FS.syncfs(true, error => {
-      if (error) console.warn('could not read the player files: ' + error);
+      if (error) {
+        console.warn('could not read the player files: ' + error);
+        page.storageRefused = true;
+        show('message', 'This browser refuses the page its storage (private windows do): you can play, but ' +
+          'your record and replays are lost when the page closes.');
+      }
       removeRunDependency('player-files');
     });
     if (page.sharedRun) FS.writeFile(SHARED_REPLAY, page.sharedRun);
@@ -176,43 +291,54 @@ var Module = {
     // As for an installed game: the game folder takes no files, so the game
     // saves into its data folder, the one kept in IndexedDB.
     FS.chmod('/', 0o555);
-    watch_files();
   },
-  onExit: function (status) {
-    if (status === 0) {
-      page.status = 'ended';
-      return;
-    }
-    // Start-up refused what it was given (a shared run it cannot read): say why.
-    page.status = 'refused';
-    const last = page.logLines.filter(l => !l.startsWith('[]')).pop() || 'the game stopped with status ' + status;
-    show('message', 'This run cannot be played: ' + last.replace(SHARED_REPLAY + ': ', '') +
-      '. Reload without the link to play.');
-    document.getElementById('cover').hidden = true;
+  onAbort: function (what) {
+    if (page.status !== 'stopped') stop_page('The game stopped (' + what + '). Reload the page to play again.');
   },
 };
 window.Module = Module;
 
-// The game is loaded once the link is read: its run is the game's argument.
-run_from_fragment(location.hash).then(bytes => {
-  page.sharedRun = bytes;
-  if (bytes) show('status', 'playing a shared run');
-}, error => {
-  show('message', 'This link\'s run cannot be played: ' + error.message + '. Playing a new game instead.');
-}).then(() => {
+// Start: the browser's means, the link's run, the site's files, then the game.
+// The .wasm and .data download side by side while the link is read.
+(async function start() {
+  const missing = missing_capability();
+  if (missing) return stop_page(missing);
+  // The sound's context starts up (slowly in some browsers) while the files
+  // download; SDL's audio takes it instead of making its own.
+  try {
+    Module.SDL2 = { audioContext: new AudioContext() };
+  } catch (e) {
+    delete Module.SDL2;  // no sound here, or not yet: SDL tries again itself
+  }
+  page.wasmResponse = site_file('ostrel.wasm');
+  page.wasmResponse.catch(() => {});  // its failure is reported where it is awaited
+  const data = site_file('ostrel.data').then(response => response.arrayBuffer());
+  try {
+    page.sharedRun = await run_from_fragment(location.hash);
+    if (page.sharedRun) show('status', 'playing a shared run');
+  } catch (error) {
+    show('message', 'This link\'s run cannot be played: ' + error.message + '. Playing a new game instead.');
+  }
   if (page.sharedRun) Module.arguments = ['--replay', SHARED_REPLAY];
+  try {
+    page.dataBytes = await data;
+  } catch (error) {
+    return download_failed(error.file || 'ostrel.data', error.why || String(error));
+  }
   const script = document.createElement('script');
   script.src = 'ostrel.js';
+  script.onerror = () => download_failed('ostrel.js', 'the browser could not load it');
   document.body.appendChild(script);
-});
+})();
 
 // ---- browser manners ----
 
 // Pointer lock and sound need a gesture: the game shows its intro behind this
 // cover, and the first click hands it the mouse.
-const cover = document.getElementById('cover');
 cover.addEventListener('click', () => {
+  if (page.status !== 'running') return;  // loading, or stopped with a message
   cover.hidden = true;
+  if (Module.SDL2 && Module.SDL2.audioContext.state === 'suspended') Module.SDL2.audioContext.resume();
   const canvas = document.getElementById('canvas');
   canvas.focus();
   if (canvas.requestPointerLock) {
@@ -245,16 +371,28 @@ function fit_canvas() {
 }
 window.addEventListener('load', () => setTimeout(fit_canvas, 0));
 
-// A .replay file dropped on the page plays as a shared link would.
+// A .replay file dropped on the page plays as a shared link would, and the
+// address becomes its link.
 document.addEventListener('dragover', event => event.preventDefault());
 document.addEventListener('drop', async event => {
   event.preventDefault();
   const file = event.dataTransfer.files[0];
   if (!file) return;
-  const url = await run_link(new Uint8Array(await file.arrayBuffer()));
-  const hash = url.slice(url.indexOf('#'));
-  if (location.hash === hash) location.reload();
-  else location.hash = hash;  // reloads (below)
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  if (page.status !== 'running' || !page.game.watchReplay(bytes)) return;
+  history.replaceState(null, '', await run_link(bytes));  // no hashchange: the run plays already
 });
-// Another link pasted into this tab: the game starts over with it.
-window.addEventListener('hashchange', () => location.reload());
+// Another link pasted into this tab: its run plays in place of the current one.
+window.addEventListener('hashchange', async () => {
+  if (page.status !== 'running') return location.reload();
+  let bytes;
+  try {
+    bytes = await run_from_fragment(location.hash);
+  } catch (error) {
+    show('message', 'This link\'s run cannot be played: ' + error.message + '.');
+    return;
+  }
+  show('message', '');
+  if (bytes) page.game.watchReplay(bytes);
+  else page.game.newRun();
+});

@@ -9,9 +9,9 @@ endif()
 set(web_include ${OSTREL_WEB_PREFIX}/include)
 set(web_lib ${OSTREL_WEB_PREFIX}/lib)
 
-# Every object of a threaded program must be built with -pthread (see README).
-add_compile_options(-pthread)
-add_link_options(-pthread)
+# No threads: the page must run on any static host, and shared memory needs
+# cross-origin isolation. Work that runs on threads on the desktop runs inline
+# here (lib/core/threads.h); the libraries are built without threads to match.
 
 add_library(PkgConfig::SDL2 INTERFACE IMPORTED)
 set_target_properties(PkgConfig::SDL2 PROPERTIES

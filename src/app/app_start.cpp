@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "app/app.h"
+#include "app/page.h"
 #include "autopilot/autopilot_report.h"
 #include "board_client/board_watch.h"
 #include "fault.h"
@@ -47,6 +48,7 @@ static bool start_process(App& app, int argc, char** argv, int& exitStatus) {
     std::string reason;
     if (!read_replay_file(line.replayPath, app.playback.replay, reason)) {
       printf("%s\n", reason.c_str());
+      page_replay_refused(reason);
       fflush(stdout);
       exitStatus = 2;
       return false;
@@ -157,6 +159,8 @@ static void start_loop(App& app) {
   app.pilotRecord = 0;
   app.pilot.stick = app.line.stick;
   if (app.owner == RunOwner::Autopilot) autopilot_start(app.pilot, app.line.person, uint32_t(time(nullptr)));
+  page_attach(app);
+  page_game_ready();
 }
 
 bool app_start(App& app, int argc, char** argv, int& exitStatus) {
@@ -173,6 +177,7 @@ bool app_start(App& app, int argc, char** argv, int& exitStatus) {
   // Only here does a loader's failure become the fatal message and exit status.
   Fault fault;
   if (!open_window(app, fault) || !load_graphics(app, fault)) {
+    page_start_failed(fault.reason);  // before report_fault, which may end the process at once
     exitStatus = report_fault(fault);
     return false;
   }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/page.h"
 #include "platform.h"
 
 static void write_gif(GifCapture& gif, const char* path) {
@@ -9,7 +10,10 @@ static void write_gif(GifCapture& gif, const char* path) {
   GifBytes bytes = finish_gif_worker(gif.worker);
   gif.worker = nullptr;
   // Through a temporary file, so a failed write never replaces a good GIF.
-  if (!write_file_atomically(path, bytes.data, uint64_t(bytes.count))) printf("could not write %s\n", path);
+  if (write_file_atomically(path, bytes.data, uint64_t(bytes.count)))
+    page_file_written(path);
+  else
+    printf("could not write %s\n", path);
   free_gif_bytes(bytes);
 }
 

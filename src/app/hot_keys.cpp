@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/page.h"
 #include "trace.h"
 
 void handle_hot_keys(App& app, int gameDisplay) {
@@ -11,9 +12,10 @@ void handle_hot_keys(App& app, int gameDisplay) {
   if (actions.fullscreen) app.fullscreen = toggle_fullscreen(app.window.window, gameDisplay, app.fullscreen);
   if (actions.gifCapture) toggle_gif_capture(app.gif, app.canvas, app.gifPath.c_str());
   if (actions.writeTrace) {
-    if (trace_write(app.tracePath.c_str()))
+    if (trace_write(app.tracePath.c_str())) {
       printf("printed profiling trace\n");
-    else
+      page_file_written(app.tracePath);
+    } else
       printf("could not write trace.json\n");
   }
   if (actions.skipIntro) app.clock.introClock = std::max(app.clock.introClock, INTRO_LENGTH);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/page.h"
 #include "replay/replay_verify.h"
 
 int verify_replay_mode(const Replay& replay) {
@@ -42,12 +43,16 @@ FrameTicks next_playback_frame(Playback& playback) {
 
 void report_playback_end(const Playback& playback, const FrameStep& lastStep) {
   const Replay& replay = playback.replay;
-  if (lastStep.ended && lastStep.endHash == replay.endHash) {
-    // Said for whoever watches from outside the window (the browser's page shows it).
-    printf("replay ended as recorded: distance %.1f meters\n", double(lastStep.endDistance));
-    return;
-  }
-  printf("replay diverged: the watched run %s, recorded: end at tick %d, distance %.1f meters, hash %016llx\n",
-         lastStep.ended ? "ended in another state" : "did not end with its last frame", int(replay.inputs.size()),
-         double(replay.endDistance), (unsigned long long)replay.endHash);
+  // Said for whoever watches from outside the window (the browser's page shows it).
+  char line[256];
+  bool asRecorded = lastStep.ended && lastStep.endHash == replay.endHash;
+  if (asRecorded)
+    snprintf(line, sizeof line, "replay ended as recorded: distance %.1f meters", double(lastStep.endDistance));
+  else
+    snprintf(line, sizeof line,
+             "replay diverged: the watched run %s, recorded: end at tick %d, distance %.1f meters, hash %016llx",
+             lastStep.ended ? "ended in another state" : "did not end with its last frame", int(replay.inputs.size()),
+             double(replay.endDistance), (unsigned long long)replay.endHash);
+  printf("%s\n", line);
+  page_replay_ended(asRecorded, line);
 }

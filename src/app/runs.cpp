@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "app/app.h"
+#include "app/page.h"
 #include "app/tick_events_play.h"
 #include "level/level.h"
 
@@ -29,6 +30,7 @@ void keep_run_frame(App& app, const FrameTicks& ticks, const FrameStep& step) {
     }
     save_replay_files(app.replaySaver, app.runReplay, app.playerFolder.folder.c_str(), names);
     send_finished_run(app, raised);
+    page_run_ended(encode_replay(app.runReplay), step.endDistance, settings.record);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "frame/stick_aim.h"
 #include "game/measures.h"
 #include "level/level.h"
+#include "threads.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ int run_autopilot_report(const ReportOptions& options) {
     }
     release_grid_block(block);
   };
-  int32_t threads = int32_t(std::max(1u, std::thread::hardware_concurrency()));
+  int32_t threads = THREADS_AVAILABLE ? int32_t(std::max(1u, std::thread::hardware_concurrency())) : 1;
   threads = std::max(1, std::min(threads, options.runs));
   std::vector<std::thread> helpers;
   for (int32_t t = 1; t < threads; t++) helpers.emplace_back(worker);

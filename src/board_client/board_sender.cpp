@@ -10,6 +10,7 @@
 #include "board_client/outbox.h"
 #include "game/daily_level.h"
 #include "platform.h"
+#include "threads.h"
 
 std::string standing_line(const SentRun& run) {
   if (run.stage == SentRun::Rejected) return "The board refused this run: " + run.reason;
@@ -154,6 +155,9 @@ void start_board_sender(BoardSender& sender, const std::string& address, const s
   sender.folder = folder;
   sender.player = player;
   if (address.empty() || player.key.empty() || player.name.empty() || sender.worker.joinable()) return;
+  // The browser build has no threads (lib/core/threads.h): its runs wait in the
+  // outbox, kept in the page's storage, until the page sends them another way.
+  if (!THREADS_AVAILABLE) return;
   sender.stopping = false;
   sender.worker = std::thread(run_worker, std::ref(sender));
 }

@@ -17,6 +17,7 @@
 #include "check.h"
 #include "game/ghost_fire.h"
 #include "platform.h"
+#include "threads.h"
 #include "trace.h"
 
 #if defined(__linux__)
@@ -541,7 +542,7 @@ void read_level_section(LevelSections& sections, const char* root, int32_t n) {
 }
 
 void read_level_sections(LevelSections& sections, const char* root, bool sideBySide) {
-  if (!sideBySide) {
+  if (!sideBySide || !THREADS_AVAILABLE) {
     for (int32_t n = 0; n < SECTION_COUNT; n++) read_level_section(sections, root, n);
     return;
   }

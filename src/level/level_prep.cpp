@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "threads.h"
 #include "trace.h"
 
 #if defined(__linux__)
@@ -39,6 +40,7 @@ LevelPrep::~LevelPrep() {
 
 void start_level_prep(LevelPrep& prep, const char* root) {
   prep.root = root;
+  if (!THREADS_AVAILABLE) return;  // finish_level_prep reads every section
   prep.worker = std::thread([&prep] {
     yield_to_main_thread();
     read_unclaimed_sections(prep);

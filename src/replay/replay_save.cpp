@@ -1,6 +1,7 @@
 #include "replay/replay_save.h"
 
 #include "platform.h"
+#include "threads.h"
 
 std::string path_in_folder(const char* folder, const char* name) {
   if (!folder || !*folder) return name;
@@ -25,9 +26,14 @@ void save_replay_files(ReplaySaver& saver, const Replay& replay, const char* fol
   std::string bytes = encode_replay(replay);
   std::vector<std::string> paths;
   for (const std::string& name : names) paths.push_back(path_in_folder(folder, name.c_str()));
-  saver.writer = std::thread([bytes = std::move(bytes), paths = std::move(paths)] {
+  auto write = [bytes = std::move(bytes), paths = std::move(paths)] {
     for (const std::string& path : paths) write_or_log(bytes, path);
-  });
+  };
+  // Without threads (the browser) the files go to memory-backed storage: quick enough inline.
+  if (THREADS_AVAILABLE)
+    saver.writer = std::thread(std::move(write));
+  else
+    write();
 }
 
 void finish_replay_saves(ReplaySaver& saver) {

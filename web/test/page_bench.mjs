@@ -1,0 +1,85 @@
+// What the page costs a player, measured, not tested (the machine is noisy):
+//   - the time from navigation to the game's "ready" call ("done initializing"),
+//     the median of several loads, for each served address;
+//   - the bytes one visitor downloads: the site's files as sent and gzip -9;
+//   - the game's frame time (the main loop's work per frame, from emscripten's
+//     pre/post main loop hooks) while a GIF is captured (Ctrl+G) and while not.
+//
+//   node web/test/page_bench.mjs URL [URL...]     (OSTREL_BENCH_LOADS, default 7)
+// Run against scripts/serve-web.sh and a plain static server, side by side.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import puppeteer from 'puppeteer-core';
+
+const urls = process.argv.slice(2);
+const loads = Number(process.env.OSTREL_BENCH_LOADS || 7);
+const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
+const site = process.env.OSTREL_SITE || path.join(root, 'build-web/site');
+const median = values => { const s = [...values].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+const quantile = (values, q) => { const s = [...values].sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.floor(q * s.length))]; };
+
+const files = fs.readdirSync(site).filter(f => fs.statSync(path.join(site, f)).isFile());
+let raw = 0, gzip = 0;
+for (const f of files) {
+  const bytes = fs.readFileSync(path.join(site, f));
+  const packed = zlib.gzipSync(bytes, { level: 9 }).length;
+  raw += bytes.length;
+  gzip += packed;
+  console.log(`${f.padEnd(14)} ${String(bytes.length).padStart(9)} bytes, gzip -9 ${String(packed).padStart(9)}`);
+}
+console.log(`site: ${(raw / 1e6).toFixed(3)} MB as stored, ${(gzip / 1e6).toFixed(3)} MB gzip -9`);
+
+const browser = await puppeteer.launch({
+  executablePath: process.env.OSTREL_CHROMIUM || '/usr/bin/chromium', headless: true,
+  userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), 'ostrel-bench-')),
+  args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--no-first-run', '--disable-quic',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--autoplay-policy=no-user-gesture-required'],
+  defaultViewport: { width: 960, height: 540 },
+});
+
+async function frame_times(page, seconds) {
+  await page.evaluate(() => {
+    window.benchFrames = [];
+    Module.preMainLoop = () => { window.benchStart = performance.now(); };
+    Module.postMainLoop = () => { window.benchFrames.push(performance.now() - window.benchStart); };
+  });
+  await new Promise(r => setTimeout(r, seconds * 1000));
+  return page.evaluate(() => { Module.preMainLoop = Module.postMainLoop = null; return window.benchFrames; });
+}
+
+for (const url of urls) {
+  const ready = [];
+  let sent = 0;
+  for (let i = 0; i < loads; i++) {
+    const page = await browser.newPage();
+    const client = await page.target().createCDPSession();
+    await client.send('Network.enable');
+    await client.send('Network.setCacheDisabled', { cacheDisabled: true });
+    let bytes = 0;
+    client.on('Network.loadingFinished', e => { bytes += e.encodedDataLength; });
+    await page.goto(url, { waitUntil: 'load' });
+    await page.waitForFunction(() => window.ostrelPage.status !== 'loading', { timeout: 120000 });
+    ready.push(await page.evaluate(() => window.ostrelPage.readyAt));
+    sent = bytes;
+    if (i === loads - 1) {
+      await page.click('#cover');
+      await page.keyboard.press('c');
+      await new Promise(r => setTimeout(r, 1000));
+      const plain = await frame_times(page, 5);
+      await page.keyboard.down('Control');
+      await page.keyboard.press('g');
+      await page.keyboard.up('Control');
+      const capturing = await frame_times(page, 5);
+      const line = (name, t) => `${name}: ${t.length} frames, median ${median(t).toFixed(2)} ms, p95 ${quantile(t, 0.95).toFixed(2)} ms, max ${Math.max(...t).toFixed(2)} ms`;
+      console.log(`${url}: frame work ${line('playing', plain)}; ${line('capturing a GIF', capturing)}`);
+    }
+    await page.close();
+  }
+  const isolated = await (async () => { const p = await browser.newPage(); await p.goto(url); const v = await p.evaluate(() => crossOriginIsolated); await p.close(); return v; })();
+  console.log(`${url} (crossOriginIsolated ${isolated}): ready after navigation, median of ${loads}: ` +
+    `${median(ready).toFixed(0)} ms (all: ${ready.map(v => v.toFixed(0)).join(', ')}); sent ${(sent / 1e6).toFixed(3)} MB`);
+}
+await browser.close();

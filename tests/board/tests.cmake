@@ -31,5 +31,8 @@ endif()
 # The same contract on PostgreSQL (tests/board/postgresql.cmake: a throwaway
 # server for the run, a database of its own for each test), the PostgreSQL
 # engine with several processes on one database, the scale-out.
-include(${T}/postgresql.cmake)
-ostrel_test(board_cache_test SOURCES ${T}/board_cache_test.cpp LIBS ostrel_board_core LABELS board)
+# The board is built where its libraries are (not in the Windows cross build).
+if(TARGET ostrel_board_core)
+  include(${T}/postgresql.cmake)
+  ostrel_test(board_cache_test SOURCES ${T}/board_cache_test.cpp LIBS ostrel_board_core LABELS board)
+endif()

@@ -62,7 +62,8 @@ class ScaleOut(unittest.TestCase):
         if not url_file or not exe:
             self.skipTest("run through ctest: OSTREL_BOARD_PG_URL_FILE and OSTREL_BOARD_EXE")
         self.assertEqual(len(REPLAYS), 3, "the golden replays")
-        server = open(url_file).read().strip()
+        with open(url_file) as f:
+            server = f.read().strip()
         name = f"scaleout_{os.getpid()}"
         psql(server, f"DROP DATABASE IF EXISTS {name} WITH (FORCE)")
         psql(server, f"CREATE DATABASE {name}")
@@ -122,7 +123,10 @@ class ScaleOut(unittest.TestCase):
         for port, proc in zip(ports, servers):
             self.wait_serving(port, proc)
 
-        bodies = [open(p, "rb").read() for p in REPLAYS]
+        bodies = []
+        for path in REPLAYS:
+            with open(path, "rb") as f:
+                bodies.append(f.read())
         jobs = [(p, r) for p in range(PLAYERS) for r in range(len(bodies))]
 
         def submit(job):
@@ -133,7 +137,8 @@ class ScaleOut(unittest.TestCase):
             status, body = request(port, "/api/runs", bodies[replay], headers)
             self.assertEqual(status, 202, body)
             answer = json.loads(body)
-            self.assertEqual(answer["status"], "pending")
+            # The verifier process may play a short run between the store and the answer.
+            self.assertIn(answer["status"], ("pending", "verified", "rejected"))
             return job, answer["id"]
 
         with concurrent.futures.ThreadPoolExecutor(6) as pool:

@@ -1,7 +1,11 @@
 """Kill -9 of the board in the middle of a burst of submissions: after a
-restart every run that got a 202 is there exactly once and gets verified."""
+restart every run that got a 202 is there exactly once and gets verified.
+
+On SQLite in a scratch folder; on PostgreSQL instead when run with the
+throwaway server of tests/board/pg_server.sh (OSTREL_BOARD_PG_URL_FILE)."""
 import os
 import sqlite3
+import subprocess
 import tempfile
 import threading
 import time
@@ -13,11 +17,37 @@ SENDERS = 4
 PER_SENDER = 40
 
 
+def query(database, sql):
+    """The rows of one query, on either engine (each value as text)."""
+    if database.startswith('postgresql://'):
+        out = subprocess.run(['psql', '-qAtX', '-F', '|', '-v', 'ON_ERROR_STOP=1', database, '-c', sql],
+                             check=True, capture_output=True, text=True).stdout
+        return [tuple(line.split('|')) for line in out.splitlines()]
+    with sqlite3.connect(database) as db:
+        return [tuple(str(v) for v in row) for row in db.execute(sql).fetchall()]
+
+
+def postgresql_database(test):
+    """A fresh database on the throwaway server, or None to use SQLite."""
+    url_file = os.environ.get('OSTREL_BOARD_PG_URL_FILE')
+    if not url_file:
+        return None
+    with open(url_file) as f:
+        server = f.read().strip()
+    name = 'crash_%d' % os.getpid()
+    query(server, 'DROP DATABASE IF EXISTS %s WITH (FORCE)' % name)
+    query(server, 'CREATE DATABASE %s' % name)
+    test.addCleanup(query, server, 'DROP DATABASE IF EXISTS %s WITH (FORCE)' % name)
+    return server.rsplit('/', 1)[0] + '/' + name
+
+
 class KillInABurst(unittest.TestCase):
     def test_every_acknowledged_run_survives_once_and_is_verified(self):
+        database = postgresql_database(self)
         with tempfile.TemporaryDirectory() as folder:
             body = golden('walkers')
-            board = Board(folder, '--verifiers', '1', '--address-rate', '100000', '--key-rate', '100000')
+            board = Board(folder, '--verifiers', '1', '--address-rate', '100000', '--key-rate', '100000',
+                          database=database)
             acknowledged = {}  # id -> (player, key)
             lock = threading.Lock()
             stop = threading.Event()
@@ -48,14 +78,20 @@ class KillInABurst(unittest.TestCase):
             self.assertGreater(len(acknowledged), 0)
             self.assertLess(len(acknowledged), SENDERS * PER_SENDER, 'the kill came after the burst')
 
-            with sqlite3.connect(board.database) as db:
-                rows = dict(db.execute('SELECT id, count(*) FROM runs GROUP BY id').fetchall())
-                pending = db.execute("SELECT count(*) FROM runs WHERE status = 'pending'").fetchone()[0]
+            rows = dict(query(board.database, 'SELECT id, count(*) FROM runs GROUP BY id'))
+            pending = int(query(board.database, "SELECT count(*) FROM runs WHERE status = 'pending'")[0][0])
             for run_id in acknowledged:
-                self.assertEqual(rows.get(run_id), 1, run_id)
+                self.assertEqual(rows.get(run_id), '1', run_id)
             self.assertGreater(pending, 0, 'nothing was left to verify after the kill')
 
-            again = Board(folder, '--verifiers', '2', '--address-rate', '100000', '--key-rate', '100000')
+            if database:
+                # The killed server's verifier may hold a claim on a run. On a
+                # shared database nobody can tell a dead holder from a slow
+                # one, so the run waits for the claim's lease (5 minutes) to
+                # end: let those minutes pass.
+                query(database, "UPDATE runs SET claim_until = 0 WHERE status = 'pending'")
+            again = Board(folder, '--verifiers', '2', '--address-rate', '100000', '--key-rate', '100000',
+                          database=database)
             try:
                 self.assertEqual(again.wait_verified(acknowledged), set())
                 for run_id in acknowledged:
@@ -66,12 +102,11 @@ class KillInABurst(unittest.TestCase):
                 status, answer = again.submit(body, player, key)
                 self.assertEqual((status, answer['id']), (202, run_id))
                 status, board_json = again.json('/api/boards/open?limit=100')
-                with sqlite3.connect(again.database) as db:
-                    runs = db.execute('SELECT count(*), count(DISTINCT id) FROM runs').fetchone()
-                    verified = db.execute("SELECT count(*) FROM runs WHERE status = 'verified'").fetchone()[0]
+                runs = query(again.database, 'SELECT count(*), count(DISTINCT id) FROM runs')[0]
+                verified = query(again.database, "SELECT count(*) FROM runs WHERE status = 'verified'")[0][0]
                 self.assertEqual(runs[0], runs[1])
                 self.assertEqual(verified, runs[0])
-                self.assertEqual(board_json['total'], runs[0])  # one player a run
+                self.assertEqual(board_json['total'], int(runs[0]))  # one player a run
             finally:
                 again.stop()
                 board.stop()

@@ -24,9 +24,10 @@ def golden(name):
 
 
 class Board:
-    def __init__(self, folder, *args, port=None):
+    def __init__(self, folder, *args, port=None, database=None):
+        """`database`: a postgresql:// URL, or None for a SQLite file in `folder`."""
         self.port = port or free_port()
-        self.database = os.path.join(folder, 'board.sqlite')
+        self.database = database or os.path.join(folder, 'board.sqlite')
         self.log = open(os.path.join(folder, 'board-%d.log' % self.port), 'ab')
         self.proc = subprocess.Popen(
             [BOARD_EXE, '--port', str(self.port), '--database', self.database, *args],

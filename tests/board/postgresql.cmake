@@ -44,3 +44,13 @@ if(TARGET ostrel-board)
     FIXTURES_REQUIRED board_pg LABELS "board;once" TIMEOUT 400
     ENVIRONMENT "OSTREL_BOARD_PG_URL_FILE=${OSTREL_BOARD_PG_DIR}/url;OSTREL_BOARD_EXE=$<TARGET_FILE:ostrel-board>")
 endif()
+
+# The kill -9 in a burst of submissions, with the runs in PostgreSQL.
+if(TARGET ostrel-board)
+  add_test(NAME postgresql.board_crash_test
+    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/board_crash_test.py -v
+    WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+  set_tests_properties(postgresql.board_crash_test PROPERTIES
+    FIXTURES_REQUIRED board_pg LABELS "board;once" TIMEOUT 300
+    ENVIRONMENT "OSTREL_BOARD_PG_URL_FILE=${OSTREL_BOARD_PG_DIR}/url;OSTREL_BOARD_EXE=$<TARGET_FILE:ostrel-board>")
+endif()

@@ -83,6 +83,21 @@ TEST(BoardJson, ReadsTheTopLevelFieldsOfAnAnswer) {
   EXPECT_TRUE(read_board_fields("{\"a\":" + deep + "}").empty());
 }
 
+TEST(BoardJson, ReadsTheEntriesOfABoard) {
+  std::vector<BoardFields> entries = read_board_entries(
+      R"({"total": 2, "entries": [{"rank": 1, "player": "a}]\"", "run": "r1"}, {"rank": 2, "run": "r2"}], "x": {}})",
+      "entries");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(board_text(entries[0], "player"), "a}]\"");  // brackets in a name end nothing
+  EXPECT_EQ(board_text(entries[0], "run"), "r1");
+  EXPECT_EQ(board_number(entries[1], "rank", 0), 2);
+  EXPECT_TRUE(read_board_entries(R"({"total": 0, "entries": []})", "entries").empty());
+  // Not such an object: no entries, never a half-read list.
+  const char* broken[] = {"", "[]", R"({"entries": {"run": "r1"}})", R"({"entries": [{"run": "r1"}, 3]})",
+                          R"({"entries": [{"run": "r1"})"};
+  for (const char* text : broken) EXPECT_TRUE(read_board_entries(text, "entries").empty()) << text;
+}
+
 TEST(PlayerIdentity, NamesTheBoardTakesAndTheFontDraws) {
   const char* good[] = {"a", "Ada", "x_y-z.9", "sixteen chars ok", "~!@#$%^&*()"};
   const char* bad[] = {"", " lead", "trail ", "seventeen chars!!", "tab\there", "new\nline", "caf\xc3\xa9", "\x7f"};

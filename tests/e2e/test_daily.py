@@ -57,8 +57,8 @@ class DailyTest(unittest.TestCase):
             self.addCleanup(lambda: [shutil.copy(os.path.join(self.folder, n), shots)
                                      for n in os.listdir(self.folder) if n.endswith(".png")])
 
-    def start(self, *args):
-        game = Game(EXE, folder=self.folder, args=args)
+    def start(self, *args, folder=None):
+        game = Game(EXE, folder=folder or self.folder, args=args)
         self.addCleanup(game.stop)
         game.wait_for_window()
         return game
@@ -78,8 +78,8 @@ class DailyTest(unittest.TestCase):
         self.assertEqual(status, 200)
         return today["day"]
 
-    def name_player(self, name="Ada"):
-        with open(os.path.join(self.folder, "player-name.txt"), "w") as f:
+    def name_player(self, name="Ada", folder=None):
+        with open(os.path.join(folder or self.folder, "player-name.txt"), "w") as f:
             f.write(name + "\n")
 
     def play_to_the_end(self, game):
@@ -87,10 +87,10 @@ class DailyTest(unittest.TestCase):
         game.key("c")
         time.sleep(0.5)
         deadline = time.time() + 60
-        while time.time() < deadline and "last-run.replay" not in os.listdir(self.folder):
+        while time.time() < deadline and "last-run.replay" not in os.listdir(game.folder):
             game.move_mouse(0, -60)
             time.sleep(0.2)
-        self.assertIn("last-run.replay", os.listdir(self.folder), game.output())
+        self.assertIn("last-run.replay", os.listdir(game.folder), game.output())
 
     def outbox(self):
         folder = os.path.join(self.folder, "outbox")
@@ -214,6 +214,34 @@ class DailyShadow(DailyTest):
                              env=dict(os.environ, DISPLAY=""))
         self.assertEqual(out.returncode, 0, out.stdout)
         self.assertIn("replay ok", out.stdout)
+
+    def test_the_days_leader_on_the_board_is_raced_as_the_shadow(self):
+        board = self.board()
+        self.name_player("Ada")
+        leader = self.start("--daily", "--board", board.url(""))
+        self.play_to_the_end(leader)
+        self.wait(lambda: self.sent_ids(leader), 30, "the leader's run sent", leader)
+        leader_id = self.sent_ids(leader)[0]
+        self.assertEqual(self.wait_checked(board, leader_id, leader)["status"], "verified")
+        leader.key("Escape")
+        self.assertEqual(leader.wait_exit(), 0)
+        # Another player, with no run of the day yet, races the leader's.
+        other = tempfile.mkdtemp(prefix="ostrel-daily-")
+        self.addCleanup(shutil.rmtree, other, True)
+        self.name_player("Bea", other)
+        game = self.start("--daily", "--board", board.url(""), folder=other)
+        self.assertTrue(game.wait_for_output("shadow = the day's leader, run %s\n" % leader_id, 30), game.output())
+        game.key("c")
+        time.sleep(0.5)
+        game.move_mouse(200, 100)  # aim elsewhere than the leader did
+        time.sleep(1.0)
+        self.play_to_the_end(game)
+        # The raced run is the player's alone: the board's re-simulation, with no shadow, agrees with it.
+        self.wait(lambda: self.sent_ids(game), 30, "the run sent", game)
+        run = self.wait_checked(board, self.sent_ids(game)[0], game)
+        self.assertEqual((run["status"], run["player"], run["of"]), ("verified", "Bea", 2), run.get("reason"))
+        game.key("Escape")
+        self.assertEqual(game.wait_exit(), 0)
 
 
 class DailyOffline(DailyTest):

@@ -21,7 +21,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "board"))
 from board_process import Board, free_port, golden  # noqa: E402
-from game import GAME_OVER_BOX, Game, white_fraction  # noqa: E402
+from game import GAME_OVER_BOX, Game, text_shown, white_fraction  # noqa: E402
 from replay_file import read_header  # noqa: E402
 
 EXE = os.path.abspath(os.environ.get("OSTREL_EXE", "build/ostrel"))
@@ -32,6 +32,7 @@ DAY = "2026-12-17"  # a fixed day where no board is involved
 TODAY_BOX = (560, 72, 720, 104)
 STANDING_BOX = (200, 488, 1080, 520)
 NAME_BOX = (280, 280, 1000, 312)
+STANDING_ROW = 244  # the standing line's top in canvas pixels
 OTHER_KEY = "0123456789abcdef0123456789abcdef"
 
 
@@ -104,6 +105,11 @@ class DailyTest(unittest.TestCase):
             time.sleep(0.2)
         self.fail("%s not within %d s\n%s" % (what, timeout, game.output() if game else ""))
 
+    def assert_text(self, image, text, row=STANDING_ROW):
+        ink, elsewhere = text_shown(image, text, row)
+        self.assertGreater(ink, 0.98, "%r: %.3f of its ink shown" % (text, ink))
+        self.assertLess(elsewhere, 0.02, "%r: %.3f white beside its ink" % (text, elsewhere))
+
     def sent_ids(self, game):
         """The board's ids of the runs the game sent, from its log."""
         return re.findall(r"^sent \S+ to the board as (\w+)$", game.output(), re.M)
@@ -153,7 +159,8 @@ class DailyRun(DailyTest):
         time.sleep(1.0)
         over = game.screenshot("daily-rank.png")
         self.assertGreater(white_fraction(over, GAME_OVER_BOX), 0.15)
-        self.assertGreater(white_fraction(over, STANDING_BOX), 0.02)  # "#1 of 1 today", absent before
+        self.assert_text(over, "#1 of 1 today")
+        self.assertLess(text_shown(asking, "#1 of 1 today", STANDING_ROW)[0], 0.5)  # absent before
         self.assertEqual(self.outbox(), [])
         # The day's best is kept; it is the run the board holds, on the day's level.
         status, _, body = board.request("/api/runs/%s/replay" % run_id)
@@ -293,7 +300,7 @@ class DailyOffline(DailyTest):
         self.assertEqual(status, 403)
         with open(os.path.join(self.folder, "outbox", reason)) as f:
             self.assertEqual(f.read(), answer["error"][:60] + "\n")
-        self.assertGreater(white_fraction(game.screenshot("refused.png"), STANDING_BOX), 0.02)
+        self.assert_text(game.screenshot("refused.png"), "The board refused this run: " + answer["error"][:60])
         status, daily = board.json("/api/boards/daily/" + self.board_day(board))
         self.assertEqual((status, daily["total"]), (200, 0))  # the refused run is not on it
         game.key("Escape")

@@ -41,7 +41,7 @@ std::string board_replay_url(const std::string& url) {
 }
 
 bool download_board_run(const std::string& url, Replay& replay, std::string& error,
-                        HttpResponse (*exchange)(const HttpRequest&)) {
+                        HttpResponse (*exchange)(const HttpRequest&), int timeoutSeconds) {
   std::string replayUrl = board_replay_url(url);
   if (replayUrl.empty()) {
     error = "not a board run's address: " + url;
@@ -50,7 +50,7 @@ bool download_board_run(const std::string& url, Replay& replay, std::string& err
   HttpRequest request;
   request.method = "GET";
   request.url = replayUrl;
-  request.timeoutSeconds = 30;
+  request.timeoutSeconds = timeoutSeconds;
   HttpResponse response = exchange(request);
   if (response.status != 200) {
     error = "could not download " + replayUrl + ": " +
@@ -85,5 +85,5 @@ bool download_day_leader(const std::string& address, const std::string& day, Rep
     error = "the board named the day's leader oddly";
     return false;
   }
-  return download_board_run(address + "/api/runs/" + runId + "/replay", replay, error, exchange);
+  return download_board_run(address + "/api/runs/" + runId + "/replay", replay, error, exchange, 5);
 }

@@ -17,7 +17,7 @@
 std::string board_replay_url(const std::string& url);
 
 bool download_board_run(const std::string& url, Replay& replay, std::string& error,
-                        HttpResponse (*exchange)(const HttpRequest&) = http_exchange);
+                        HttpResponse (*exchange)(const HttpRequest&) = http_exchange, int timeoutSeconds = 30);
 
 // The day's leader on the board at `address` (the first entry of
 // /api/boards/daily/DAY): its replay and its run id. False when there is none,

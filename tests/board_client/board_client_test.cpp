@@ -1,11 +1,12 @@
 // The board client's pieces that need no board: the address, the answers'
 // fields, the player's files, the outbox, which runs are fair, the retry waits
-// and the addresses --watch takes.
+// and the addresses --watch takes; the day's leader looked up on its board.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <vector>
 
 #include "board_client/board_address.h"
 #include "board_client/board_json.h"
@@ -246,6 +247,47 @@ TEST(BoardWatch, EveryAddressOfARunLeadsToItsReplay) {
       {"r7", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(board_replay_url(c.url), c.replay) << c.url;
+}
+
+// A board that answers the day's list with `leaderList` and every other request with bytes that are no replay.
+std::vector<std::string> askedUrls;
+HttpResponse leaderList;
+HttpResponse fake_leader_board(const HttpRequest& request) {
+  askedUrls.push_back(request.url);
+  if (request.url.find("/api/boards/daily/") != std::string::npos) return leaderList;
+  HttpResponse notAReplay;
+  notAReplay.status = 200;
+  notAReplay.body = "<html>";
+  return notAReplay;
+}
+
+TEST(BoardWatch, TheDaysLeaderIsTheFirstEntryOfTheDaysBoard) {
+  struct Case {
+    int status;
+    const char* list;
+    bool downloads;  // the leader's replay is asked for
+    bool saysWhy;    // an error to show (an empty board is no error)
+  } cases[] = {
+      {200, R"({"total": 2, "entries": [{"rank": 1, "run": "r7"}, {"rank": 2, "run": "r8"}]})", true, true},
+      {200, R"({"total": 0, "entries": []})", false, false},
+      {200, R"({"total": 1, "entries": [{"rank": 1, "run": "../../etc"}]})", false, true},
+      {503, R"({"error": "busy"})", false, true},
+  };
+  for (const Case& c : cases) {
+    askedUrls.clear();
+    leaderList.status = c.status;
+    leaderList.body = c.list;
+    Replay replay = {};
+    std::string runId, error;
+    EXPECT_FALSE(download_day_leader("http://127.0.0.1:8025", "2026-12-17", replay, runId, error, fake_leader_board));
+    ASSERT_FALSE(askedUrls.empty());
+    EXPECT_EQ(askedUrls[0], "http://127.0.0.1:8025/api/boards/daily/2026-12-17?limit=1") << c.list;
+    EXPECT_EQ(askedUrls.size(), c.downloads ? 2u : 1u) << c.list;
+    if (c.downloads) {
+      EXPECT_EQ(askedUrls[1], "http://127.0.0.1:8025/api/runs/r7/replay");
+    }
+    EXPECT_EQ(!error.empty(), c.saysWhy) << c.list << ": " << error;
+  }
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #   3. plays the real game from the zip's folder (tests/e2e/test_windows.py):
 #      window and intro, a run that ends and saves, a second save, out.gif,
 #      trace.json, Escape; and verifies its replay with the Linux game when
-#      OSTREL_LINUX_EXE names one (scripts/test.sh builds it first).
+#      OSTREL_LINUX_EXE names one (scripts/test.sh builds it first); and, when
+#      OSTREL_BOARD_EXE names the Linux ostrel-board, a daily run played under
+#      Wine reaches that board on 127.0.0.1 through WinHTTP and is verified.
 # Prints how long each part took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,6 +26,7 @@ export WINEDLLOVERRIDES="mscoree=d;mshtml=d;winedbg.exe=d"
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 export OSTREL_EXE=$PWD/build-windows/ostrel.exe
 if [[ -z "${OSTREL_LINUX_EXE:-}" && -x build/ostrel ]]; then export OSTREL_LINUX_EXE=$PWD/build/ostrel; fi
+if [[ -z "${OSTREL_BOARD_EXE:-}" && -x build/ostrel-board ]]; then export OSTREL_BOARD_EXE=$PWD/build/ostrel-board; fi
 
 # Xvfb comes first: Wine's desktop process keeps the display it started with,
 # so even wineboot must see this one. CI=true makes with-xvfb.sh start its own.

@@ -131,6 +131,7 @@ static void start_first_run(App& app, LevelPrep& levelPrep) {
     printf("level = %s\n", format_day(day).c_str());
   }
   load_best_daily(app);
+  race_the_days_leader(app);
   // A run's replay starts from the generator as the level builder found it.
   prepare_run_generator(app.levelChoice, app.rng, app.debugCam);
   start_replay(app.runReplay, app.rng.state, app.debugCam);

@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "board_client/board_address.h"
+#include "board_client/board_watch.h"
 #include "board_client/fair_run.h"
 #include "board_client/outbox.h"
 #include "platform.h"
@@ -43,6 +44,21 @@ Day daily_day_by_default(App& app) {
   std::string boardDay = fetch_board_day(app.board.address);
   if (!boardDay.empty() && parse_day(boardDay.c_str(), day)) return day;
   return today_utc();
+}
+
+void race_the_days_leader(App& app) {
+  const LevelChoice& choice = app.levelChoice;
+  if (app.board.address.empty() || !choice.daily || app.owner != RunOwner::Player) return;
+  Replay leader = {};
+  std::string runId, error;
+  if (!download_day_leader(app.board.address, format_day(choice.day), leader, runId, error)) {
+    if (!error.empty()) printf("%s\n", error.c_str());
+    return;
+  }
+  if (!leader.ended || leader.seed != daily_state(choice.day)) return;
+  if (app.dailyBest.ended && app.dailyBest.endDistance >= leader.endDistance) return;  // the player leads
+  app.dailyBest = std::move(leader);
+  printf("shadow = the day's leader, run %s\n", runId.c_str());
 }
 
 static void put_in_outbox(App& app, const std::string& bytes, const std::string& day) {

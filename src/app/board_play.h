@@ -38,6 +38,10 @@ void start_board_play(App& app);
 // The day --daily plays when it names none: the board's, when it answers, else today's by the clock.
 Day daily_day_by_default(App& app);
 
+// On today's level with a board, at start: the day's leader becomes the run
+// raced as the shadow, when it is longer than the player's own best of the day.
+void race_the_days_leader(App& app);
+
 // At the end of the player's run (the replay complete).
 void send_finished_run(App& app, bool raisedRecord);
 

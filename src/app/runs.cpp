@@ -26,7 +26,8 @@ void keep_run_frame(App& app, const FrameTicks& ticks, const FrameStep& step) {
     if (choice.daily && step.endDistance > choice.bestDistance) {
       names.push_back(best_daily_name(choice.day));
       choice.bestDistance = step.endDistance;
-      app.dailyBest = app.runReplay;  // the next run's shadow
+      // The next run's shadow, unless the day's leader flies ahead of it.
+      if (!app.dailyBest.ended || step.endDistance > app.dailyBest.endDistance) app.dailyBest = app.runReplay;
     }
     save_replay_files(app.replaySaver, app.runReplay, app.playerFolder.folder.c_str(), names);
     send_finished_run(app, raised);

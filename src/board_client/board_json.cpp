@@ -114,18 +114,47 @@ struct Reader {
 
 }  // namespace
 
+// One object's top-level fields, from its '{'.
+static bool read_object(Reader& reader, BoardFields& fields) {
+  if (!reader.take('{')) return false;
+  if (reader.take('}')) return true;
+  do {
+    std::string name, value;
+    if (!reader.string(name) || !reader.take(':') || !reader.value(value, 0)) return false;
+    fields[name] = value;
+  } while (reader.take(','));
+  return reader.take('}');
+}
+
 BoardFields read_board_fields(const std::string& json) {
   BoardFields fields;
   Reader reader = {json, 0};
-  if (!reader.take('{')) return {};
-  if (reader.take('}')) return fields;
+  if (!read_object(reader, fields)) return {};
+  return fields;
+}
+
+std::vector<BoardFields> read_board_entries(const std::string& json, const char* name) {
+  std::vector<BoardFields> entries;
+  Reader reader = {json, 0};
+  if (!reader.take('{') || reader.take('}')) return {};
   do {
-    std::string name, value;
-    if (!reader.string(name) || !reader.take(':') || !reader.value(value, 0)) return {};
-    fields[name] = value;
+    std::string field, ignored;
+    if (!reader.string(field) || !reader.take(':')) return {};
+    if (field != name) {
+      if (!reader.value(ignored, 0)) return {};
+      continue;
+    }
+    if (!reader.take('[')) return {};
+    if (reader.take(']')) continue;
+    do {
+      BoardFields entry;
+      if (!read_object(reader, entry)) return {};
+      entries.push_back(entry);
+    } while (reader.take(','));
+    if (!reader.take(']')) return {};
   } while (reader.take(','));
   if (!reader.take('}')) return {};
-  return fields;
+  return entries;
 }
 
 std::string board_text(const BoardFields& fields, const char* name) {

@@ -9,10 +9,15 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 using BoardFields = std::map<std::string, std::string>;  // name -> the string's text, or a number's/literal's spelling
 
 BoardFields read_board_fields(const std::string& json);
+
+// The objects of the top-level array `name` ({"total": 3, "entries": [{...}, ...]}),
+// each read as read_board_fields reads one; none when the text is not such an object.
+std::vector<BoardFields> read_board_entries(const std::string& json, const char* name);
 
 // The field's value; "" when it is missing.
 std::string board_text(const BoardFields& fields, const char* name);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "board_client/board_address.h"
+#include "board_client/board_json.h"
 
 static bool valid_id(const std::string& id) {
   if (id.empty() || id.size() > 64) return false;
@@ -40,7 +41,7 @@ std::string board_replay_url(const std::string& url) {
 }
 
 bool download_board_run(const std::string& url, Replay& replay, std::string& error,
-                        HttpResponse (*exchange)(const HttpRequest&)) {
+                        HttpResponse (*exchange)(const HttpRequest&), int timeoutSeconds) {
   std::string replayUrl = board_replay_url(url);
   if (replayUrl.empty()) {
     error = "not a board run's address: " + url;
@@ -49,7 +50,7 @@ bool download_board_run(const std::string& url, Replay& replay, std::string& err
   HttpRequest request;
   request.method = "GET";
   request.url = replayUrl;
-  request.timeoutSeconds = 30;
+  request.timeoutSeconds = timeoutSeconds;
   HttpResponse response = exchange(request);
   if (response.status != 200) {
     error = "could not download " + replayUrl + ": " +
@@ -62,4 +63,27 @@ bool download_board_run(const std::string& url, Replay& replay, std::string& err
     return false;
   }
   return true;
+}
+
+bool download_day_leader(const std::string& address, const std::string& day, Replay& replay, std::string& runId,
+                         std::string& error, HttpResponse (*exchange)(const HttpRequest&)) {
+  error.clear();
+  HttpRequest request;
+  request.method = "GET";
+  request.url = address + "/api/boards/daily/" + day + "?limit=1";
+  request.timeoutSeconds = 3;  // at start-up: a board that does not answer soon is not waited for
+  HttpResponse response = exchange(request);
+  if (response.status != 200) {
+    error = "could not ask the board for the day's leader: " +
+            (response.status ? "HTTP " + std::to_string(response.status) : response.error);
+    return false;
+  }
+  std::vector<BoardFields> entries = read_board_entries(response.body, "entries");
+  if (entries.empty()) return false;
+  runId = board_text(entries[0], "run");
+  if (!valid_id(runId)) {
+    error = "the board named the day's leader oddly";
+    return false;
+  }
+  return download_board_run(address + "/api/runs/" + runId + "/replay", replay, error, exchange, 5);
 }

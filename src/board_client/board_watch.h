@@ -17,4 +17,10 @@
 std::string board_replay_url(const std::string& url);
 
 bool download_board_run(const std::string& url, Replay& replay, std::string& error,
-                        HttpResponse (*exchange)(const HttpRequest&) = http_exchange);
+                        HttpResponse (*exchange)(const HttpRequest&) = http_exchange, int timeoutSeconds = 30);
+
+// The day's leader on the board at `address` (the first entry of
+// /api/boards/daily/DAY): its replay and its run id. False when there is none,
+// with `error` "" when the board simply has no run that day yet.
+bool download_day_leader(const std::string& address, const std::string& day, Replay& replay, std::string& runId,
+                         std::string& error, HttpResponse (*exchange)(const HttpRequest&) = http_exchange);

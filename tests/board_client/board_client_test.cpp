@@ -1,11 +1,12 @@
 // The board client's pieces that need no board: the address, the answers'
 // fields, the player's files, the outbox, which runs are fair, the retry waits
-// and the addresses --watch takes.
+// and the addresses --watch takes; the day's leader looked up on its board.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <vector>
 
 #include "board_client/board_address.h"
 #include "board_client/board_json.h"
@@ -81,6 +82,21 @@ TEST(BoardJson, ReadsTheTopLevelFieldsOfAnAnswer) {
   for (const char* text : broken) EXPECT_TRUE(read_board_fields(text).empty()) << text;
   std::string deep = std::string(100, '[') + std::string(100, ']');
   EXPECT_TRUE(read_board_fields("{\"a\":" + deep + "}").empty());
+}
+
+TEST(BoardJson, ReadsTheEntriesOfABoard) {
+  std::vector<BoardFields> entries = read_board_entries(
+      R"({"total": 2, "entries": [{"rank": 1, "player": "a}]\"", "run": "r1"}, {"rank": 2, "run": "r2"}], "x": {}})",
+      "entries");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(board_text(entries[0], "player"), "a}]\"");  // brackets in a name end nothing
+  EXPECT_EQ(board_text(entries[0], "run"), "r1");
+  EXPECT_EQ(board_number(entries[1], "rank", 0), 2);
+  EXPECT_TRUE(read_board_entries(R"({"total": 0, "entries": []})", "entries").empty());
+  // Not such an object: no entries, never a half-read list.
+  const char* broken[] = {"", "[]", R"({"entries": {"run": "r1"}})", R"({"entries": [{"run": "r1"}, 3]})",
+                          R"({"entries": [{"run": "r1"})"};
+  for (const char* text : broken) EXPECT_TRUE(read_board_entries(text, "entries").empty()) << text;
 }
 
 TEST(PlayerIdentity, NamesTheBoardTakesAndTheFontDraws) {
@@ -231,6 +247,47 @@ TEST(BoardWatch, EveryAddressOfARunLeadsToItsReplay) {
       {"r7", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(board_replay_url(c.url), c.replay) << c.url;
+}
+
+// A board that answers the day's list with `leaderList` and every other request with bytes that are no replay.
+std::vector<std::string> askedUrls;
+HttpResponse leaderList;
+HttpResponse fake_leader_board(const HttpRequest& request) {
+  askedUrls.push_back(request.url);
+  if (request.url.find("/api/boards/daily/") != std::string::npos) return leaderList;
+  HttpResponse notAReplay;
+  notAReplay.status = 200;
+  notAReplay.body = "<html>";
+  return notAReplay;
+}
+
+TEST(BoardWatch, TheDaysLeaderIsTheFirstEntryOfTheDaysBoard) {
+  struct Case {
+    int status;
+    const char* list;
+    bool downloads;  // the leader's replay is asked for
+    bool saysWhy;    // an error to show (an empty board is no error)
+  } cases[] = {
+      {200, R"({"total": 2, "entries": [{"rank": 1, "run": "r7"}, {"rank": 2, "run": "r8"}]})", true, true},
+      {200, R"({"total": 0, "entries": []})", false, false},
+      {200, R"({"total": 1, "entries": [{"rank": 1, "run": "../../etc"}]})", false, true},
+      {503, R"({"error": "busy"})", false, true},
+  };
+  for (const Case& c : cases) {
+    askedUrls.clear();
+    leaderList.status = c.status;
+    leaderList.body = c.list;
+    Replay replay = {};
+    std::string runId, error;
+    EXPECT_FALSE(download_day_leader("http://127.0.0.1:8025", "2026-12-17", replay, runId, error, fake_leader_board));
+    ASSERT_FALSE(askedUrls.empty());
+    EXPECT_EQ(askedUrls[0], "http://127.0.0.1:8025/api/boards/daily/2026-12-17?limit=1") << c.list;
+    EXPECT_EQ(askedUrls.size(), c.downloads ? 2u : 1u) << c.list;
+    if (c.downloads) {
+      EXPECT_EQ(askedUrls[1], "http://127.0.0.1:8025/api/runs/r7/replay");
+    }
+    EXPECT_EQ(!error.empty(), c.saysWhy) << c.list << ": " << error;
+  }
 }
 
 }  // namespace

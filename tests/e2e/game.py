@@ -154,3 +154,28 @@ def white_fraction(image, box):
 GAME_OVER_BOX = (496, 168, 784, 200)
 # The recording markers ("REPLAY", then "GIF") at canvas (16, 16), scale 2.
 MARKER_BOX = (32, 32, 224, 64)
+
+
+def text_shown(image, text, canvas_y, res_folder=os.path.join(ROOT, "res")):
+    """Whether a window (1280 x 720: the 640 x 360 canvas doubled) shows `text` as
+    the game draws it: a line centred on the canvas with its top at canvas_y, in
+    the game's glyph font (res/font-16-white.png, a 16 x 8 grid of cells whose
+    ink is their non-transparent pixels), text-white on the ink. Gives the share
+    of the ink's pixels shown white and the share of the line's other pixels
+    shown white: (1, 0) when exactly that text is there."""
+    font = Image.open(os.path.join(res_folder, "font-16-white.png")).convert("RGBA")
+    gw, gh = font.width // 16, font.height // 8
+    left = 320 - gw * len(text) // 2
+    pixels = image.load()
+    counts = {True: [0, 0], False: [0, 0]}  # ink? -> [white, all]
+    for i, c in enumerate(text):
+        code = ord(c)
+        for k in range(gw):
+            x = left + i * gw + k
+            if not 0 <= x < 640:
+                continue
+            for j in range(gh):
+                ink = code < 128 and font.getpixel(((code % 16) * gw + k, (code // 16) * gh + j))[3] != 0
+                counts[ink][0] += min(pixels[2 * x, 2 * (canvas_y + j)]) > 240
+                counts[ink][1] += 1
+    return counts[True][0] / float(max(counts[True][1], 1)), counts[False][0] / float(max(counts[False][1], 1))

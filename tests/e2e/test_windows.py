@@ -4,25 +4,34 @@ WINEDLLOVERRIDES set): the zip's folder laid out in a temporary folder, the
 game started there with wine, real X key presses and mouse motion through
 xdotool, screenshots through ImageMagick; the files it writes are read back
 with Pillow and Python's json, and its replay is verified by the Linux build.
+With OSTREL_BOARD_EXE naming the Linux ostrel-board, a daily run played under
+Wine is sent through WinHTTP to that board on 127.0.0.1, which verifies it.
 
     OSTREL_EXE=build-windows/ostrel.exe OSTREL_LINUX_EXE=build/ostrel \\
-        python3 tests/e2e/test_windows.py -v
+        OSTREL_BOARD_EXE=build/ostrel-board python3 tests/e2e/test_windows.py -v
 """
 import json
 import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
 
 from PIL import Image
 
-from game import GAME_OVER_BOX, Game, mean_brightness, white_fraction
+from game import GAME_OVER_BOX, Game, mean_brightness, text_shown, white_fraction
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "board"))
+from board_process import Board  # noqa: E402
 
 EXE = os.path.abspath(os.environ.get("OSTREL_EXE", "build-windows/ostrel.exe"))
 LINUX_EXE = os.environ.get("OSTREL_LINUX_EXE")
+BOARD_EXE = os.environ.get("OSTREL_BOARD_EXE")
+# The standing line on the game-over screen ("#1 of 1 today"): its top in canvas pixels.
+STANDING_ROW = 244
 # The first intro line, "ENEMIES CAN'T HURT YOU", in a 1280 x 720 window.
 INTRO_LINE_BOX = (376, 105, 904, 140)
 REPLAY_OK = r"replay ok: \d+ ticks, distance -?[0-9.]+ meters, hash [0-9a-f]{16}"
@@ -32,6 +41,7 @@ class WineGame(Game):
     """The game as the zip lays it out (ostrel.exe, the two DLLs, res/), run by wine."""
 
     def __init__(self, folder, args=()):
+        """args: the game's own arguments."""
         self.own_folder = False
         self.folder = folder
         build = os.path.dirname(EXE)
@@ -55,7 +65,7 @@ def windows_path(path):
     return subprocess.run(["winepath", "-w", path], capture_output=True, text=True, check=True).stdout.strip()
 
 
-class PlayUnderWine(unittest.TestCase):
+class WineTest(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="ostrel-wine-")
         self.addCleanup(shutil.rmtree, self.folder, True)
@@ -82,6 +92,8 @@ class PlayUnderWine(unittest.TestCase):
             game.move_mouse(0, -60)
             time.sleep(0.2)
 
+
+class PlayUnderWine(WineTest):
     def test_intro_two_runs_saved_gif_trace_and_escape(self):
         game = self.start()
         time.sleep(3.0)  # the first intro line shows after about 1.4 s
@@ -148,6 +160,50 @@ class PlayUnderWine(unittest.TestCase):
             on_linux = subprocess.run([LINUX_EXE, "--verify-replay", replay], capture_output=True, text=True,
                                       timeout=120).stdout
             self.assertEqual(re.search(REPLAY_OK, on_linux).group(0), re.search(REPLAY_OK, on_windows).group(0))
+
+
+@unittest.skipUnless(BOARD_EXE, "no ostrel-board (OSTREL_BOARD_EXE)")
+class DailyRunUnderWine(WineTest):
+    def test_a_daily_run_reaches_the_board_through_winhttp_and_is_verified(self):
+        board_folder = tempfile.mkdtemp(prefix="ostrel-board-")
+        self.addCleanup(shutil.rmtree, board_folder, True)
+        board = Board(board_folder, "--verifiers", "1")
+        self.addCleanup(board.stop)
+        status, today = board.json("/api/today")
+        self.assertEqual(status, 200)
+        with open(os.path.join(self.folder, "player-name.txt"), "w") as f:
+            f.write("Wine\n")
+        game = WineGame(self.folder, ("--daily", "--board", board.url("")))  # the board's day
+        self.addCleanup(game.stop)
+        game.wait_for_window(timeout=120)
+        self.assertTrue(game.wait_for_output("level = %s\n" % today["day"], 30), game.output())
+        game.key("c")
+        time.sleep(0.5)
+        deadline = time.time() + 90
+        while time.time() < deadline and not os.path.exists(game.path("last-run.replay")):
+            self.end_a_run(game)
+        sent = None
+        while time.time() < deadline and not sent:
+            sent = re.search(r"^sent \S+ to the board as (\w+)$", game.output(), re.M)
+            time.sleep(0.2)
+        self.assertTrue(sent, game.output())
+        self.assertEqual(board.wait_verified([sent.group(1)], 60), set())
+        status, run = board.json("/api/runs/" + sent.group(1))
+        self.assertEqual(run["status"], "verified", run.get("reason"))
+        self.assertEqual((run["player"], run["board"], run["day"], run["rank"], run["of"]),
+                         ("Wine", "daily", today["day"], 1, 1))
+        self.assertTrue(game.wait_for_output(r"the board verified %s: #1 of 1\n" % sent.group(1), 60),
+                        game.output())
+        time.sleep(1.0)
+        ink, elsewhere = text_shown(game.screenshot("rank.png"), "#1 of 1 today", STANDING_ROW)
+        self.assertGreater(ink, 0.98)
+        self.assertLess(elsewhere, 0.02)
+        status, _, body = board.request("/api/runs/%s/replay" % sent.group(1))
+        with open(game.path("best-daily-%s.replay" % today["day"]), "rb") as f:
+            self.assertEqual(f.read(), body)
+        self.assertEqual(os.listdir(game.path("outbox")), [])
+        game.key("Escape")
+        self.assertEqual(game.wait_exit(60), 0, game.output())
 
 
 if __name__ == "__main__":

@@ -29,5 +29,12 @@ endif()
 # Today's level and the board (tests/e2e/test_daily.py): a daily run sent to a
 # board on 127.0.0.1, verified and ranked on the game-over screen; the outbox
 # through a restart; a refusal; recording on today's level.
+# They play against the real board (ostrel-board on 127.0.0.1, SQLite in a scratch folder).
 ostrel_window_suites(${CMAKE_SOURCE_DIR}/tests/e2e/test_daily.py daily_e2e 300
   DailyRun DailyShadow DailyOffline DailyRecording)
+if(TARGET ostrel-board AND TEST daily_e2e_DailyRun)
+  foreach(suite DailyRun DailyShadow DailyOffline DailyRecording)
+    set_tests_properties(daily_e2e_${suite} PROPERTIES ENVIRONMENT
+      "OSTREL_EXE=$<TARGET_FILE:ostrel>;OSTREL_BOARD_EXE=$<TARGET_FILE:ostrel-board>;SDL_AUDIODRIVER=dummy")
+  endforeach()
+endif()

@@ -50,6 +50,9 @@ static void apply_key(InputState& input, const SDL_KeyboardEvent& key, bool uiWa
   if (down) {
     if (key.repeat == 0) input.tick.down[k] = input.frame.down[k] = true;
     input.tick.downRepeat[k] = input.frame.downRepeat[k] = true;
+    TypedKey typed = {int16_t(k), (key.keysym.mod & KMOD_SHIFT) != 0};
+    for (InputEdges* edges : {&input.tick, &input.frame})
+      if (edges->typedCount < INPUT_TYPED_MAX) edges->typed[edges->typedCount++] = typed;
   } else {
     input.tick.up[k] = input.frame.up[k] = true;
   }

@@ -33,11 +33,23 @@ static_assert(SDL_NUM_SCANCODES == INPUT_KEY_COUNT, "key arrays must cover every
 static_assert(SDL_CONTROLLER_AXIS_MAX == CONTROLLER_AXIS_COUNT, "one slot per controller axis");
 static_assert(SDL_CONTROLLER_BUTTON_MAX == CONTROLLER_BUTTON_COUNT, "one slot per controller button");
 
+const int INPUT_TYPED_MAX = 16;  // key presses kept in order per time scale; more in one frame are dropped
+
+// One key press (or auto-repeat) in the order it came, with Shift as it was
+// then: a slow frame can hold "Shift down, a, Shift up, d, a", and text fields
+// need more than the frame's sets of keys to tell "Ada" from "ADa" or "aAd".
+struct TypedKey {
+  int16_t scancode;
+  bool shift;
+};
+
 // Edges of one time scale. Cleared whole by its reset.
 struct InputEdges {
   bool down[INPUT_KEY_COUNT];        // key pressed (auto-repeats not counted)
   bool downRepeat[INPUT_KEY_COUNT];  // key pressed or auto-repeated
   bool up[INPUT_KEY_COUNT];          // key released
+  TypedKey typed[INPUT_TYPED_MAX];   // presses and auto-repeats, in order
+  int32_t typedCount;
   bool leftDown, leftUp;             // SDL button 1
   bool rightDown, rightUp;           // SDL button 3
   bool middleDown, middleUp;         // SDL button 2

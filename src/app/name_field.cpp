@@ -33,26 +33,28 @@ static char typed_char(int key, bool shift) {
 
 NameFieldResult type_into_name_field(NameField& field, const InputState& input) {
   if (!field.open) return NameFieldResult::Skipped;
-  if (FRAME_DOWN(input, SDL_SCANCODE_ESCAPE)) {
-    field.open = false;
-    return NameFieldResult::Skipped;
-  }
-  if (FRAME_DOWN(input, SDL_SCANCODE_RETURN) || FRAME_DOWN(input, SDL_SCANCODE_KP_ENTER)) {
-    if (valid_player_name(field.text)) {
-      field.open = false;
-      return NameFieldResult::Kept;
+  // In the order typed, each with Shift as it was at its press: a slow frame
+  // can hold several keys, Shift released between them, and Enter after them.
+  for (int32_t i = 0; i < input.frame.typedCount; i++) {
+    TypedKey key = input.frame.typed[i];
+    switch (key.scancode) {
+      case SDL_SCANCODE_ESCAPE:
+        field.open = false;
+        return NameFieldResult::Skipped;
+      case SDL_SCANCODE_RETURN:
+      case SDL_SCANCODE_KP_ENTER:
+        if (valid_player_name(field.text)) {
+          field.open = false;
+          return NameFieldResult::Kept;
+        }
+        continue;
+      case SDL_SCANCODE_BACKSPACE:
+        if (!field.text.empty()) field.text.pop_back();
+        continue;
+      default:
+        break;
     }
-    return NameFieldResult::Typing;
-  }
-  // Held now, or pressed or released in this frame: a quick Shift+A can
-  // release Shift in the frame it pressed A.
-  bool shift = false;
-  for (int key : {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT})
-    shift = shift || input.held[key] || input.frame.down[key] || input.frame.up[key];
-  if (input_key_set(input.frame.downRepeat, SDL_SCANCODE_BACKSPACE) && !field.text.empty()) field.text.pop_back();
-  for (int key = 0; key < INPUT_KEY_COUNT; key++) {
-    if (!input.frame.down[key]) continue;
-    char c = typed_char(key, shift);
+    char c = typed_char(key.scancode, key.shift);
     if (c && field.text.size() < PLAYER_NAME_MAX && !(c == ' ' && field.text.empty())) field.text += c;
   }
   return NameFieldResult::Typing;

@@ -3,6 +3,7 @@
 set(T ${CMAKE_CURRENT_LIST_DIR})
 ostrel_test(settings_test SOURCES ${T}/settings_test.cpp LIBS ostrel_app LABELS settings)
 ostrel_test(controls_test SOURCES ${T}/controls_test.cpp LIBS ostrel_app LABELS unit)
+ostrel_test(name_field_test SOURCES ${T}/name_field_test.cpp LIBS ostrel_app LABELS unit)
 ostrel_test(command_line_test SOURCES ${T}/command_line_test.cpp LIBS ostrel_app LABELS unit)
 ostrel_test(gif_capture_test SOURCES ${T}/gif_capture_test.cpp LIBS ostrel_app LABELS unit)
 ostrel_test(tick_events_test SOURCES ${T}/tick_events_test.cpp LIBS ostrel_app LABELS unit)

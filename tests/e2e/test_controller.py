@@ -72,8 +72,10 @@ class ControllerPlay(unittest.TestCase):
     def test_a_whole_run_with_the_pad_alone_and_its_replay_verifies(self):
         folder = tempfile.mkdtemp(prefix="ostrel-pad-")
         self.addCleanup(shutil.rmtree, folder, True)
+        # A fixed day's level: on a random one the run could end before the
+        # shield's pictures are taken.
         self.game = Game(os.path.abspath(EXE), folder=folder, env={"OSTREL_VIRTUAL_PAD": "1"},
-                         stdin=subprocess.PIPE)
+                         stdin=subprocess.PIPE, args=("--daily", "2026-12-17"))
         self.addCleanup(self.game.stop)
         self.game.wait_for_window()
         self.send("attach")
@@ -88,13 +90,13 @@ class ControllerPlay(unittest.TestCase):
         self.send("axis %d 32767" % RIGHT_X)
         time.sleep(0.5)
         upright = shield_box(self.game.screenshot("upright.png"))
-        self.assertIsNotNone(upright)
+        self.assertIsNotNone(upright, "no shield in the picture:\n" + self.game.output())
         self.assertGreater(upright[1], 3 * upright[0], "shield %s should stand upright" % (upright,))
         # ...and stays so when the stick is let go.
         self.send("axis %d 0" % RIGHT_X)
         time.sleep(0.5)
         held = shield_box(self.game.screenshot("held.png"))
-        self.assertIsNotNone(held)
+        self.assertIsNotNone(held, "no shield in the picture:\n" + self.game.output())
         self.assertGreater(held[1], 3 * held[0], "released, the shield %s should stay upright" % (held,))
 
         # Aim up: the player drops (or a walker hurls it down) and the run ends.

@@ -136,7 +136,8 @@ TEST_F(FrameSenderTest, ARefusedRunKeepsItsReasonAndTheNextRunGoesOut) {
   std::string first = exchanges.requests[0].body == "a later run" ? next : refused;
   answer(403, R"({"error": "the name Ada belongs to another player"})");
   frames(0.05);
-  EXPECT_EQ(standing_line(sent_run(sender, first)), "The board refused this run: the name Ada belongs to another player");
+  EXPECT_EQ(standing_line(sent_run(sender, first)),
+            "The board refused this run: the name Ada belongs to another player");
   ASSERT_EQ(started(), 2u) << "the next run goes out at once";
   EXPECT_NE(exchanges.requests[1].body, exchanges.requests[0].body);
   answer(400, R"({"error": "not a replay"})");

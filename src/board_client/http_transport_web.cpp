@@ -17,7 +17,10 @@ static void describe_request(const HttpRequest& request, emscripten_fetch_attr_t
                              std::vector<const char*>& headers) {
   emscripten_fetch_attr_init(&attr);
   strncpy(attr.requestMethod, request.method.c_str(), sizeof attr.requestMethod - 1);
-  attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+  // REPLACE: straight to the network. Without it fetch first looks for the
+  // answer in an IndexedDB cache of its own and sends later, reading the
+  // request's body from memory the caller has freed by then.
+  attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY | EMSCRIPTEN_FETCH_REPLACE;
   attr.timeoutMSecs = unsigned(request.timeoutSeconds) * 1000;
   for (const auto& header : request.headers) {
     headers.push_back(header.first.c_str());

@@ -57,8 +57,9 @@ before(async () => {
     userDataDir: path.join(scratch, 'profile'),
     args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--no-first-run', '--disable-quic',
       '--disable-background-networking', '--disable-component-update', '--disable-sync',
-      '--autoplay-policy=no-user-gesture-required', '--window-size=960,540'],
-    defaultViewport: { width: 960, height: 540 },
+      '--autoplay-policy=no-user-gesture-required', '--window-size=480,300'],
+    // Small: the software renderer draws more frames a second, and runs play at their speed.
+    defaultViewport: { width: 480, height: 300 },
   });
 });
 
@@ -127,8 +128,13 @@ test('a run on today\'s level goes from the page to the board, the page asks the
   await page.screenshot({ path: path.join(shots, 'board-name.png') });
   await page.keyboard.press('Enter');
   assert.equal(await page.$eval('#name-form', e => e.hidden), true);
-  await page.waitForFunction(() => window.ostrelPage.boardRun && window.ostrelPage.boardRun.status === 'verified',
-    { timeout: 60000 });
+  try {
+    await page.waitForFunction(() => window.ostrelPage.boardRun && window.ostrelPage.boardRun.status === 'verified',
+      { timeout: 60000 });
+  } catch (e) {
+    assert.fail('the page did not hear of the run\'s verification: ' + JSON.stringify(await page.evaluate(() => window.ostrelPage.boardRun)) +
+      '\nthe last lines:\n' + seen.lines.slice(-10).join('\n'));
+  }
   const verifiedAt = await page.evaluate(() => performance.now());
   const run = await page.evaluate(() => window.ostrelPage.boardRun);
   assert.deepEqual([run.line, run.rank, run.of], ['#1 of 1 today', 1, 1]);

@@ -446,6 +446,7 @@ window.Module = Module;
   page.wasmResponse = site_file('ostrel.wasm');
   page.wasmResponse.catch(() => {});  // its failure is reported where it is awaited
   const data = site_file('ostrel.data').then(response => response.arrayBuffer());
+  data.catch(() => {});  // as the .wasm's: reported where it is awaited, after board.json
   page.board = await read_board_file();
   if (page.board) Module.arguments.push('--board', page.board);
   try {

@@ -41,6 +41,7 @@ const page = {
   sharedRun: null,     // bytes of the run named by the link, when there is one
   persisting: null,    // the IndexedDB write in progress
   persistAgain: false, // a file changed while it ran
+  persistRetried: false, // the last copy failed and was made again
   locked: false,       // the mouse is the game's (pointer lock)
   paused: false,       // Escape paused the frames until the next click
   status: 'loading',   // 'loading', 'running', 'refused' (a shared run), 'stopped' (with a message), 'ended'
@@ -148,7 +149,17 @@ function persist() {
     return;
   }
   page.persisting = new Promise(resolve => FS.syncfs(false, error => {
-    if (error) console.warn('could not keep the player files: ' + error);
+    // A file the game removed or renamed while the copy ran (the outbox's, as
+    // the board takes a run between frames) fails that copy: the next one,
+    // made at once, finds the folder as it is now.
+    if (error && !page.persistRetried) {
+      page.persistRetried = true;
+      page.persistAgain = true;
+    } else if (error) {
+      console.warn('could not keep the player files: ' + error);
+    } else {
+      page.persistRetried = false;
+    }
     resolve();
   })).then(() => {
     page.persisting = null;

@@ -158,7 +158,7 @@ test('a run on today\'s level goes from the page to the board, the page asks the
     `median ${median(during).toFixed(2)} ms (max ${Math.max(...during).toFixed(1)}) over ${during.length} frames while the run was sent and checked`);
   assert.deepEqual(seen.errors, []);
   assert.deepEqual(seen.failed, []);
-  assert.deepEqual(seen.lines.filter(l => /[Bb]locking on the main thread/.test(l)), []);
+  assert.deepEqual(seen.lines.filter(l => /[Bb]locking on the main thread|could not keep the player files/.test(l)), []);
   await page.close();
   test_state.runId = run.id;
   test_state.distance = (await (await fetch(boardUrl + '/api/runs/' + run.id)).json()).distance;

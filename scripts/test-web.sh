@@ -4,7 +4,8 @@
 # (web/test/page_calls_test.mjs) under Node, then drives the page in headless
 # Chromium (web/test/page_test.mjs, with puppeteer-core from npm installed into
 # web/test/node_modules from its lockfile), served twice: by scripts/serve-web.sh
-# (cross-origin isolated) and by a plain static server with no special headers.
+# (cross-origin isolated) and by a plain static server with no special headers;
+# then once more by a real ostrel-board, a run sent to it (web/test/board_test.mjs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)
@@ -31,9 +32,9 @@ echo "test-web: the music seam check under Node is left out: the browser build h
 
 # ---- the day's generator state under Node: the native game's lines for the same days ----
 desktop=${OSTREL_DESKTOP_BUILD:-build}/ostrel
-if [[ ! -x "$desktop" || ! -e "$(dirname "$desktop")/res" ]]; then
+if [[ ! -x "$desktop" || ! -e "$(dirname "$desktop")/res" || ! -x "$(dirname "$desktop")/ostrel-board" ]]; then
   cmake -S . -B "$(dirname "$desktop")" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$(dirname "$desktop")" --target ostrel res_link -j"${OSTREL_JOBS:-2}"
+  cmake --build "$(dirname "$desktop")" --target ostrel res_link ostrel-board -j"${OSTREL_JOBS:-2}"
 fi
 for day in 2026-12-17 2027-01-01 2028-02-29 1970-01-01 2000-02-29 2024-02-29 2026-12-31 2027-12-31 9999-12-31; do
   native=$("$desktop" --daily-state "$day")
@@ -66,4 +67,7 @@ for p in "$port" "$plain_port"; do
 done
 OSTREL_WEB_URL="http://127.0.0.1:$port/" OSTREL_WEB_PLAIN_URL="http://127.0.0.1:$plain_port/" OSTREL_SHARED_GOLDEN=$golden \
   OSTREL_DESKTOP_SHOT="$PWD/build-web/shots/desktop-$golden-end.png" node --test --test-concurrency=1 web/test/page_test.mjs
+# ---- the page served by a real ostrel-board (started and stopped by the test) ----
+OSTREL_BOARD_EXE="$(dirname "$desktop")/ostrel-board" OSTREL_WEB_SITE="$PWD/build-web/site" \
+  node --test --test-concurrency=1 web/test/board_test.mjs
 echo "test-web: done in $(($(date +%s) - start)) s"

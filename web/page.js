@@ -17,11 +17,20 @@
 // written in URL-safe base64 (no padding). Opening such a link plays the run
 // as --replay does; so do dropping a .replay file on the page and pasting
 // another link into the address bar.
+//
+// The board: "board.json" beside the page names the board that serves it
+// ({"board": "/"} from ostrel-board, an address relative to the page's own;
+// {"board": null} as the site is built). With a board the game sends the
+// player's runs there itself; the page asks the player's name in a field of
+// its own when the game asks for it, shows where the run stands once the board
+// has verified it, and plays "#board-run=ID" links (the board's "watch"),
+// fetching the run's replay from the board.
 'use strict';
 
 const PLAYER_FOLDER = '/libsdl/ostrel';
 const SHARED_REPLAY = '/tmp/shared.replay';
 const RUN_PREFIX = '#run=';
+const BOARD_RUN_PREFIX = '#board-run=';
 const DOWNLOADS = ['out.gif', 'trace.json'];
 
 const page = {
@@ -32,9 +41,13 @@ const page = {
   sharedRun: null,     // bytes of the run named by the link, when there is one
   persisting: null,    // the IndexedDB write in progress
   persistAgain: false, // a file changed while it ran
+  persistRetried: false, // the last copy failed and was made again
   locked: false,       // the mouse is the game's (pointer lock)
   paused: false,       // Escape paused the frames until the next click
   status: 'loading',   // 'loading', 'running', 'refused' (a shared run), 'stopped' (with a message), 'ended'
+  board: null,         // the board's address ("http://host:port"), from board.json; null: none
+  boardRun: null,      // the last run sent: {status, id, line, rank, of} (fromGame.boardRun)
+  askingName: false,   // the name field is open
 };
 window.ostrelPage = page;
 
@@ -88,6 +101,45 @@ async function run_from_fragment(hash) {
   }
 }
 
+// The board that serves the page, from board.json: an address the game takes,
+// or null (no board.json, none named, or not an http(s) address).
+async function read_board_file() {
+  try {
+    const response = await fetch('board.json', { cache: 'no-store' });
+    if (!response.ok) return null;
+    const named = (await response.json()).board;
+    if (typeof named !== 'string' || !named) return null;
+    const address = new URL(named, location.href);
+    if (address.protocol !== 'http:' && address.protocol !== 'https:') return null;
+    return (address.origin + address.pathname).replace(/\/+$/, '');
+  } catch (e) {
+    return null;
+  }
+}
+
+// The replay of "#board-run=ID", fetched from the page's board. Throws with a
+// reason the page shows.
+async function board_run_replay(hash) {
+  const id = hash.slice(BOARD_RUN_PREFIX.length);
+  if (!/^[A-Za-z0-9_-]{1,64}$/.test(id)) throw new Error('the link names no run of a board');
+  if (!page.board) throw new Error('this site names no board to fetch it from');
+  let response;
+  try {
+    response = await fetch(page.board + '/api/runs/' + id + '/replay');
+  } catch (e) {
+    throw new Error('the board does not answer');
+  }
+  if (response.status === 404) throw new Error('the board has no such run');
+  if (!response.ok) throw new Error('the board answered ' + response.status);
+  return new Uint8Array(await response.arrayBuffer());
+}
+
+// The run a link names: a shared run's bytes, a board's run fetched, or null without one.
+async function run_from_link(hash) {
+  if (hash.startsWith(BOARD_RUN_PREFIX)) return board_run_replay(hash);
+  return run_from_fragment(hash);
+}
+
 // ---- the player's files ----
 
 function persist() {
@@ -97,7 +149,17 @@ function persist() {
     return;
   }
   page.persisting = new Promise(resolve => FS.syncfs(false, error => {
-    if (error) console.warn('could not keep the player files: ' + error);
+    // A file the game removed or renamed while the copy ran (the outbox's, as
+    // the board takes a run between frames) fails that copy: the next one,
+    // made at once, finds the folder as it is now.
+    if (error && !page.persistRetried) {
+      page.persistRetried = true;
+      page.persistAgain = true;
+    } else if (error) {
+      console.warn('could not keep the player files: ' + error);
+    } else {
+      page.persistRetried = false;
+    }
     resolve();
   })).then(() => {
     page.persisting = null;
@@ -175,7 +237,75 @@ const fromGame = {
     page.replayEnd = { asRecorded, line };
     show('status', line);
   },
+  // A run is to be sent to the board and the player has no name yet.
+  askName() {
+    ask_name();
+  },
+  // The last run sent went a step further (src/app/page.h): the outbox changed too.
+  boardRun(status, id, line, rank, of) {
+    page.boardRun = { status, id, line, rank, of };
+    persist();
+    show_board_run();
+  },
 };
+
+// ---- the board ----
+
+const BOARD_WORDS = {
+  sending: 'Sending your run to the board.',
+  waiting: 'The board cannot be reached: your run waits and goes when it can.',
+  pending: 'The board is checking your run.',
+};
+
+function show_board_run() {
+  const run = page.boardRun;
+  const link = document.getElementById('board-link');
+  show('board-line', BOARD_WORDS[run.status] || run.line);
+  link.hidden = run.status !== 'verified';
+  if (run.status === 'verified') link.href = page.board + '/';
+  document.getElementById('board').hidden = false;
+}
+
+const nameForm = document.getElementById('name-form');
+const nameInput = document.getElementById('player-name');
+
+// The page's own field for the name: the mouse and the keys leave the game
+// (which waits on its game-over screen) until the field closes.
+function ask_name() {
+  page.askingName = true;
+  show('name-error', '');
+  nameForm.hidden = false;
+  if (document.pointerLockElement) document.exitPointerLock();
+  nameInput.focus();
+}
+
+function close_name_field() {
+  page.askingName = false;
+  nameForm.hidden = true;
+  if (page.status === 'running' && !document.pointerLockElement) {
+    cover.textContent = 'click to play';
+    cover.hidden = false;
+  }
+}
+
+nameForm.addEventListener('submit', event => {
+  event.preventDefault();
+  if (!page.game.playerName(nameInput.value)) {
+    show('name-error', 'A name is 1 to 16 letters, digits or signs of plain ASCII, with no space at either end.');
+    return;
+  }
+  persist();
+  close_name_field();
+});
+document.getElementById('name-skip').addEventListener('click', () => {
+  page.game.skipPlayerName();
+  close_name_field();
+});
+// Keys typed into the field are the field's: the game's keyboard handler
+// (on the window) never sees them, nor blocks them.
+nameForm.addEventListener('keydown', event => event.stopPropagation());
+nameForm.addEventListener('keyup', event => event.stopPropagation());
+nameForm.addEventListener('keypress', event => event.stopPropagation());
 
 // ---- the page's calls into the game ----
 
@@ -193,6 +323,20 @@ page.game = {
   // A new run of the player's own, as R.
   newRun() {
     Module._ostrel_new_run();
+  },
+  // The name typed in the page's field: true when kept (the waiting run is then sent).
+  playerName(name) {
+    const bytes = new TextEncoder().encode(name);
+    const at = Module._malloc(bytes.length + 1);
+    HEAPU8.set(bytes, at);
+    HEAPU8[at + bytes.length] = 0;
+    const refused = Module._ostrel_player_name(at);
+    Module._free(at);
+    return !refused;
+  },
+  // The field closed without a name: that run is not sent.
+  skipPlayerName() {
+    Module._ostrel_skip_player_name();
   },
 };
 
@@ -313,13 +457,16 @@ window.Module = Module;
   page.wasmResponse = site_file('ostrel.wasm');
   page.wasmResponse.catch(() => {});  // its failure is reported where it is awaited
   const data = site_file('ostrel.data').then(response => response.arrayBuffer());
+  data.catch(() => {});  // as the .wasm's: reported where it is awaited, after board.json
+  page.board = await read_board_file();
+  if (page.board) Module.arguments.push('--board', page.board);
   try {
-    page.sharedRun = await run_from_fragment(location.hash);
+    page.sharedRun = await run_from_link(location.hash);
     if (page.sharedRun) show('status', 'playing a shared run');
   } catch (error) {
     show('message', 'This link\'s run cannot be played: ' + error.message + '. Playing a new game instead.');
   }
-  if (page.sharedRun) Module.arguments = ['--replay', SHARED_REPLAY];
+  if (page.sharedRun) Module.arguments.push('--replay', SHARED_REPLAY);
   try {
     page.dataBytes = await data;
   } catch (error) {
@@ -356,7 +503,7 @@ cover.addEventListener('click', () => {
 // playing on with no hand on the shield.
 document.addEventListener('pointerlockchange', () => {
   const locked = document.pointerLockElement === document.getElementById('canvas');
-  if (page.locked && !locked && page.status === 'running') {
+  if (page.locked && !locked && page.status === 'running' && !page.askingName) {
     Module.pauseMainLoop();
     page.paused = true;
     cover.textContent = 'paused: click to play';
@@ -387,7 +534,7 @@ window.addEventListener('hashchange', async () => {
   if (page.status !== 'running') return location.reload();
   let bytes;
   try {
-    bytes = await run_from_fragment(location.hash);
+    bytes = await run_from_link(location.hash);
   } catch (error) {
     show('message', 'This link\'s run cannot be played: ' + error.message + '.');
     return;

@@ -35,7 +35,7 @@ target_link_options(ostrel-cli PRIVATE ${web_common_link} -sEXIT_RUNTIME=1 -sENV
   --pre-js ${CMAKE_SOURCE_DIR}/web/cli-pre.js --embed-file ${CMAKE_SOURCE_DIR}/res@/res)
 set_property(TARGET ostrel-cli APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/cli-pre.js)
 
-foreach(file index.html page.js icon.svg)
+foreach(file index.html page.js icon.svg board.json)
   configure_file(${CMAKE_SOURCE_DIR}/web/${file} ${site}/${file} COPYONLY)
 endforeach()
 

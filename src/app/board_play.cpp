@@ -5,12 +5,14 @@
 #include <ctime>
 
 #include "app/app.h"
+#include "app/page.h"
 #include "board_client/board_address.h"
 #include "board_client/board_watch.h"
 #include "board_client/fair_run.h"
 #include "board_client/outbox.h"
 #include "platform.h"
 #include "player_files.h"
+#include "trace.h"
 
 static std::string file_text(const std::string& path) {
   int32_t length = 0;
@@ -69,6 +71,9 @@ static void put_in_outbox(App& app, const std::string& bytes, const std::string&
     return;
   }
   board.lastSent = name;
+  board.followed = name;
+  board.told = SentRun();
+  page_board_run("sending", "", "", 0, 0);
   wake_board_sender(board.sender);
 }
 
@@ -82,25 +87,57 @@ void send_finished_run(App& app, bool raisedRecord) {
   if (board.player.name.empty()) {
     board.waitingBytes = bytes;
     board.waitingDay = day;
-    open_name_field(board.nameField);
+    // The page asks in a field of its own; the window, on its canvas.
+    if (!page_ask_player_name()) open_name_field(board.nameField);
     return;
   }
   put_in_outbox(app, bytes, day);
 }
 
+bool give_player_name(App& app, const std::string& name, std::string& error) {
+  BoardPlay& board = app.board;
+  if (!save_player_name(board.player, app.playerFolder.folder, name, error)) return false;
+  set_sender_player(board.sender, board.player);
+  if (!board.waitingBytes.empty()) put_in_outbox(app, board.waitingBytes, board.waitingDay);
+  board.waitingBytes.clear();
+  return true;
+}
+
+void skip_player_name(App& app) { app.board.waitingBytes.clear(); }
+
+static const char* stage_name(SentRun::Stage stage) {
+  switch (stage) {
+    case SentRun::Waiting:
+      return "waiting";
+    case SentRun::Pending:
+      return "pending";
+    case SentRun::Verified:
+      return "verified";
+    case SentRun::Rejected:
+      return "rejected";
+    default:
+      return "sending";
+  }
+}
+
+// The page hears of each step of the last run sent (and keeps the outbox's change in its storage).
+static void tell_page(BoardPlay& board) {
+  if (board.followed.empty()) return;
+  SentRun run = sent_run(board.sender, board.followed);
+  if (run.stage == board.told.stage && run.id == board.told.id) return;
+  board.told = run;
+  page_board_run(stage_name(run.stage), run.id, standing_line(run), run.rank, run.of);
+}
+
 bool board_play_frame(App& app) {
   BoardPlay& board = app.board;
+  tend_board_sender(board.sender, trace_elapsed_seconds());
+  tell_page(board);
   if (board.nameField.open) {
     NameFieldResult result = type_into_name_field(board.nameField, app.input);
     std::string error;
-    if (result == NameFieldResult::Kept) {
-      if (save_player_name(board.player, app.playerFolder.folder, board.nameField.text, error)) {
-        set_sender_player(board.sender, board.player);
-        put_in_outbox(app, board.waitingBytes, board.waitingDay);
-      } else {
-        printf("%s\n", error.c_str());
-      }
-    }
+    if (result == NameFieldResult::Kept && !give_player_name(app, board.nameField.text, error))
+      printf("%s\n", error.c_str());
     if (!board.nameField.open) board.waitingBytes.clear();
     if (result != NameFieldResult::Typing) return true;  // this frame's Enter or Escape is the field's
   }

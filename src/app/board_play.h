@@ -28,6 +28,8 @@ struct BoardPlay {
   std::string waitingDay;
   std::string lastSent;  // the outbox name of the run that ended last, for the game-over screen
   std::string standing;  // what that screen says of it ("" : nothing)
+  std::string followed;  // the same, followed for the page until the board has settled it (a new run may start)
+  SentRun told;          // what the page was last told of it (page_board_run)
 };
 
 // After the player's folder is chosen: the address (--board, OSTREL_BOARD,
@@ -45,8 +47,17 @@ void race_the_days_leader(App& app);
 // At the end of the player's run (the replay complete).
 void send_finished_run(App& app, bool raisedRecord);
 
-// Once a frame, before the keys: types into the open name field. True while it is open.
+// Once a frame, before the keys: the sender's turn in a build without threads,
+// the page told of the last run's progress, and the keys typed into the open
+// name field. True while the field is open.
 bool board_play_frame(App& app);
+
+// The name the player gave in the page's own field (page_ask_player_name):
+// kept, and the run waiting for it sent. False with the reason when it is not a name.
+bool give_player_name(App& app, const std::string& name, std::string& error);
+
+// The player closed the field without a name: the run waiting is not sent.
+void skip_player_name(App& app);
 
 // A new run: the game-over screen forgets the last one.
 void forget_last_sent(App& app);

@@ -16,6 +16,19 @@
 //                                            run ended and its files are saved
 //   page_file_written(path)                  fileWritten(path): "out.gif", "trace.json"
 //   page_replay_ended(asRecorded, line)      replayEnded(asRecorded, line): a watched run's end
+//   page_ask_player_name()                   askName(): a run is to be sent to the board and the
+//                                            player has no name yet: the page asks in a field of
+//                                            its own and answers with ostrel_player_name or
+//                                            ostrel_skip_player_name. False when the page has no
+//                                            such field (the game then asks on its canvas)
+//   page_board_run(status, id, line, rank, of)
+//                                            boardRun(status, id, line, rank, of): the last run
+//                                            sent to the board went a step further: "sending" (in
+//                                            the outbox), "waiting" (the board not reached: tried
+//                                            again later), "pending" (acknowledged as `id`),
+//                                            "verified" (at `rank` of `of` players) or "rejected";
+//                                            `line` is what the game-over screen says of it
+//                                            ("#12 of 340 today", the board's reason)
 //
 // The page calls the game (page_exports_web.cpp, exported from the .wasm;
 // web/page.js wraps them as `ostrelPage.game`), between frames:
@@ -24,11 +37,13 @@
 //                                     of the current run; 0, or 1 when the bytes are
 //                                     not a replay (the reason goes to replayRefused)
 //   ostrel_new_run()                  a new run of the player's own, as R
-//
-// The level of the day adds its calls here: a run sent to the board, its rank,
-// the player's name asked for in the page's own field.
+//   ostrel_player_name(name)          the name typed in the page's field (askName): 0 when
+//                                     kept (the waiting run is then sent), 1 when it is not
+//                                     a name the board takes
+//   ostrel_skip_player_name()         the field closed without a name: that run is not sent
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct App;
@@ -42,6 +57,9 @@ void page_replay_refused(const std::string& reason);
 void page_run_ended(const std::string& replay, float distance, float record);
 void page_file_written(const std::string& path);
 void page_replay_ended(bool asRecorded, const std::string& line);
+bool page_ask_player_name();
+void page_board_run(const std::string& status, const std::string& id, const std::string& line, int64_t rank,
+                    int64_t of);
 
 // Hands the running game to the page's calls (the browser's frame loop, once
 // start-up is over; `app` lives as long as the page).

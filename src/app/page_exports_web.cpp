@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "app/app.h"
@@ -43,4 +44,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE int32_t ostrel_watch_replay(const uint8_t* bytes
 // R, from the page.
 extern "C" EMSCRIPTEN_KEEPALIVE void ostrel_new_run() {
   if (attached) restart_run(*attached);
+}
+
+// The name typed in the page's field (fromGame.askName).
+extern "C" EMSCRIPTEN_KEEPALIVE int32_t ostrel_player_name(const char* name) {
+  std::string error;
+  if (!attached || !name || !give_player_name(*attached, name, error)) {
+    if (!error.empty()) printf("%s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void ostrel_skip_player_name() {
+  if (attached) skip_player_name(*attached);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board_client/board_json.h"
+#include "board_client/board_sender_steps.h"
 #include "board_client/outbox.h"
 #include "game/daily_level.h"
 #include "platform.h"
@@ -41,48 +42,93 @@ static std::string refusal_reason(const HttpResponse& response) {
   return reason.substr(0, 60);
 }
 
+PlayerIdentity sender_player(BoardSender& sender) {
+  std::lock_guard<std::mutex> guard(sender.lock);
+  return sender.player;
+}
+
+bool submission_request(const BoardSender& sender, const OutboxEntry& entry, const PlayerIdentity& player,
+                        HttpRequest& request) {
+  int32_t length = 0;
+  char* bytes = try_read_entire_file(entry.path.c_str(), &length);
+  if (!bytes) return false;
+  request.method = "POST";
+  request.url = sender.address + "/api/runs";
+  request.body.assign(bytes, size_t(length));
+  free(bytes);
+  request.headers = {
+      {"Content-Type", "application/octet-stream"}, {"X-Ostrel-Player", player.name}, {"X-Ostrel-Key", player.key}};
+  if (!entry.day.empty()) request.headers.push_back({"X-Ostrel-Day", entry.day});
+  request.cancel = &sender.stopping;
+  return true;
+}
+
+SubmitOutcome take_submission_answer(BoardSender& sender, const OutboxEntry& entry, const HttpResponse& response,
+                                     std::vector<std::string>& asking) {
+  SentRun run;
+  run.daily = !entry.day.empty();
+  if (response.status == 202 || response.status == 200) {
+    run.id = board_text(read_board_fields(response.body), "id");
+    run.stage = SentRun::Pending;
+    outbox_remove(entry);
+    printf("sent %s to the board as %s\n", entry.name.c_str(), run.id.c_str());
+    set_run(sender, entry.name, run);
+    if (!run.id.empty()) asking.push_back(entry.name);
+    return SubmitOutcome::Acknowledged;
+  }
+  if (response.status == 400 || response.status == 403 || response.status == 413) {
+    run.stage = SentRun::Rejected;
+    run.reason = refusal_reason(response);
+    outbox_reject(entry, run.reason);
+    printf("the board refused %s: %s\n", entry.name.c_str(), run.reason.c_str());
+    set_run(sender, entry.name, run);
+    return SubmitOutcome::Refused;
+  }
+  run.stage = SentRun::Waiting;
+  set_run(sender, entry.name, run);
+  return SubmitOutcome::Retry;
+}
+
+HttpRequest result_request(BoardSender& sender, const std::string& name) {
+  HttpRequest request;
+  request.method = "GET";
+  request.url = sender.address + "/api/runs/" + sent_run(sender, name).id;
+  request.cancel = &sender.stopping;
+  return request;
+}
+
+bool take_result_answer(BoardSender& sender, const std::string& name, const HttpResponse& response) {
+  SentRun run = sent_run(sender, name);
+  BoardFields fields = read_board_fields(response.body);
+  std::string status = board_text(fields, "status");
+  if (response.status == 200 && status == "verified") {
+    run.stage = SentRun::Verified;
+    run.rank = board_number(fields, "rank", 0);
+    run.of = board_number(fields, "of", 0);
+    run.daily = board_text(fields, "board") == "daily";
+    printf("the board verified %s: #%lld of %lld\n", run.id.c_str(), (long long)run.rank, (long long)run.of);
+  } else if (response.status == 200 && status == "rejected") {
+    run.stage = SentRun::Rejected;
+    run.reason = board_text(fields, "reason").substr(0, 60);
+    printf("the board rejected %s: %s\n", run.id.c_str(), run.reason.c_str());
+  } else {
+    return false;
+  }
+  set_run(sender, name, run);
+  return true;
+}
+
 // One pass over the outbox. False when the board could not take a run (the
 // worker waits, then tries again); `retryAfter` from its answer.
 static bool send_outbox(BoardSender& sender, std::vector<std::string>& asking, int& retryAfter) {
-  PlayerIdentity player;
-  {
-    std::lock_guard<std::mutex> guard(sender.lock);
-    player = sender.player;
-  }
+  PlayerIdentity player = sender_player(sender);
   if (player.name.empty() || player.key.empty()) return true;
   for (const OutboxEntry& entry : outbox_entries(sender.folder)) {
     if (sender.stopping) return true;
-    int32_t length = 0;
-    char* bytes = try_read_entire_file(entry.path.c_str(), &length);
-    if (!bytes) continue;  // gone meanwhile
     HttpRequest request;
-    request.method = "POST";
-    request.url = sender.address + "/api/runs";
-    request.body.assign(bytes, size_t(length));
-    free(bytes);
-    request.headers = {
-        {"Content-Type", "application/octet-stream"}, {"X-Ostrel-Player", player.name}, {"X-Ostrel-Key", player.key}};
-    if (!entry.day.empty()) request.headers.push_back({"X-Ostrel-Day", entry.day});
-    request.cancel = &sender.stopping;
+    if (!submission_request(sender, entry, player, request)) continue;  // gone meanwhile
     HttpResponse response = sender.exchange(request);
-    SentRun run;
-    run.daily = !entry.day.empty();
-    if (response.status == 202 || response.status == 200) {
-      run.id = board_text(read_board_fields(response.body), "id");
-      run.stage = SentRun::Pending;
-      outbox_remove(entry);
-      printf("sent %s to the board as %s\n", entry.name.c_str(), run.id.c_str());
-      set_run(sender, entry.name, run);
-      if (!run.id.empty()) asking.push_back(entry.name);
-    } else if (response.status == 400 || response.status == 403 || response.status == 413) {
-      run.stage = SentRun::Rejected;
-      run.reason = refusal_reason(response);
-      outbox_reject(entry, run.reason);
-      printf("the board refused %s: %s\n", entry.name.c_str(), run.reason.c_str());
-      set_run(sender, entry.name, run);
-    } else {
-      run.stage = SentRun::Waiting;
-      set_run(sender, entry.name, run);
+    if (take_submission_answer(sender, entry, response, asking) == SubmitOutcome::Retry) {
       retryAfter = response.retryAfterSeconds;
       return false;
     }
@@ -93,35 +139,8 @@ static bool send_outbox(BoardSender& sender, std::vector<std::string>& asking, i
 // Asks for each acknowledged run still pending; keeps those still pending in `asking`.
 static void ask_for_results(BoardSender& sender, std::vector<std::string>& asking) {
   std::vector<std::string> still;
-  for (const std::string& name : asking) {
-    SentRun run;
-    {
-      std::lock_guard<std::mutex> guard(sender.lock);
-      run = sender.runs[name];
-    }
-    HttpRequest request;
-    request.method = "GET";
-    request.url = sender.address + "/api/runs/" + run.id;
-    request.cancel = &sender.stopping;
-    HttpResponse response = sender.exchange(request);
-    BoardFields fields = read_board_fields(response.body);
-    std::string status = board_text(fields, "status");
-    if (response.status == 200 && status == "verified") {
-      run.stage = SentRun::Verified;
-      run.rank = board_number(fields, "rank", 0);
-      run.of = board_number(fields, "of", 0);
-      run.daily = board_text(fields, "board") == "daily";
-      printf("the board verified %s: #%lld of %lld\n", run.id.c_str(), (long long)run.rank, (long long)run.of);
-    } else if (response.status == 200 && status == "rejected") {
-      run.stage = SentRun::Rejected;
-      run.reason = board_text(fields, "reason").substr(0, 60);
-      printf("the board rejected %s: %s\n", run.id.c_str(), run.reason.c_str());
-    } else {
-      still.push_back(name);
-      continue;
-    }
-    set_run(sender, name, run);
-  }
+  for (const std::string& name : asking)
+    if (!take_result_answer(sender, name, sender.exchange(result_request(sender, name)))) still.push_back(name);
   asking = still;
 }
 
@@ -155,10 +174,10 @@ void start_board_sender(BoardSender& sender, const std::string& address, const s
   sender.folder = folder;
   sender.player = player;
   if (address.empty() || player.key.empty() || player.name.empty() || sender.worker.joinable()) return;
-  // The browser build has no threads (lib/core/threads.h): its runs wait in the
-  // outbox, kept in the page's storage, until the page sends them another way.
-  if (!THREADS_AVAILABLE) return;
   sender.stopping = false;
+  // The browser build has no threads (lib/core/threads.h): the frame sends
+  // instead, each exchange started there and answered between frames.
+  if (sender.onFrame) return start_frame_sending(sender);
   sender.worker = std::thread(run_worker, std::ref(sender));
 }
 
@@ -189,6 +208,7 @@ void stop_board_sender(BoardSender& sender) {
     sender.wake.notify_all();
   }
   if (sender.worker.joinable()) sender.worker.join();
+  stop_frame_sending(sender);
 }
 
 std::string fetch_board_day(const std::string& address, HttpResponse (*exchange)(const HttpRequest&)) {

@@ -8,9 +8,15 @@
 // acknowledged run is then asked for (GET /api/runs/{id}) until the board has
 // verified or rejected it, for the game-over screen.
 //
+// A build without threads (the browser) sends on the frame instead, by the
+// same rules, never waiting there: tend_board_sender, once a frame, looks at
+// the exchange under way, takes its answer when it came, and starts the next
+// one when its time has come (board_sender_frame.cpp). Elsewhere it does nothing.
+//
 //   BoardSender sender;
 //   start_board_sender(sender, "http://127.0.0.1:8080", folder, player);  // also sends what an earlier game left
 //   outbox_add(folder, bytes, day, now, name, error); wake_board_sender(sender);
+//   tend_board_sender(sender, secondsNow);  // each frame: sends in a build without threads
 //   SentRun run = sent_run(sender, name);  // each frame of the game-over screen: cheap, never waits on the network
 //   stop_board_sender(sender);             // at the end: an exchange under way is cancelled
 #pragma once
@@ -19,12 +25,15 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "board_client/http_transport.h"
+#include "board_client/outbox.h"
 #include "board_client/player_identity.h"
+#include "threads.h"
 
 const int32_t SEND_RETRY_MAX_SECONDS = 300;
 
@@ -53,6 +62,19 @@ struct BoardSender {
   std::map<std::string, SentRun> runs;  // by outbox file name
   std::atomic<bool> stopping{false};
   int32_t retrySeconds = 0;  // the wait after the last miss; 0 after a success
+
+  // The frame's form: one exchange at a time, started by tend_board_sender.
+  bool onFrame = !THREADS_AVAILABLE;  // tests set it to drive the frame's form on the desktop
+  void (*startExchange)(const HttpRequest&, HttpPending&) = http_exchange_start;  // tests put a fake board here
+  struct Frame {
+    bool sending = false;                   // started: a board, a name and a key
+    std::unique_ptr<HttpPending> exchange;  // the one under way
+    bool posting = false;                   // it is the submission of `entry` (else a question about asking[0])
+    OutboxEntry entry;
+    std::vector<std::string> asking;  // acknowledged runs still pending, by outbox name
+    double nextTry = 0;               // when the next exchange may start, in the frame clock's seconds
+    int32_t askWait = 0;
+  } frame;
 };
 
 // Starts the worker when there is a board and the player has a key and a name.
@@ -70,6 +92,14 @@ SentRun sent_run(BoardSender& sender, const std::string& name);
 
 // Ends the worker (an exchange under way is cancelled). The outbox keeps what was not sent.
 void stop_board_sender(BoardSender& sender);
+
+// Once a frame, in a build without threads: never waits on the network.
+// `now` in seconds of any steady clock. Does nothing where a worker sends.
+void tend_board_sender(BoardSender& sender, double now);
+
+// The frame's form's start and end (board_sender_frame.cpp), for start_board_sender and stop_board_sender.
+void start_frame_sending(BoardSender& sender);
+void stop_frame_sending(BoardSender& sender);
 
 // The next wait after a miss: 1, 2, 4, ... seconds up to SEND_RETRY_MAX_SECONDS,
 // or the board's Retry-After when it gives one (capped the same).

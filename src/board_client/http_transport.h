@@ -26,3 +26,19 @@ struct HttpResponse {
 };
 
 HttpResponse http_exchange(const HttpRequest& request);
+
+// An exchange started without waiting, for a build whose frame must never wait
+// (the browser has no threads): `done` turns true between frames, `response`
+// then filled. The desktop's transports answer before they return (their
+// sender waits on a thread of its own).
+struct HttpPending {
+  bool done = false;
+  HttpResponse response;
+  void* handle = nullptr;  // the transport's own
+};
+
+// `pending` must stay where it is until it is done or abandoned.
+void http_exchange_start(const HttpRequest& request, HttpPending& pending);
+
+// Gives up waiting: its answer, when it comes, is dropped; `pending` may go at once.
+void http_exchange_abandon(HttpPending& pending);

@@ -2,9 +2,10 @@
 // Node by web/test/page_calls_test.mjs, which gives the module a recording
 // `fromGame` and checks what arrived. main makes each call once, with values
 // that catch a lossy crossing: every byte value in a long replay, a NaN record,
-// non-ASCII text, then grows the heap so that a page holding a view into the
+// non-ASCII text, numbers past 32 bits, then grows the heap so that a page holding a view into the
 // game's memory instead of a copy would see it emptied.
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,10 @@ int main() {
   page_replay_refused("shared.replay: truncated \"frames\"\nat byte 9");
   page_replay_ended(true, "replay ended as recorded: distance 1.5 meters");
   page_replay_ended(false, "replay diverged: the watched run did not end with its last frame");
+  // Whether the page took the question decides where the name is asked: say it.
+  printf("askName taken: %d\n", page_ask_player_name() ? 1 : 0);
+  page_board_run("verified", "7f18b0c87e17e16f9f18d95a", "#12 of 340 today", 12, 4000000000LL);
+  page_board_run("rejected", "", "The board refused this run: \"it's\" <b>\xC3\xA9</b>", 0, 0);
   // The page's method for this one throws: the game goes on to the next call.
   page_file_written("/libsdl/ostrel/trace.json");
   page_file_written("/libsdl/ostrel/after-the-throw");

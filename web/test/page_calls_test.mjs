@@ -16,15 +16,16 @@ const require = createRequire(import.meta.url);
 // Runs the program with `fromGame` as the page's methods; resolves with its
 // exit status and what it reported to the console as errors.
 function run_program(fromGame) {
-  const errors = [];
+  const errors = [], lines = [];
   const consoleError = console.error;
   console.error = (...args) => errors.push(args.join(' '));
   return new Promise((resolve, reject) => {
     require(program)({
       fromGame,
+      print: line => lines.push(line),
       quit: (status, toThrow) => {
         console.error = consoleError;
-        resolve({ status, errors });
+        resolve({ status, errors, lines });
         throw toThrow;
       },
       onAbort: reason => {
@@ -53,12 +54,14 @@ test('every call reaches the page in order, its bytes and text whole, and kept b
     },
     replayRefused: reason => calls.push(['replayRefused', reason]),
     replayEnded: (asRecorded, line) => calls.push(['replayEnded', asRecorded, line]),
+    askName: (...args) => calls.push(['askName', ...args]),
+    boardRun: (...args) => calls.push(['boardRun', ...args]),
   };
-  const { status, errors } = await run_program(fromGame);
+  const { status, errors, lines } = await run_program(fromGame);
   assert.equal(status, 0);
   assert.deepEqual(calls.shift(), ['startFailed', 'Failed to create window: WebGL 2 — none']);
   assert.deepEqual(calls.map(c => c[0]), ['ready', 'runEnded', 'runEnded', 'fileWritten', 'replayRefused',
-    'replayEnded', 'replayEnded', 'fileWritten', 'fileWritten', 'fileWritten']);
+    'replayEnded', 'replayEnded', 'askName', 'boardRun', 'boardRun', 'fileWritten', 'fileWritten', 'fileWritten']);
   assert.deepEqual(calls[0], ['ready']);
 
   const [, bytes, distance, record] = calls[1];
@@ -77,8 +80,12 @@ test('every call reaches the page in order, its bytes and text whole, and kept b
   assert.deepEqual(calls[4], ['replayRefused', 'shared.replay: truncated "frames"\nat byte 9']);
   assert.deepEqual(calls[5], ['replayEnded', true, 'replay ended as recorded: distance 1.5 meters']);
   assert.deepEqual(calls[6], ['replayEnded', false, 'replay diverged: the watched run did not end with its last frame']);
+  assert.deepEqual(calls[7], ['askName']);
+  assert.ok(lines.includes('askName taken: 1'), 'a page with askName takes the question');
+  assert.deepEqual(calls[8], ['boardRun', 'verified', '7f18b0c87e17e16f9f18d95a', '#12 of 340 today', 12, 4000000000]);
+  assert.deepEqual(calls[9], ['boardRun', 'rejected', '', 'The board refused this run: "it\'s" <b>é</b>', 0, 0]);
   // The page's own fault is reported and the game's next calls still come.
-  assert.deepEqual(calls.slice(7).map(c => c[1]),
+  assert.deepEqual(calls.slice(10).map(c => c[1]),
     ['/libsdl/ostrel/trace.json', '/libsdl/ostrel/after-the-throw', '/libsdl/ostrel/after-growth']);
   assert.equal(errors.length, 1);
   assert.match(errors[0], /the page failed in fileWritten: .*a fault of the page's own/);
@@ -86,8 +93,10 @@ test('every call reaches the page in order, its bytes and text whole, and kept b
 
 test('a page that defines no methods, or only some, never stops the game', async () => {
   for (const fromGame of [undefined, {}, { ready: 'not a function' }, { fileWritten: () => {} }]) {
-    const { status, errors } = await run_program(fromGame);
+    const { status, errors, lines } = await run_program(fromGame);
     assert.equal(status, 0, 'with fromGame = ' + JSON.stringify(fromGame));
     assert.deepEqual(errors, []);
+    // No field of the page's own: the game asks on its canvas.
+    assert.ok(lines.includes('askName taken: 0'), 'with fromGame = ' + JSON.stringify(fromGame));
   }
 });

@@ -376,10 +376,10 @@ function download_failed(name, why) {
 }
 
 // A site file, fetched by the page itself so that a failure gets its message.
-async function site_file(name) {
+async function site_file(name, signal) {
   let response;
   try {
-    response = await fetch(name);
+    response = await fetch(name, { signal });
   } catch (e) {
     throw { file: name, why: 'the connection failed' };
   }
@@ -404,13 +404,10 @@ var Module = {
     page.dataBytes = null;  // the game's file system holds them from here on
     return bytes;
   },
-  // The .wasm, compiled while it downloads when the server names its type.
+  // The .wasm, compiled by the page as it came (compile_wasm).
   instantiateWasm: (imports, receive) => {
-    page.wasmResponse.then(async response => {
-      const streamed = (response.headers.get('Content-Type') || '').startsWith('application/wasm');
-      return streamed ? WebAssembly.instantiateStreaming(response, imports)
-        : WebAssembly.instantiate(await response.arrayBuffer(), imports);
-    }).then(result => receive(result.instance, result.module), error => {
+    page.wasmModule.then(module => WebAssembly.instantiate(module, imports).then(instance => ({ instance, module })))
+      .then(result => receive(result.instance, result.module), error => {
       if (error && error.why) download_failed(error.file, error.why);
       else stop_page('This browser could not start the game\'s WebAssembly (' + error + '). Play in ' + TRY_ELSEWHERE + '.');
     });
@@ -442,11 +439,32 @@ var Module = {
 };
 window.Module = Module;
 
-// Start: the browser's means, the link's run, the site's files, then the game.
-// The .wasm and .data download side by side while the link is read.
+// The .wasm, compiled while it downloads when the server names its type (and
+// while the .data downloads in any case), so that the game's script finds it
+// ready when the .data is in.
+async function compile_wasm(signal) {
+  const response = await site_file('ostrel.wasm', signal);
+  const streamed = (response.headers.get('Content-Type') || '').startsWith('application/wasm');
+  return streamed ? WebAssembly.compileStreaming(response) : WebAssembly.compile(await response.arrayBuffer());
+}
+
+// Start: the site's files, the browser's means, the link's run, then the game.
+// The .wasm and .data download side by side while the rest is checked.
 (async function start() {
+  // The downloads go first: the checks and the sound's context below keep the
+  // page busy for a while in some browsers (a first WebGL context is slow to
+  // make), and the files come meanwhile.
+  const downloads = typeof AbortController === 'function' ? new AbortController() : null;
+  const signal = downloads ? downloads.signal : undefined;
+  page.wasmModule = compile_wasm(signal);
+  page.wasmModule.catch(() => {});  // its failure is reported where it is awaited
+  const data = site_file('ostrel.data', signal).then(response => response.arrayBuffer());
+  data.catch(() => {});  // awaited below, once the browser is known to run the game
   const missing = missing_capability();
-  if (missing) return stop_page(missing);
+  if (missing) {
+    if (downloads) downloads.abort();  // the browser cannot use them
+    return stop_page(missing);
+  }
   // The sound's context starts up (slowly in some browsers) while the files
   // download; SDL's audio takes it instead of making its own.
   try {
@@ -454,10 +472,6 @@ window.Module = Module;
   } catch (e) {
     delete Module.SDL2;  // no sound here, or not yet: SDL tries again itself
   }
-  page.wasmResponse = site_file('ostrel.wasm');
-  page.wasmResponse.catch(() => {});  // its failure is reported where it is awaited
-  const data = site_file('ostrel.data').then(response => response.arrayBuffer());
-  data.catch(() => {});  // as the .wasm's: reported where it is awaited, after board.json
   page.board = await read_board_file();
   if (page.board) Module.arguments.push('--board', page.board);
   try {

@@ -8,6 +8,7 @@
 #include "app/hot_keys.h"
 #include "app/tick_events_play.h"
 #include "check.h"
+#include "host/audio.h"
 #include "host/debug_ui.h"
 #include "host/present.h"
 #include "shader.h"
@@ -122,6 +123,8 @@ bool app_frame(App& app) {
   trace_end("frame loop");
   app.prevTime = now;
   app.frameCounter++;
+  // From the second frame on: the browser shows a frame when its call returns.
+  if (app.frameCounter > 1) finish_audio_loading();
 
   if (app.timedemo && !app.playback.on) {
     printf("%s\n", timedemo_line(app.timing, trace_elapsed_seconds()).c_str());

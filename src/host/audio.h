@@ -16,8 +16,14 @@
 
 // Opens the audio device, loads "res/wubby_dancer_loop.mp3" and the effects,
 // and installs the player behind play_sound. Logs its timing lines, and
-// "soloud init error: %d\n" when the device cannot be opened.
+// "soloud init error: %d\n" when the device cannot be opened. In the browser
+// the music is left for finish_audio_loading (or its first play), so that the
+// page shows its first frame sooner.
 void init_audio();
+
+// Loads what init_audio left for later, once; cheap when nothing is left. The
+// game calls it after its first frame is shown.
+void finish_audio_loading();
 
 // Stops every voice, frees the sounds, closes the device and uninstalls the
 // player. The game calls it once, after its closing log line, so the mixer

@@ -20,6 +20,15 @@ static const int EFFECT_GROUP = 1;
 static const int MUSIC_CHANNEL = VOICE_COUNT;
 
 static bool deviceOpen;
+// The browser decodes the music whole (its decoder keeps the gap), which is
+// the longest part of the page's start-up, and no sound plays there before the
+// player's first click anyway: the music is loaded after the first frame.
+#if defined(__EMSCRIPTEN__)
+static const bool MUSIC_AFTER_FIRST_FRAME = true;
+#else
+static const bool MUSIC_AFTER_FIRST_FRAME = false;
+#endif
+static bool musicPending;  // init_audio left the music's load for finish_audio_loading
 // "res/wubby_dancer_loop.mp3", streamed and looped at play, or decoded whole
 // where the decoder would leave a gap at every turn (audio_gapless_sdl_mixer.h).
 static GaplessMusic music;
@@ -39,9 +48,17 @@ static int mixer_volume(float volume) {
   return int(lroundf(gain * MIX_MAX_VOLUME));
 }
 
+static void load_music() {
+  TraceScope scope("music_test");
+  musicPending = false;
+  music = load_music_without_gap("res/wubby_dancer_loop.mp3");
+  if (music.decoded) Mix_AllocateChannels(VOICE_COUNT + 1);
+}
+
 static void play_with_mixer(Sound sound, float volume) {
   if (!deviceOpen) return;
   if (sound == Sound::Music) {
+    if (musicPending) load_music();  // wanted before its turn came (the intro skipped at once)
     if (music.decoded) {
       Mix_Volume(MUSIC_CHANNEL, mixer_volume(volume));
       Mix_PlayChannel(MUSIC_CHANNEL, music.decoded, -1);
@@ -80,19 +97,21 @@ void init_audio() {
   printf("[] soloud init: %f seconds\n", trace_elapsed_seconds());
 
   // Without a device the mixer cannot convert the sounds: leave them empty.
-  {
-    TraceScope scope("music_test");
-    if (deviceOpen) music = load_music_without_gap("res/wubby_dancer_loop.mp3");
-    if (music.decoded) Mix_AllocateChannels(VOICE_COUNT + 1);
-  }
+  if (deviceOpen && MUSIC_AFTER_FIRST_FRAME) musicPending = true;
+  else if (deviceOpen) load_music();
   for (int i = 0; i < int(Sound::Music); i++)
     if (deviceOpen) effects[i] = load_chunk_without_gap(EFFECT_PATHS[i]);
   set_sound_player(play_with_mixer);
   printf("[] audio init: %f seconds\n", trace_elapsed_seconds());
 }
 
+void finish_audio_loading() {
+  if (musicPending) load_music();
+}
+
 void shutdown_audio() {
   set_sound_player(nullptr);
+  musicPending = false;
   if (deviceOpen) {
     Mix_HaltChannel(-1);
     Mix_HaltMusic();

@@ -1,6 +1,8 @@
 // What the page costs a player, measured, not tested (the machine is noisy):
 //   - the time from navigation to the game's "ready" call ("done initializing"),
-//     the median of several loads, for each served address;
+//     the median of several loads, for each served address, and where it goes:
+//     when each file is in and when the game printed each of its start-up
+//     lines ("[] graphics init: ...", "[] level init: ..."), medians too;
 //   - the bytes one visitor downloads: the site's files as sent and gzip -9;
 //   - the game's frame time (the main loop's work per frame, from emscripten's
 //     pre/post main loop hooks) while a GIF is captured (Ctrl+G) and while not.
@@ -50,8 +52,17 @@ async function frame_times(page, seconds) {
   return page.evaluate(() => { Module.preMainLoop = Module.postMainLoop = null; return window.benchFrames; });
 }
 
+// The page's console.log calls with their times (the game's lines go there).
+function time_console_lines() {
+  window.benchLines = [];
+  const log = console.log;
+  console.log = (...args) => { window.benchLines.push([performance.now(), String(args[0])]); log(...args); };
+}
+
 for (const url of urls) {
   const ready = [];
+  const phases = new Map();  // name -> milliseconds after navigation, one per load
+  const phase = (name, at) => { if (!phases.has(name)) phases.set(name, []); phases.get(name).push(at); };
   let sent = 0;
   for (let i = 0; i < loads; i++) {
     const page = await browser.newPage();
@@ -60,9 +71,19 @@ for (const url of urls) {
     await client.send('Network.setCacheDisabled', { cacheDisabled: true });
     let bytes = 0;
     client.on('Network.loadingFinished', e => { bytes += e.encodedDataLength; });
+    await page.evaluateOnNewDocument(time_console_lines);
     await page.goto(url, { waitUntil: 'load' });
     await page.waitForFunction(() => window.ostrelPage.status !== 'loading', { timeout: 120000 });
     ready.push(await page.evaluate(() => window.ostrelPage.readyAt));
+    const seen = await page.evaluate(() => ({
+      files: performance.getEntriesByType('resource').map(e => [e.name.split('/').pop(), e.responseEnd]),
+      lines: window.benchLines,
+    }));
+    for (const [file, end] of seen.files) if (/^ostrel\./.test(file)) phase(file + ' in', end);
+    for (const [at, line] of seen.lines) {
+      const start = /^\[\] ([A-Za-z ]+ init|done initializing):/.exec(line);
+      if (start) phase(start[1], at);
+    }
     sent = bytes;
     if (i === loads - 1) {
       await page.click('#cover');
@@ -81,5 +102,7 @@ for (const url of urls) {
   const isolated = await (async () => { const p = await browser.newPage(); await p.goto(url); const v = await p.evaluate(() => crossOriginIsolated); await p.close(); return v; })();
   console.log(`${url} (crossOriginIsolated ${isolated}): ready after navigation, median of ${loads}: ` +
     `${median(ready).toFixed(0)} ms (all: ${ready.map(v => v.toFixed(0)).join(', ')}); sent ${(sent / 1e6).toFixed(3)} MB`);
+  const order = [...phases].filter(([, times]) => times.length === loads).sort((a, b) => median(a[1]) - median(b[1]));
+  console.log(`${url}: medians after navigation: ` + order.map(([name, times]) => `${name} ${median(times).toFixed(0)} ms`).join(', '));
 }
 await browser.close();

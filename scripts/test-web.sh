@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # The browser build's tests: builds it (scripts/build-web.sh), checks the golden
 # replays, the music loop's seam, the game's calls into the page
-# (web/test/page_calls_test.mjs) and the character set conversions
-# (web/test/iconv_test.c) under Node, then drives the page in headless
+# (web/test/page_calls_test.mjs) under Node, then drives the page in headless
 # Chromium (web/test/page_test.mjs, with puppeteer-core from npm installed into
 # web/test/node_modules from its lockfile), served twice: by scripts/serve-web.sh
 # (cross-origin isolated) and by a plain static server with no special headers;
@@ -23,10 +22,6 @@ done <tests/replays/expected.txt
 # ---- the game's calls into the page, under Node ----
 NODE_PATH=/usr/share/nodejs cmake --build build-web --target page-calls-test -j"${OSTREL_JOBS:-2}" >/dev/null
 node --test web/test/page_calls_test.mjs
-
-# ---- the character set conversions in place of the C library's, under Node ----
-NODE_PATH=/usr/share/nodejs cmake --build build-web --target iconv-test -j"${OSTREL_JOBS:-2}" >/dev/null
-node build-web/tests/iconv-test.js
 
 # ---- the music loop's seam and the gunshot's start, through the game's audio on SDL's disk driver ----
 # SDL's disk audio driver mixes on a thread of its own, and the browser build has

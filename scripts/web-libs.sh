@@ -40,7 +40,7 @@ stamp_ok() { [[ -f "$prefix/lib/$1.stamp" && "$(cat "$prefix/lib/$1.stamp")" == 
 
 # ---- SDL2 ----
 sdl=$(bash "$here/debian-source.sh" libsdl2)
-sdl_stamp="$(basename "$sdl") ${cflags[*]}"
+sdl_stamp="$(basename "$sdl") ${cflags[*]} sdl-iconv"
 if ! stamp_ok SDL2 "$sdl_stamp"; then
   start=$(date +%s)
   obj=$cache/web/obj-nothreads/sdl2
@@ -56,12 +56,19 @@ if ! stamp_ok SDL2 "$sdl_stamp"; then
     power/emscripten/*.c render/*.c render/opengles2/*.c render/software/*.c sensor/*.c sensor/dummy/*.c \
     stdlib/*.c thread/*.c thread/generic/*.c timer/*.c timer/unix/*.c video/*.c video/emscripten/*.c \
     video/dummy/*.c video/yuv2rgb/*.c))
-  compile_all "$obj" "$sdl/src" "${cflags[@]}" -I"$sdl/include" -- "${sources[@]}"
+  # SDL's own character set conversions (UTF-8, UTF-16, UTF-32, UCS, ASCII,
+  # Latin-1) instead of the C library's: that iconv brings ~130 KB (gzip) of
+  # East Asian tables into the page, for a music file's tags the game never reads.
+  include=$obj/include
+  mkdir -p "$include"
+  cp "$sdl"/include/*.h "$include/"
+  sed -i '/#define HAVE_ICONV\(_H\)\? 1/d' "$include/SDL_config_emscripten.h"
+  compile_all "$obj" "$sdl/src" "${cflags[@]}" -I"$include" -- "${sources[@]}"
   rm -f "$prefix/lib/libSDL2.a"
   emar rcs "$prefix/lib/libSDL2.a" "$obj"/*.o
   rm -rf "$prefix/include/SDL2"
   mkdir -p "$prefix/include/SDL2"
-  cp "$sdl"/include/*.h "$prefix/include/SDL2/"
+  cp "$include"/*.h "$prefix/include/SDL2/"
   echo "$sdl_stamp" >"$prefix/lib/SDL2.stamp"
   echo "web-libs: SDL2 (${#sources[@]} sources) in $(($(date +%s) - start)) s" >&2
 fi

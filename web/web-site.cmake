@@ -46,13 +46,6 @@ set_target_properties(page-calls-test PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIREC
 target_link_options(page-calls-test PRIVATE -sENVIRONMENT=node -sSINGLE_FILE=1 -sMODULARIZE=1 -sEXPORT_NAME=PageCallsTest
   -sINITIAL_MEMORY=16MB -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
 
-# The character set conversions the browser build has in place of the C
-# library's (web/iconv.c), checked under Node by scripts/test-web.sh.
-add_executable(iconv-test EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/web/test/iconv_test.c)
-target_link_libraries(iconv-test PRIVATE ostrel_web_iconv)
-set_target_properties(iconv-test PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-target_link_options(iconv-test PRIVATE -sENVIRONMENT=node -sSINGLE_FILE=1)
-
 # The music loop's seam and the gunshot's start under Node (tests/host/music_seam.h),
 # built and run by scripts/test-web.sh only.
 add_executable(music_seam_check EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/host/music_seam_check.cpp

@@ -13,12 +13,10 @@ set(web_lib ${OSTREL_WEB_PREFIX}/lib)
 # cross-origin isolation. Work that runs on threads on the desktop runs inline
 # here (lib/core/threads.h); the libraries are built without threads to match.
 
-# SDL's character set conversions, without the C library's tables (web/iconv.c).
-add_library(ostrel_web_iconv STATIC ${CMAKE_SOURCE_DIR}/web/iconv.c)
 add_library(PkgConfig::SDL2 INTERFACE IMPORTED)
 set_target_properties(PkgConfig::SDL2 PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "${web_include}/SDL2;${web_include}"
-  INTERFACE_LINK_LIBRARIES "${web_lib}/libSDL2.a;ostrel_web_iconv")
+  INTERFACE_LINK_LIBRARIES "${web_lib}/libSDL2.a")
 add_library(PkgConfig::SDL2_MIXER INTERFACE IMPORTED)
 set_target_properties(PkgConfig::SDL2_MIXER PROPERTIES
   INTERFACE_LINK_LIBRARIES "${web_lib}/libSDL2_mixer.a;PkgConfig::SDL2")

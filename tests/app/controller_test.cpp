@@ -36,36 +36,36 @@ TEST(ReadController, WhatThePlayingPadAsksOfAFrame) {
        [](Controller& c) {
          c.rightStick = {0, -1};
        },
-       {{0, -1}, false, false, false, false, false, false}},
+       {{0, -1}, false, false, false, false, false, false, false, false}},
       {"left stick aims too",
        [](Controller& c) {
          c.leftStick = {0.5f, 0};
        },
-       {{0.5f, 0}, false, false, false, false, false, false}},
+       {{0.5f, 0}, false, false, false, false, false, false, false, false}},
       {"right stick wins over the left",
        [](Controller& c) {
          c.leftStick = {1, 0};
          c.rightStick = {-1, 0};
        },
-       {{-1, 0}, false, false, false, false, false, false}},
+       {{-1, 0}, false, false, false, false, false, false, false, false}},
       {"Start: new run",
        [](Controller& c) { c.frame.down[SDL_CONTROLLER_BUTTON_START] = true; },
-       {{0, 0}, true, false, false, false, false, false}},
+       {{0, 0}, true, false, false, false, false, false, false, false}},
       {"A: skip the intro",
        [](Controller& c) { c.frame.down[SDL_CONTROLLER_BUTTON_A] = true; },
-       {{0, 0}, false, true, false, false, false, false}},
+       {{0, 0}, false, true, false, false, false, false, false, false}},
       {"left trigger: slow",
        [](Controller& c) { c.axes[SDL_CONTROLLER_AXIS_TRIGGERLEFT] = 0.8f; },
-       {{0, 0}, false, false, true, false, false, false}},
+       {{0, 0}, false, false, true, false, false, false, false, false}},
       {"right trigger: fast",
        [](Controller& c) { c.axes[SDL_CONTROLLER_AXIS_TRIGGERRIGHT] = 1; },
-       {{0, 0}, false, false, false, true, false, false}},
+       {{0, 0}, false, false, false, true, false, false, false, false}},
       {"Y: recording",
        [](Controller& c) { c.frame.down[SDL_CONTROLLER_BUTTON_Y] = true; },
-       {{0, 0}, false, false, false, false, true, false}},
+       {{0, 0}, false, false, false, false, true, false, false, false}},
       {"share button: recording",
        [](Controller& c) { c.frame.down[SDL_CONTROLLER_BUTTON_MISC1] = true; },
-       {{0, 0}, false, false, false, false, true, false}},
+       {{0, 0}, false, false, false, false, true, false, false, false}},
   };
   for (const Case& c : cases) {
     InputState input = {};

@@ -52,6 +52,7 @@ bool read_int32(const json& value, int32_t& out) {
   out = int32_t(i);
   return true;
 }
+
 // Walks one file's document, remembering the first fault as the reason.
 struct Reader {
   const char* path;

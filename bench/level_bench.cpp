@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 
 #include "level/level.h"
 #include "level/level_prep.h"
+#include "platform.h"
 
 namespace {
 
@@ -150,20 +150,19 @@ void BM_TouchGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_TouchGrid)->Unit(benchmark::kMillisecond);
 
-// The same block asked for in 2 MB pages, as the builder does: far fewer page faults.
+// The same block from the platform's big-block allocator, as the builder gets
+// it: in 2 MB pages on Linux, so far fewer page faults.
 void BM_TouchGridHugePages(benchmark::State& state) {
   const size_t bytes = size_t(LEVEL_WIDTH) * SECTION_HEIGHT * 12;
-  const size_t hugePage = 2u << 20;
   for (auto _ : state) {
-    void* block = nullptr;
-    if (posix_memalign(&block, hugePage, (bytes + hugePage - 1) / hugePage * hugePage) != 0) {
-      state.SkipWithError("posix_memalign failed");
+    void* block = allocate_big_block(bytes);
+    if (!block) {
+      state.SkipWithError("allocate_big_block failed");
       break;
     }
-    madvise(block, bytes, MADV_HUGEPAGE);
     memset(block, 0xFF, bytes);
     benchmark::DoNotOptimize(block);
-    free(block);
+    free_big_block(block);
   }
 }
 BENCHMARK(BM_TouchGridHugePages)->Unit(benchmark::kMillisecond);

@@ -1,9 +1,14 @@
-// Platform: process set-up, the process clock and file access, the thin layer
-// between the game and the operating system. One interface, one file per
-// system: platform_posix.cpp (Linux, the browser), platform_win32.cpp
-// (Windows). Paths are UTF-8 everywhere; '/' works as a separator everywhere.
+// Platform: process set-up, the process clock, file access and the memory
+// and thread tricks that only make things faster; the thin layer between the
+// game and the operating system. One interface, one file per system:
+// platform_posix.cpp (Linux, the browser), platform_win32.cpp (Windows), and
+// what is the same everywhere in platform_common.cpp on the small per-system
+// pieces of platform_os.h. Paths are UTF-8 everywhere; '/' works as a
+// separator everywhere.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -74,3 +79,31 @@ bool write_file_in_place(const char* path, const void* bytes, uint64_t size);
 // True when the folder holding `path` lets this process create files in it
 // (the folder as written before the last '/', or the working directory).
 bool folder_takes_new_files(const char* path);
+
+// --- Speed: none of these changes a result, only how long things take ------
+
+// Memory for a large buffer written from end to end (the level's 60 MB grid),
+// or null when there is none; free it with free_big_block only.
+//   Linux: aligned to 2 MB and advised into transparent huge pages, so that
+//          faulting it in takes one fault per 2 MB rather than per 4 KB;
+//          plain malloc where the kernel has no such advice.
+//   Windows: VirtualAlloc, reserved and committed in one call, in ordinary
+//          pages (large pages need a privilege a player's account lacks).
+//   Browser: plain malloc: the page's memory is one flat block with no pages to ask for.
+void* allocate_big_block(size_t bytes);
+void free_big_block(void* block);  // null is fine
+
+// Writes every page of the block once (the bytes are left meaningless), so
+// that the system maps it in now rather than during a later write that is
+// waited for. Goes 2 MB at a time and gives up between two pieces once `stop`
+// is set, so that a thread waiting for this one never waits for more than one
+// piece. The same on every system: touching a page is what maps it in on all
+// of them. The browser build never calls it (it has no worker to do it ahead).
+void prefault_block(void* block, size_t bytes, const std::atomic<bool>* stop = nullptr);
+
+// Lowers the calling thread's priority below the main thread's, for a worker
+// that must never slow the window down.
+//   Linux: a thread has a niceness of its own; this one's goes up by 10 (at most 19).
+//   Windows: SetThreadPriority to THREAD_PRIORITY_LOWEST.
+//   Browser: nothing (the browser build starts no threads).
+void lower_thread_priority();

@@ -4,7 +4,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -14,6 +20,7 @@
 #include <string>
 
 #include "check.h"
+#include "platform_os.h"
 
 void use_parent_console() {}
 
@@ -60,36 +67,17 @@ std::string current_directory() {
   return folder;
 }
 
-char* try_read_entire_file(const char* path, int32_t* outLength) {
-  // Only regular files: opening a FIFO or a device could block the game for good.
+FILE* open_regular_file(const char* path) {
   struct stat info;
   if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
-  FILE* f = fopen(path, "rb");
-  if (!f) return nullptr;
-  long length = -1;
-  if (fseek(f, 0, SEEK_END) == 0) length = ftell(f);
-  if (length < 0 || length > INT32_MAX - 1 || fseek(f, 0, SEEK_SET) != 0) {
-    fclose(f);
-    return nullptr;
-  }
-  char* buffer = static_cast<char*>(malloc(size_t(length) + 1));
-  CHECK(buffer != nullptr);
-  size_t got = fread(buffer, 1, size_t(length), f);
-  bool failed = ferror(f) != 0;
-  fclose(f);
-  if (failed) {
-    free(buffer);
-    return nullptr;
-  }
-  buffer[got] = 0;
-  if (outLength) *outLength = int32_t(got);
-  return buffer;
+  return fopen(path, "rb");
 }
 
-char* read_entire_file(const char* path, int32_t* outLength) {
-  char* buffer = try_read_entire_file(path, outLength);
-  CHECK_MSG(buffer, "cannot read the file %s", path);
-  return buffer;
+int64_t file_length(FILE* f) {
+  long length = -1;
+  if (fseek(f, 0, SEEK_END) == 0) length = ftell(f);
+  if (length < 0 || fseek(f, 0, SEEK_SET) != 0) return -1;
+  return length;
 }
 
 bool write_file_atomically(const char* path, const void* bytes, uint64_t size) {
@@ -141,4 +129,27 @@ std::string absolute_path(const char* path) {
   char here[PATH_MAX];
   if (!getcwd(here, sizeof here)) return path;
   return std::string(here) + "/" + path;
+}
+
+void* allocate_big_block(size_t bytes) {
+  void* block = nullptr;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  const size_t hugePage = 2u << 20;
+  if (posix_memalign(&block, hugePage, (bytes + hugePage - 1) / hugePage * hugePage) == 0) {
+    madvise(block, bytes, MADV_HUGEPAGE);
+  } else {
+    block = nullptr;
+  }
+#endif
+  if (!block) block = malloc(bytes);
+  return block;
+}
+
+void free_big_block(void* block) { free(block); }
+
+void lower_thread_priority() {
+#if defined(__linux__)
+  id_t thread = id_t(syscall(SYS_gettid));
+  setpriority(PRIO_PROCESS, thread, std::min(getpriority(PRIO_PROCESS, thread) + 10, 19));
+#endif
 }

@@ -14,6 +14,7 @@
 
 #include "check.h"
 #include "platform.h"
+#include "platform_os.h"
 
 static std::wstring wide(const char* utf8) {
   int count = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
@@ -55,12 +56,11 @@ void make_dpi_aware() {
     return;
   }
   typedef BOOL(WINAPI * SetContextFn)(HANDLE);
-  SetContextFn setContext = reinterpret_cast<SetContextFn>(
-      reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
+  SetContextFn setContext =
+      reinterpret_cast<SetContextFn>(reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
   if (setContext) {
     // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
-    if (!setContext(reinterpret_cast<HANDLE>(intptr_t(-4))))
-      printf("WARNING: SetProcessDpiAwarenessContext failed!\n");
+    if (!setContext(reinterpret_cast<HANDLE>(intptr_t(-4)))) printf("WARNING: SetProcessDpiAwarenessContext failed!\n");
     FreeLibrary(user32);
     return;
   }
@@ -83,7 +83,8 @@ void make_dpi_aware() {
     }
   }
   typedef BOOL(WINAPI * SetAwareFn)();
-  SetAwareFn setAware = reinterpret_cast<SetAwareFn>(reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDPIAware")));
+  SetAwareFn setAware =
+      reinterpret_cast<SetAwareFn>(reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDPIAware")));
   if (!setAware)
     printf("WARNING: Could not load SetProcessDPIAware! (fallback 2)\n");
   else if (!setAware())
@@ -120,8 +121,7 @@ bool file_exists(const char* path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-char* try_read_entire_file(const char* path, int32_t* outLength) {
-  // Only files on disk: a device name ("CON", "NUL") or a pipe could block the game for good.
+FILE* open_regular_file(const char* path) {
   DWORD attributes = GetFileAttributesW(wide(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
     return nullptr;
@@ -131,30 +131,14 @@ char* try_read_entire_file(const char* path, int32_t* outLength) {
     fclose(f);
     return nullptr;
   }
-  long long length = -1;
-  if (_fseeki64(f, 0, SEEK_END) == 0) length = _ftelli64(f);
-  if (length < 0 || length > INT32_MAX - 1 || _fseeki64(f, 0, SEEK_SET) != 0) {
-    fclose(f);
-    return nullptr;
-  }
-  char* buffer = static_cast<char*>(malloc(size_t(length) + 1));
-  CHECK(buffer != nullptr);
-  size_t got = fread(buffer, 1, size_t(length), f);
-  bool failed = ferror(f) != 0;
-  fclose(f);
-  if (failed) {
-    free(buffer);
-    return nullptr;
-  }
-  buffer[got] = 0;
-  if (outLength) *outLength = int32_t(got);
-  return buffer;
+  return f;
 }
 
-char* read_entire_file(const char* path, int32_t* outLength) {
-  char* buffer = try_read_entire_file(path, outLength);
-  CHECK_MSG(buffer, "cannot read the file %s", path);
-  return buffer;
+int64_t file_length(FILE* f) {
+  long long length = -1;
+  if (_fseeki64(f, 0, SEEK_END) == 0) length = _ftelli64(f);
+  if (length < 0 || _fseeki64(f, 0, SEEK_SET) != 0) return -1;
+  return length;
 }
 
 bool write_file_atomically(const char* path, const void* bytes, uint64_t size) {
@@ -250,3 +234,13 @@ std::string absolute_path(const char* path) {
   if (is_absolute_path(path)) return with_backslashes(path);
   return with_backslashes(current_directory() + path);
 }
+
+void* allocate_big_block(size_t bytes) {
+  return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+void free_big_block(void* block) {
+  if (block) VirtualFree(block, 0, MEM_RELEASE);
+}
+
+void lower_thread_priority() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST); }

@@ -1,29 +1,11 @@
 // Reads the first level ahead on a worker thread.
 #include "level/level_prep.h"
 
-#include <algorithm>
-
+#include "platform.h"
 #include "threads.h"
 #include "trace.h"
 
-#if defined(__linux__)
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
-
 namespace {
-
-// The worker is only worth having while the main thread is busy with the
-// window: it must not slow that down. On Linux a thread has a niceness of its
-// own, and one above the main thread's yields the core to it (and to the
-// window system's threads) whenever they want it.
-void yield_to_main_thread() {
-#if defined(__linux__)
-  id_t thread = id_t(syscall(SYS_gettid));
-  setpriority(PRIO_PROCESS, thread, std::min(getpriority(PRIO_PROCESS, thread) + 10, 19));
-#endif
-}
 
 // Reads sections not yet claimed by either thread.
 void read_unclaimed_sections(LevelPrep& prep) {
@@ -42,7 +24,10 @@ void start_level_prep(LevelPrep& prep, const char* root) {
   prep.root = root;
   if (!THREADS_AVAILABLE) return;  // finish_level_prep reads every section
   prep.worker = std::thread([&prep] {
-    yield_to_main_thread();
+    // The worker is only worth having while the main thread is busy with the
+    // window: it must not slow that down, so it yields the core to it (and
+    // to the window system's threads) whenever they want it.
+    lower_thread_priority();
     read_unclaimed_sections(prep);
     prepare_grid_block(prep.block, &prep.finishing);
   });

@@ -1,8 +1,17 @@
 // Whole-file reads, existence tests, atomic and in-place writes on real files
-// in a temporary folder, folders named in any script, and absolute paths; the
-// same cases on Linux and, under Wine, on Windows.
+// in a temporary folder, folders named in any script, absolute paths, big
+// blocks and a worker's priority; the same cases on Linux and, under Wine, on
+// Windows.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <atomic>
 
 #include <chrono>
 #include <cstdio>
@@ -12,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform.h"
 #include "scratch.h"
@@ -67,6 +77,30 @@ TEST_F(PlatformFiles, ReadEntireFileKeepsEveryByteAndAddsATerminator) {
     EXPECT_EQ(memcmp(data, c.bytes.data(), c.bytes.size()), 0) << c.name;
     EXPECT_EQ(data[c.bytes.size()], 0) << c.name;
     free(data);
+  }
+}
+
+TEST_F(PlatformFiles, TryReadGivesNullForWhatIsNotARegularFile) {
+  std::string empty = make_file("empty.txt", "");
+  int32_t length = -1;
+  char* data = try_read_entire_file(empty.c_str(), &length);
+  ASSERT_NE(data, nullptr) << "an empty file is still a file";
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(data[0], 0);
+  free(data);
+
+  fs::create_directory(dir + "/folder");
+  std::vector<std::string> refused = {dir + "/folder", dir + "/missing.txt"};
+#if defined(__linux__)
+  // A pipe nobody writes to would block the reader for good.
+  std::string pipe = dir + "/pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  refused.push_back(pipe);
+#endif
+  for (const std::string& path : refused) {
+    length = -1;
+    EXPECT_EQ(try_read_entire_file(path.c_str(), &length), nullptr) << path;
+    EXPECT_EQ(length, -1) << path << ": the length is only stored on success";
   }
 }
 
@@ -195,6 +229,40 @@ TEST(Platform, ClockGoesForwardInNanoseconds) {
   EXPECT_GE(elapsed, 19000000u);
   EXPECT_LT(elapsed, 5000000000u) << "not nanoseconds";
 }
+
+TEST(PlatformBigBlock, PrefaultWritesEveryByteAndStopsBetweenPieces) {
+  // Not a multiple of the 2 MB piece, so the short last piece counts too.
+  const size_t bytes = (5u << 20) + 12345;
+  unsigned char* block = static_cast<unsigned char*>(allocate_big_block(bytes));
+  ASSERT_NE(block, nullptr);
+  memset(block, 0x11, bytes);
+  std::atomic<bool> stop{true};
+  prefault_block(block, bytes, &stop);
+  EXPECT_EQ(block[0], 0x11) << "a stop set before the start writes nothing";
+  stop = false;
+  prefault_block(block, bytes, &stop);
+  size_t untouched = 0;
+  for (size_t i = 0; i < bytes; i++) untouched += block[i] != 0xFF;
+  EXPECT_EQ(untouched, 0u);
+  free_big_block(block);
+  free_big_block(nullptr);
+}
+
+#if defined(__linux__)
+TEST(PlatformThreads, LoweringAWorkersPriorityLeavesTheStartingThreadAsItWas) {
+  id_t caller = id_t(syscall(SYS_gettid));
+  int before = getpriority(PRIO_PROCESS, caller);
+  int worker = 0, workerBefore = 0;
+  std::thread([&] {
+    id_t self = id_t(syscall(SYS_gettid));
+    workerBefore = getpriority(PRIO_PROCESS, self);
+    lower_thread_priority();
+    worker = getpriority(PRIO_PROCESS, self);
+  }).join();
+  EXPECT_EQ(worker, std::min(workerBefore + 10, 19));
+  EXPECT_EQ(getpriority(PRIO_PROCESS, caller), before) << "only the calling thread yields";
+}
+#endif
 
 TEST(PlatformFilesDeathTest, ReadingAMissingFileStops) {
   EXPECT_EXIT(read_entire_file("no-such-folder/no-such-file.txt"), testing::ExitedWithCode(3), "no-such-file.txt");

@@ -28,7 +28,9 @@ export NODE_PATH=/usr/share/nodejs
 prefix=$(bash scripts/web-libs.sh | tail -n 1)
 
 build=${OSTREL_WEB_BUILD:-build-web}
-if [[ ! -f "$build/CMakeCache.txt" ]]; then
+# Configured again when the libraries' folder changed (a build folder from
+# before the thread-free libraries would link the threaded ones).
+if ! grep -qx "OSTREL_WEB_PREFIX:[A-Z]*=$prefix" "$build/CMakeCache.txt" 2>/dev/null; then
   # No pkg-config for the browser: every library comes from $prefix (web/web.cmake).
   PKG_CONFIG=false emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTREL_WEB_PREFIX="$prefix" >/dev/null
 fi

@@ -23,12 +23,11 @@ done <tests/replays/expected.txt
 NODE_PATH=/usr/share/nodejs cmake --build build-web --target page-calls-test -j"${OSTREL_JOBS:-2}" >/dev/null
 node --test web/test/page_calls_test.mjs
 
-# ---- the music loop's seam and the gunshot's start, through the game's audio on SDL's disk driver ----
-# SDL's disk audio driver mixes on a thread of its own, and the browser build has
-# none (lib/core/threads.h): under Node its device cannot open. The seam is
-# checked on Linux and under Wine (music_seam_test); the browser's check needs
-# a thread-free way to take the mix (left to do).
-echo "test-web: the music seam check under Node is left out: the browser build has no threads"
+# ---- the music loop's seam and the gunshot's start, through the game's audio ----
+# SDL's browser audio driver, its Web Audio stood in for and driven buffer by
+# buffer (tests/host/music_seam_node.js): the browser build has no audio thread.
+NODE_PATH=/usr/share/nodejs cmake --build build-web --target music_seam_check -j"${OSTREL_JOBS:-2}" >/dev/null
+node build-web/music_seam_check.js
 
 # ---- the day's generator state under Node: the native game's lines for the same days ----
 desktop=${OSTREL_DESKTOP_BUILD:-build}/ostrel

@@ -53,4 +53,8 @@ add_executable(music_seam_check EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/host/
 target_link_libraries(music_seam_check PRIVATE ostrel_host)
 set_target_properties(music_seam_check PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_link_options(music_seam_check PRIVATE ${web_common_link} -sEXIT_RUNTIME=1 -sENVIRONMENT=node
-  --pre-js ${CMAKE_SOURCE_DIR}/web/cli-pre.js --embed-file ${CMAKE_SOURCE_DIR}/res@/res)
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library-funcs.json
+  # Two --pre-js: CMake folds repeated options unless each is one SHELL: group.
+  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/cli-pre.js" "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/tests/host/music_seam_node.js"
+  --embed-file ${CMAKE_SOURCE_DIR}/res@/res)
+set_property(TARGET music_seam_check APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/tests/host/music_seam_node.js)

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "host/audio.h"
 #include "host/sound_player.h"
 #include "mp3_gapless.h"
@@ -53,6 +57,18 @@ int64_t play_between_buffers(SDL_AudioDeviceID device, Sound sound, float volume
   return frame;
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser build has no audio thread: the check hands SDL's browser driver
+// one buffer after another (tests/host/music_seam_node.js), and keeps the mix.
+const char* const AUDIO_DRIVER = "emscripten";
+bool wait_until_mixed(int64_t frame) {
+  while (mixedBytes / FRAME_BYTES < frame)
+    if (!EM_ASM_INT({ return Module.seamPump() ? 1 : 0; })) return false;
+  return true;
+}
+void keep_mix(const char* outPath) { EM_ASM({ Module.seamWrite(UTF8ToString($0)); }, outPath); }
+#else
+const char* const AUDIO_DRIVER = "disk";
 bool wait_until_mixed(int64_t frame) {
   uint32_t start = SDL_GetTicks();
   while (mixedBytes / FRAME_BYTES < frame)
@@ -60,6 +76,8 @@ bool wait_until_mixed(int64_t frame) {
     else SDL_Delay(2);
   return true;
 }
+void keep_mix(const char*) {}  // the disk driver wrote it as it went
+#endif
 
 bool silent(const std::vector<int16_t>& out, int64_t frame) {
   return abs(out[size_t(frame) * 2]) <= SILENCE_LEVEL && abs(out[size_t(frame) * 2 + 1]) <= SILENCE_LEVEL;
@@ -121,7 +139,7 @@ bool measure_music_seam(const char* outPath, MusicSeamFigures& figures, std::str
     return false;
   }
   figures.loopSeconds = double(loopFrames) / RATE;
-  SDL_setenv("SDL_AUDIODRIVER", "disk", 1);
+  SDL_setenv("SDL_AUDIODRIVER", AUDIO_DRIVER, 1);
   SDL_setenv("SDL_DISKAUDIOFILE", outPath, 1);
   // No pause between buffers: as fast as the mixer goes. The delay is the path
   // itself, which reads as 0: on Windows SDL_getenv returns one shared buffer,
@@ -156,6 +174,7 @@ bool measure_music_seam(const char* outPath, MusicSeamFigures& figures, std::str
   Mix_SetPostMix(nullptr, nullptr);
   shutdown_audio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  keep_mix(outPath);
   if (!mixed) {
     error = "the mixer did not get through the music in two minutes";
     return false;

@@ -3,7 +3,9 @@
 // the mix to a file (signed 16-bit stereo), read back sample by sample. The
 // driver runs without its real-time pacing, so a turn of the 32 s loop takes
 // about a second. Shared by the GoogleTest case (Linux, Windows under Wine) and
-// the browser build's check under Node; needs res/ in the working folder.
+// the browser build's check under Node, where SDL's browser driver takes the
+// disk driver's place (its Web Audio stood in for by
+// tests/host/music_seam_node.js); needs res/ in the working folder.
 #pragma once
 
 #include <string>

@@ -212,6 +212,7 @@ Answer submit_run(BoardService& service, const Submission& s) {
   std::string reason;
   if (!decode_replay(reinterpret_cast<const uint8_t*>(s.body.data()), s.body.size(), replay, reason))
     return error_answer(400, "not a replay: " + reason);
+  if (!storable_run(replay, reason)) return error_answer(400, "not a replay: " + reason);
   if (service.storage.pending_count() >= service.options.maxPending)
     return error_answer(503, "the board has too many runs waiting for verification; try again later", 30);
   if (service.storage.claim_name(s.player, keyHash, now) == NameClaim::TakenByOtherKey)

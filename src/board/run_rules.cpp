@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -140,4 +141,17 @@ int64_t day_start_ms(const std::string& day) {
   Day parsed;
   if (!parse_day(day.c_str(), parsed)) return -1;
   return unix_seconds_of_day(parsed) * 1000;
+}
+
+bool storable_run(const Replay& replay, std::string& reason) {
+  if (!std::isfinite(replay.endDistance)) {
+    reason = "its distance is not a number";
+    return false;
+  }
+  for (char c : replay.gameVersion)
+    if (c < 0x20 || c > 0x7e) {
+      reason = "its game version is not printable text";
+      return false;
+    }
+  return true;
 }

@@ -39,6 +39,13 @@ Verdict verify_run(const std::string& body, const std::string& board, const std:
 
 bool version_accepted(const BoardPolicy& policy, const std::string& version);
 
+struct Replay;
+// Whether a replay that reads can be stored and ranked: its claimed distance a
+// number (NaN has no place in a ranking, and SQLite stores it as NULL) and its
+// version printable ASCII (PostgreSQL refuses text that is not UTF-8). The
+// game never writes anything else. False with the reason otherwise.
+bool storable_run(const Replay& replay, std::string& reason);
+
 // 1 to 16 characters the game's font draws (printable ASCII, 0x20 to 0x7e),
 // no space at either end. False with the reason otherwise.
 bool valid_player_name(const std::string& name, std::string& reason);

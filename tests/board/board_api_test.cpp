@@ -291,6 +291,16 @@ TEST_F(BoardApi, HostileSubmissionsAreRefusedWithTheirReasonAndChangeNothing) {
     r.gameVersion = "9.9.9";
     return encode_replay(r);
   };
+  auto nan_distance = [w] {
+    std::string b = w;
+    put_u32(b, 36, 0x7fc00000u);  // a quiet NaN
+    return crc_fixed(b);
+  };
+  auto unprintable_version = [w] {
+    Replay r = decoded(w);
+    r.gameVersion = "0.1.\xff";  // not UTF-8: PostgreSQL would refuse to store it
+    return encode_replay(r);
+  };
   auto fast_only = [s] {
     Replay r = decoded(s);
     for (ReplayFrame& f : r.frames) f.slow = false;
@@ -314,6 +324,8 @@ TEST_F(BoardApi, HostileSubmissionsAreRefusedWithTheirReasonAndChangeNothing) {
       {"padded", [w] { return w + std::string(16, '\0'); }, "Eve", KEY_B, nullptr, nullptr, 400, "corrupt"},
       {"not a replay", [] { return std::string("GET / HTTP/1.0\r\n\r\n"); }, "Eve", KEY_B, nullptr, nullptr, 400,
        "not a replay"},
+      {"distance not a number", nan_distance, "Eve", KEY_B, nullptr, nullptr, 400, "distance is not a number"},
+      {"version not printable", unprintable_version, "Eve", KEY_B, nullptr, nullptr, 400, "not printable"},
       {"another version", other_version, "Eve", KEY_B, nullptr, nullptr, 202, "game version 9.9.9"},
       {"slow motion in frames with ticks", [s] { return s; }, "Eve", KEY_B, nullptr, nullptr, 202, "slow motion"},
       {"fast forward in frames with ticks", fast_only, "Eve", KEY_B, nullptr, nullptr, 202, "fast forward"},

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "board/board_http.h"
+#include "board/run_rules.h"
 #include "board/verifier.h"
 #include "fuzz_check.h"
 #include "replay/replay.h"
@@ -53,7 +54,8 @@ void check(const std::string& body, bool daily) {
   FUZZ_EXPECT(parsed.is_object(), "the answer is no JSON object: %s", answer.json.c_str());
   Replay replay;
   std::string reason;
-  bool reads = decode_replay(reinterpret_cast<const uint8_t*>(body.data()), body.size(), replay, reason);
+  bool reads = decode_replay(reinterpret_cast<const uint8_t*>(body.data()), body.size(), replay, reason) &&
+               storable_run(replay, reason);
   if (!reads) {
     FUZZ_EXPECT(answer.status == 400 && parsed.contains("error"), "refused with %d: %s", answer.status,
                 answer.json.c_str());

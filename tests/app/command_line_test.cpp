@@ -9,6 +9,19 @@
 
 namespace {
 
+// The game's command line: "ostrel" and then `args`.
+bool parse(const std::vector<const char*>& args, CommandLine& line, std::string& error) {
+  std::vector<char*> argv = {const_cast<char*>("ostrel")};
+  for (const char* a : args) argv.push_back(const_cast<char*>(a));
+  return parse_command_line(int(argv.size()), argv.data(), line, error);
+}
+
+std::string shown(const std::vector<const char*>& args) {
+  std::string text;
+  for (const char* a : args) text += std::string(" ") + a;
+  return text;
+}
+
 TEST(CommandLine, ReadsTheModesAndRefusesMistakes) {
   struct Case {
     std::vector<const char*> args;
@@ -43,16 +56,10 @@ TEST(CommandLine, ReadsTheModesAndRefusesMistakes) {
       {{"--fly"}, false, false, false, false, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    std::vector<char*> argv = {const_cast<char*>("ostrel")};
-    std::string shown;
-    for (const char* a : c.args) {
-      argv.push_back(const_cast<char*>(a));
-      shown += std::string(" ") + a;
-    }
-    SCOPED_TRACE(shown);
+    SCOPED_TRACE(shown(c.args));
     CommandLine line;
     std::string error;
-    bool ok = parse_command_line(int(argv.size()), argv.data(), line, error);
+    bool ok = parse(c.args, line, error);
     ASSERT_EQ(ok, c.ok) << error;
     if (!ok) {
       EXPECT_FALSE(error.empty());
@@ -110,16 +117,10 @@ TEST(CommandLine, ReadsTheDailyAndBoardOptions) {
       {{"--daily-state", "2026-02-30"}, false, false, nullptr, nullptr, nullptr},
   };
   for (const Case& c : cases) {
-    std::vector<char*> argv = {const_cast<char*>("ostrel")};
-    std::string shown;
-    for (const char* a : c.args) {
-      argv.push_back(const_cast<char*>(a));
-      shown += std::string(" ") + a;
-    }
-    SCOPED_TRACE(shown);
+    SCOPED_TRACE(shown(c.args));
     CommandLine line;
     std::string error;
-    bool ok = parse_command_line(int(argv.size()), argv.data(), line, error);
+    bool ok = parse(c.args, line, error);
     ASSERT_EQ(ok, c.ok) << error;
     if (!ok) {
       EXPECT_FALSE(error.empty());

@@ -335,7 +335,10 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(fields["Architecture"], arch)
         self.assertEqual(debs[0], "ostrel_%s_%s.deb" % (fields["Version"], arch))
         depends = [d.split()[0] for d in fields["Depends"].split(", ")]
-        for needed in ["libsdl2-2.0-0", "libsdl2-mixer-2.0-0", "libgl1-mesa-dri", "libc6"]:
+        # The game sends runs with libcurl; the board keeps them with SQLite or
+        # PostgreSQL and hashes keys with libsodium.
+        for needed in ["libsdl2-2.0-0", "libsdl2-mixer-2.0-0", "libgl1-mesa-dri", "libc6",
+                       "libcurl4", "libsqlite3-0", "libsodium23", "libpq5"]:
             self.assertIn(needed, depends, info)
         self.assertGreater(len(fields["Description"]), 10)
         long_description = re.search(r"(?ms)^ Description: .*?\n((?:  .*\n)+)", info)

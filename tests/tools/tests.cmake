@@ -15,3 +15,16 @@ add_test(NAME doc_paths
   COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/check_doc_paths_test.py -v
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 set_tests_properties(doc_paths PROPERTIES LABELS "unit" TIMEOUT 60)
+
+# Every file from outside the repository that this build read (headers, libraries,
+# CMake's finds and modules) and every program the tests run comes from a package
+# that scripts/install-deps.sh installs (tools/check_packages.py), and the check
+# itself names the file and package of each kind of fault on a made-up machine.
+add_test(NAME packages
+  COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tools/check_packages.py
+    --build ${CMAKE_BINARY_DIR} --source ${CMAKE_SOURCE_DIR})
+set_tests_properties(packages PROPERTIES LABELS "tools;install" TIMEOUT 120)
+add_test(NAME check_packages
+  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/check_packages_test.py -v
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+set_tests_properties(check_packages PROPERTIES LABELS "unit" TIMEOUT 60)

@@ -34,6 +34,8 @@ if ((${#missing[@]} > 0)); then
   "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq
   "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
 fi
+# Every program this script and its tests run comes from the packages above.
+/usr/bin/python3 tools/check_packages.py --programs windows
 
 # --- libraries --------------------------------------------------------------
 cache=${OSTREL_CACHE:-$HOME/.cache/ostrel}

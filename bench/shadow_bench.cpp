@@ -36,7 +36,8 @@ void run_frames(benchmark::State& state, bool withShadow) {
   int64_t frames = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    World world = copy_world_sharing_grid(fresh);
+    World world = {};
+    copy_world(fresh, world);
     Rng rng = built;
     ShadowRun shadow = {};
     if (withShadow) start_shadow(shadow, run, run.seed, fresh, built);

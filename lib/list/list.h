@@ -8,11 +8,13 @@
 //   list_add(bullets, b);
 //   bullets[i].pos ...;          // checked: i < len
 //   list_remove(bullets, i);     // checked, swap-remove
+//   list_copy(copy, bullets);    // copy's elements become bullets' (its memory reused)
 //   list_free(bullets);          // back to all-zero
 #pragma once
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <type_traits>
 
 #include "check.h"
@@ -59,6 +61,16 @@ void list_remove(List<T>& list, uint32_t index) {
   CHECK(index < list.len);
   list.data[index] = list.data[list.len - 1];
   list.len--;
+}
+
+// Makes `to` hold the same elements as `from`, in order, growing `to` only
+// when it is too small (a copy made again and again allocates once).
+template <typename T>
+void list_copy(List<T>& to, const List<T>& from) {
+  to.len = 0;
+  list_reserve(to, from.len);
+  if (from.len) memcpy(to.data, from.data, sizeof(T) * from.len);
+  to.len = from.len;
 }
 
 template <typename T>

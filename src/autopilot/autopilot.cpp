@@ -22,25 +22,6 @@ static const int32_t secondLooks = 6;         // plans tried again in a second f
 static uint32_t own_step(Autopilot& pilot) { return random_step(pilot.rng); }
 static float own_unit(Autopilot& pilot) { return random_unit(pilot.rng); }
 
-template <typename T>
-static void copy_list(List<T>& to, const List<T>& from) {
-  to.len = 0;
-  list_reserve(to, from.len);
-  if (from.len) memcpy(to.data, from.data, sizeof(T) * from.len);
-  to.len = from.len;
-}
-
-// Everything but the lists, which the copies own.
-static void copy_scalars(const World& from, World& to) {
-  to.pos = from.pos;
-  to.vel = from.vel;
-  to.aim = from.aim;
-  to.dead = from.dead;
-  to.camera = from.camera;
-  to.grid = from.grid;
-  to.origin = from.origin;
-}
-
 // Bullets far off and drawing away from the player cannot touch it again
 // within the look-ahead, but cost most of its time: the copy lets them go.
 static void drop_spent_bullets(World& w) {
@@ -88,8 +69,7 @@ static void count_down(Autopilot& pilot, const World& world, int32_t ticks, floa
 // mode the fire timers are not visible: a watched ghost's count, give or take
 // the spread of a reload, or a guess.
 static void copy_near(Autopilot& pilot, const World& from, World& to) {
-  copy_scalars(from, to);
-  to.ghosts.len = 0;
+  copy_world_without_lists(from, to);
   for (uint32_t i = 0; i < from.ghosts.len; i++) {
     const Ghost& g = from.ghosts[i];
     if (std::fabs(g.pos.x - from.pos.x) > ghostNear) continue;
@@ -103,25 +83,10 @@ static void copy_near(Autopilot& pilot, const World& from, World& to) {
     }
     list_add(to.ghosts, copy);
   }
-  to.walkers.len = 0;
   for (const Walker& w : from.walkers)
     if (std::fabs(w.pos.x - from.pos.x) < walkerNear) list_add(to.walkers, w);
-  copy_list(to.bullets, from.bullets);
+  list_copy(to.bullets, from.bullets);
   drop_spent_bullets(to);
-}
-
-static void copy_world(const World& from, World& to) {
-  copy_scalars(from, to);
-  copy_list(to.ghosts, from.ghosts);
-  copy_list(to.walkers, from.walkers);
-  copy_list(to.bullets, from.bullets);
-}
-
-static void free_copy(World& world) {
-  list_free(world.ghosts);
-  list_free(world.walkers);
-  list_free(world.bullets);
-  world = {};
 }
 
 // The one place the look-ahead runs the game's tick, on a copy of the world
@@ -280,12 +245,12 @@ void autopilot_start(Autopilot& pilot, bool person, uint32_t seed) {
 }
 
 void autopilot_free(Autopilot& pilot) {
-  for (SeenFrame& frame : pilot.seen) free_copy(frame.view);
+  for (SeenFrame& frame : pilot.seen) release_world(frame.view);
   pilot.seen.clear();
   pilot.dueIn.clear();
-  free_copy(pilot.now);
-  free_copy(pilot.trial);
-  free_copy(pilot.other);
+  release_world(pilot.now);
+  release_world(pilot.trial);
+  release_world(pilot.other);
   list_free(pilot.events);
   pilot.best = {};
   pilot.planClock = 0;

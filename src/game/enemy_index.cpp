@@ -10,13 +10,35 @@ void release_enemy_index(EnemyIndex& index) {
   index = {};
 }
 
+void clear_enemy_index(EnemyIndex& index) {
+  List<EnemySpan> spans = index.spans;
+  List<DecayingWalker> decaying = index.decaying;
+  spans.len = 0;
+  decaying.len = 0;
+  index = {};
+  index.spans = spans;
+  index.decaying = decaying;
+}
+
+void copy_enemy_index(const World& from, World& to) {
+  clear_enemy_index(to.enemyIndex);
+  if (!enemy_index_fits(from)) return;
+  List<EnemySpan> spans = to.enemyIndex.spans;
+  List<DecayingWalker> decaying = to.enemyIndex.decaying;
+  to.enemyIndex = from.enemyIndex;
+  to.enemyIndex.spans = spans;
+  to.enemyIndex.decaying = decaying;
+  list_copy(to.enemyIndex.spans, from.enemyIndex.spans);
+  list_copy(to.enemyIndex.decaying, from.enemyIndex.decaying);
+  to.enemyIndex.ghostData = to.ghosts.data;
+  to.enemyIndex.walkerData = to.walkers.data;
+}
+
 bool enemy_index_fits(const World& world) {
   const EnemyIndex& index = world.enemyIndex;
   return index.spans.len > 0 && index.ghostData == world.ghosts.data && index.ghostCount == world.ghosts.len &&
          index.walkerData == world.walkers.data && index.walkerCount == world.walkers.len;
 }
-
-static bool plus_zero(float f) { return f == 0 && !std::signbit(f); }
 
 void refresh_enemy_index(World& world) {
   EnemyIndex& index = world.enemyIndex;

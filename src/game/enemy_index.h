@@ -17,6 +17,7 @@
 // position or tick length is not an ordinary number.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "list.h"
@@ -75,3 +76,16 @@ bool enemy_index_fits(const World& world);
 // Recomputes the ranges and the decaying walkers from the lists as they are
 // now (after the enemies were stepped or changed without the index).
 void refresh_enemy_index(World& world);
+
+// Gives `to` (a copy of `from`'s lists, already made) an index of its own
+// equal to `from`'s, over `to`'s lists; an empty one when `from`'s index does
+// not cover its lists. `to`'s index keeps its memory for the next copy.
+void copy_enemy_index(const World& from, World& to);
+
+// Leaves the index empty but keeps its memory.
+void clear_enemy_index(EnemyIndex& index);
+
+// Whether a walker's attackTime is exactly +0: only then can a tick leave it
+// unchanged (any other value, -0 included, is run down by fmax(t - h, 0),
+// which gives +0), so only those walkers stay off the decaying list.
+inline bool plus_zero(float f) { return f == 0 && !std::signbit(f); }

@@ -48,8 +48,6 @@ static inline void ghost_visit(World& world, Rng& rng, Ghost& g, Vec2 player, fl
   ghost_near(world, rng, g, player, h);
 }
 
-static bool plus_zero(float f) { return f == 0 && !std::signbit(f); }
-
 static bool finite_point(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 // The first span whose enemies (of the kind maxUpTo names) may lie at x >= lo:

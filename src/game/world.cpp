@@ -11,6 +11,28 @@ void release_world(World& world) {
   world = {};
 }
 
+void copy_world_without_lists(const World& from, World& to) {
+  List<Ghost> ghosts = to.ghosts;
+  List<Walker> walkers = to.walkers;
+  List<Bullet> bullets = to.bullets;
+  EnemyIndex index = to.enemyIndex;
+  to = from;  // every field there is, now and later; the lists are put back below
+  to.ghosts = ghosts;
+  to.walkers = walkers;
+  to.bullets = bullets;
+  to.ghosts.len = to.walkers.len = to.bullets.len = 0;
+  to.enemyIndex = index;
+  clear_enemy_index(to.enemyIndex);
+}
+
+void copy_world(const World& from, World& to) {
+  copy_world_without_lists(from, to);
+  list_copy(to.ghosts, from.ghosts);
+  list_copy(to.walkers, from.walkers);
+  list_copy(to.bullets, from.bullets);
+  copy_enemy_index(from, to);
+}
+
 // The first column (or row) a box starting at v cells reaches, and one past
 // the last one a box ending at v reaches, within [0, limit]: floor and ceiling
 // on the few values that can matter. A range that comes out empty touches

@@ -51,6 +51,17 @@ struct World {
 // to whoever built the world (the level builder's grid block) and stay.
 void release_world(World& world);
 
+// Makes `to` a copy of `from` that steps exactly as `from` would: every field,
+// the same grid (its cells stay the builder's), and lists and an enemy index
+// of its own (the index only when it covers `from`'s lists, as a tick would
+// use it). `to` is all-zero or an earlier copy, whose lists' memory is reused:
+// a look-ahead copies a world many times a frame. Free it with release_world.
+void copy_world(const World& from, World& to);
+
+// The same without the enemies and bullets: `to` gets every other field and
+// empty lists (their memory kept) for the caller to fill, and no enemy index.
+void copy_world_without_lists(const World& from, World& to);
+
 // Whether the box with corner (minX, minY) and the given size touches a solid
 // cell. Cells outside the grid are not solid; a far edge exactly on a cell
 // boundary does not reach into the next cell.

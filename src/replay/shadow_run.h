@@ -29,9 +29,6 @@ struct ShadowRun {
   TickEvents events;  // its ticks' events: nobody hears a shadow
 };
 
-// A copy of `world` whose lists are its own; the grid stays shared.
-World copy_world_sharing_grid(const World& world);
-
 // Starts playing `replay` beside a level just built from `seedBeforeBuild`
 // into `fresh`, with `rngAfterBuild` the generator as the build left it.
 // False (and the shadow off) when the replay is of another level or is not a

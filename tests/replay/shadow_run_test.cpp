@@ -131,4 +131,75 @@ TEST(ShadowRun, OnlyACompleteRunOfTheSameLevelWithoutTheDebugCamera) {
   release_world(world);
 }
 
+// A world copied mid-run, into an empty world or over an earlier copy (whose
+// memory is reused), steps exactly as the original from there: same state
+// after every frame and the replay's own end, with lists and an enemy index of
+// its own over the same grid.
+TEST(CopyWorld, AMidRunCopyStepsAsTheOriginal) {
+  uint32_t seed = day_seed();
+  ScriptedRun run = run_script(seed, false, sweeps, 20000);
+  ASSERT_TRUE(run.replay.ended);
+  size_t half = run.replay.frames.size() / 2;
+  for (bool overAnEarlierCopy : {false, true}) {
+    SCOPED_TRACE(overAnEarlierCopy ? "over an earlier copy" : "into an empty world");
+    TestLevel level;
+    Rng rng = {seed};
+    World world = level.build(rng);
+    World copy = {};
+    if (overAnEarlierCopy) copy_world(world, copy);  // at the start: other enemies, other bullets
+    bool debugCam = false;
+    TickEvents events = {};
+    int64_t ticks = 0;
+    for (size_t i = 0; i < half; i++) {
+      FrameTicks frame = replay_frame_ticks(run.replay, i);
+      events.len = 0;
+      ticks += step_frame_headless(world, rng, debugCam, frame, ticks, events).ticksRun;
+    }
+    ASSERT_TRUE(enemy_index_fits(world));
+    copy_world(world, copy);
+    EXPECT_TRUE(enemy_index_fits(copy));
+    EXPECT_EQ(copy.grid.cells, world.grid.cells);
+    EXPECT_NE(copy.walkers.data, world.walkers.data);
+    EXPECT_NE(copy.enemyIndex.spans.data, world.enemyIndex.spans.data);
+
+    Rng copyRng = rng;
+    bool copyCam = false;
+    int64_t copyTicks = ticks;
+    FrameStep end = {};
+    for (size_t i = half; i < run.replay.frames.size(); i++) {
+      FrameTicks frame = replay_frame_ticks(run.replay, i);
+      events.len = 0;
+      ticks += step_frame_headless(world, rng, debugCam, frame, ticks, events).ticksRun;
+      events.len = 0;
+      FrameStep step = step_frame_headless(copy, copyRng, copyCam, frame, copyTicks, events);
+      copyTicks += step.ticksRun;
+      if (step.ended) end = step;
+      ASSERT_EQ(run_state_hash(copy, copyRng), run_state_hash(world, rng)) << "frame " << i;
+    }
+    EXPECT_TRUE(end.ended);
+    EXPECT_EQ(end.endHash, run.replay.endHash);
+    list_free(events);
+    release_world(copy);
+    release_world(world);
+  }
+}
+
+TEST(CopyWorld, WithoutListsKeepsEverythingElseAndNoIndex) {
+  TestLevel level;
+  Rng rng = {day_seed()};
+  World world = level.build(rng);
+  World copy = {};
+  copy_world(world, copy);  // a full copy first: its lists and index must not linger
+  copy_world_without_lists(world, copy);
+  EXPECT_EQ(memcmp(&copy.pos, &world.pos, sizeof(Vec2)), 0);
+  EXPECT_EQ(memcmp(&copy.origin, &world.origin, sizeof(Vec2)), 0);
+  EXPECT_EQ(copy.grid.cells, world.grid.cells);
+  EXPECT_EQ(copy.ghosts.len + copy.walkers.len + copy.bullets.len, 0u);
+  EXPECT_GT(copy.ghosts.cap, 0u);  // its memory kept for the caller to fill
+  EXPECT_FALSE(enemy_index_fits(copy));
+  EXPECT_EQ(copy.enemyIndex.spans.len, 0u);
+  release_world(copy);
+  release_world(world);
+}
+
 }  // namespace

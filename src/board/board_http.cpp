@@ -63,6 +63,10 @@ json run_json(BoardService& service, const RunRecord& run) {
     RunPlace place = service.storage.place_of(run);
     out["rank"] = place.rank;
     out["of"] = place.of;
+    if (!place.bestRun.empty()) {
+      out["best_rank"] = place.bestRank;
+      out["best_run"] = place.bestRun;
+    }
   }
   return out;
 }

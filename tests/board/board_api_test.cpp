@@ -220,6 +220,48 @@ TEST_F(BoardApi, BoardsHoldEachPlayersBestInOrder) {
   EXPECT_EQ(adaShort["of"], 3);
 }
 
+// The player's standing beside the run's own place: a weaker run points at
+// the player's best and its place; the best points at itself; a run not
+// verified carries neither.
+TEST_F(BoardApi, ARunCarriesItsPlayersStanding) {
+  TestBoard board;
+  board.now = ms_of("2026-12-17", 12);
+  std::string idAda = post_run(board, walkers, "Ada", KEY_A).body["id"];  // 91 m
+  board.now += 1000;
+  std::string idBob = post_run(board, walkers, "Bob", KEY_B).body["id"];  // as long, later: second
+  board.verify_all();
+  board.now += 1000;
+  std::string idCy = post_run(board, ground, "Cy", KEY_C).body["id"];  // -71 m
+  json pending = get_json(board, "/api/runs/" + idCy);
+  EXPECT_FALSE(pending.contains("best_rank"));
+  EXPECT_FALSE(pending.contains("best_run"));
+  board.verify_all();
+  board.now += 1000;
+  // Bob's weaker run, as long as Cy's but later: it would be third, Bob stays second.
+  std::string idBobShort = post_run(board, ground, "bob", KEY_B).body["id"];
+  board.verify_all();
+
+  struct Case {
+    const char* what;
+    std::string run;
+    int rank, of, bestRank;
+    std::string bestRun;
+  } cases[] = {
+      {"the leader's best", idAda, 1, 3, 1, idAda},
+      {"a best as long as the leader's, later", idBob, 2, 3, 2, idBob},
+      {"the last player's only run", idCy, 3, 3, 3, idCy},
+      {"a weaker run of the second player", idBobShort, 3, 3, 2, idBob},
+  };
+  for (const Case& c : cases) {
+    json run = get_json(board, "/api/runs/" + c.run);
+    ASSERT_EQ(run["status"], "verified") << c.what;
+    EXPECT_EQ(run["rank"], c.rank) << c.what;
+    EXPECT_EQ(run["of"], c.of) << c.what;
+    EXPECT_EQ(run["best_rank"], c.bestRank) << c.what;
+    EXPECT_EQ(run["best_run"], c.bestRun) << c.what;
+  }
+}
+
 // A speed key held while a frame runs no tick (the intro, a fast display)
 // changes nothing in the run: such a run counts.
 TEST_F(BoardApi, SpeedKeysInFramesWithoutTicksAreHarmless) {

@@ -15,11 +15,31 @@
 
 std::string standing_line(const SentRun& run) {
   if (run.stage == SentRun::Rejected) return "The board refused this run: " + run.reason;
-  if (run.stage != SentRun::Verified || run.rank <= 0) return "";
+  // A board older than best_rank gives the run's own place only.
+  int64_t place = run.bestRank > 0 ? run.bestRank : run.rank;
+  if (run.stage != SentRun::Verified || place <= 0) return "";
   char text[80];
-  snprintf(text, sizeof text, "#%lld of %lld %s", (long long)run.rank, (long long)run.of,
+  snprintf(text, sizeof text, "#%lld of %lld %s", (long long)place, (long long)run.of,
            run.daily ? "today" : "on the open board");
   return text;
+}
+
+std::vector<std::string> board_lines(const SentRun& run) {
+  std::vector<std::string> lines;
+  std::string standing = standing_line(run);
+  if (!standing.empty()) lines.push_back(standing);
+  if (run.stage == SentRun::Verified && !run.bestRun.empty() && run.bestRun != run.id) {
+    char text[48];
+    snprintf(text, sizeof text, "this run: %.0f m", run.distance);
+    lines.push_back(text);
+  }
+  if (run.stage == SentRun::Unknown || run.stage == SentRun::Waiting) {
+    if (run.unreachable)
+      lines.push_back("board not reachable: this run is kept and sent later");
+    else if (run.stage == SentRun::Waiting)
+      lines.push_back("board busy: this run is kept and sent later");
+  }
+  return lines;
 }
 
 int32_t next_retry_seconds(int32_t previous, int retryAfter) {
@@ -33,13 +53,19 @@ static void set_run(BoardSender& sender, const std::string& name, const SentRun&
   sender.runs[name] = run;
 }
 
+// A reason as the game-over screen can draw it: printable ASCII (the game's
+// font draws nothing else), at most REFUSAL_REASON_MAX characters.
+static std::string drawable_reason(std::string reason) {
+  for (char& c : reason)
+    if (c < ' ' || c > '~') c = '?';
+  return reason.substr(0, REFUSAL_REASON_MAX);
+}
+
 // The board's reason for a refusal: its "error", else the status.
 static std::string refusal_reason(const HttpResponse& response) {
   std::string reason = board_text(read_board_fields(response.body), "error");
   if (reason.empty()) reason = "HTTP " + std::to_string(response.status);
-  for (char& c : reason)
-    if (c < ' ' || c > '~') c = '?';  // the game's font draws ASCII only
-  return reason.substr(0, 60);
+  return drawable_reason(reason);
 }
 
 PlayerIdentity sender_player(BoardSender& sender) {
@@ -67,6 +93,10 @@ SubmitOutcome take_submission_answer(BoardSender& sender, const OutboxEntry& ent
                                      std::vector<std::string>& asking) {
   SentRun run;
   run.daily = !entry.day.empty();
+  {
+    std::lock_guard<std::mutex> guard(sender.lock);
+    sender.unreachable = response.status == 0;
+  }
   if (response.status == 202 || response.status == 200) {
     run.id = board_text(read_board_fields(response.body), "id");
     run.stage = SentRun::Pending;
@@ -105,11 +135,14 @@ bool take_result_answer(BoardSender& sender, const std::string& name, const Http
     run.stage = SentRun::Verified;
     run.rank = board_number(fields, "rank", 0);
     run.of = board_number(fields, "of", 0);
+    run.bestRank = board_number(fields, "best_rank", 0);
+    run.bestRun = board_text(fields, "best_run");
+    run.distance = strtod(board_text(fields, "distance").c_str(), nullptr);
     run.daily = board_text(fields, "board") == "daily";
     printf("the board verified %s: #%lld of %lld\n", run.id.c_str(), (long long)run.rank, (long long)run.of);
   } else if (response.status == 200 && status == "rejected") {
     run.stage = SentRun::Rejected;
-    run.reason = board_text(fields, "reason").substr(0, 60);
+    run.reason = drawable_reason(board_text(fields, "reason"));
     printf("the board rejected %s: %s\n", run.id.c_str(), run.reason.c_str());
   } else {
     return false;
@@ -198,7 +231,9 @@ void wake_board_sender(BoardSender& sender) {
 SentRun sent_run(BoardSender& sender, const std::string& name) {
   std::lock_guard<std::mutex> guard(sender.lock);
   auto it = sender.runs.find(name);
-  return it == sender.runs.end() ? SentRun() : it->second;
+  SentRun run = it == sender.runs.end() ? SentRun() : it->second;
+  run.unreachable = sender.unreachable && (run.stage == SentRun::Unknown || run.stage == SentRun::Waiting);
+  return run;
 }
 
 void stop_board_sender(BoardSender& sender) {

@@ -29,6 +29,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "board_client/http_transport.h"
 #include "board_client/outbox.h"
@@ -40,14 +41,28 @@ const int32_t SEND_RETRY_MAX_SECONDS = 300;
 struct SentRun {
   enum Stage { Unknown, Waiting, Pending, Verified, Rejected } stage = Unknown;
   std::string id;            // the board's id once acknowledged
-  std::string reason;        // why it was rejected
+  std::string reason;        // why it was rejected (at most REFUSAL_REASON_MAX characters)
   bool daily = false;        // on a day's board
-  int64_t rank = 0, of = 0;  // the place it holds on its board, among `of` players (Verified)
+  int64_t rank = 0, of = 0;  // the place it holds (or would hold as its player's best), among `of` players (Verified)
+  int64_t bestRank = 0;      // the player's standing: the place of their best run there; 0: the board did not say
+  std::string bestRun;       // that run's id (this run's own when it is the best)
+  double distance = 0;       // meters, as the board played it again (Verified)
+  bool unreachable = false;  // not acknowledged yet, and the sender's last submission got no answer at all
 };
 
-// "#12 of 340 today" (open board: "#12 of 340 on the open board"), the
-// rejection's reason, or "" while there is nothing to say.
+const size_t REFUSAL_REASON_MAX = 88;
+
+// "#12 of 340 today" (open board: "#12 of 340 on the open board"): the
+// player's standing, which a weaker run leaves where it was; the rejection's
+// reason; or "" while there is nothing to say.
 std::string standing_line(const SentRun& run);
+
+// What the game-over screen says of the run, one text a line (a long one is
+// wrapped where it is drawn): the standing, then "this run: 39 m" when the
+// run is not the player's best; the rejection; that the board cannot be
+// reached (or is busy) and the run is kept and sent later; nothing while
+// there is nothing to say.
+std::vector<std::string> board_lines(const SentRun& run);
 
 struct BoardSender {
   std::string address;  // "" : no board, nothing is started
@@ -62,6 +77,7 @@ struct BoardSender {
   std::map<std::string, SentRun> runs;  // by outbox file name
   std::atomic<bool> stopping{false};
   int32_t retrySeconds = 0;  // the wait after the last miss; 0 after a success
+  bool unreachable = false;  // the last submission got no answer (guarded by lock)
 
   // The frame's form: one exchange at a time, started by tend_board_sender.
   bool onFrame = !THREADS_AVAILABLE;  // tests set it to drive the frame's form on the desktop

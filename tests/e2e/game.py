@@ -179,3 +179,34 @@ def text_shown(image, text, canvas_y, res_folder=os.path.join(ROOT, "res")):
                 counts[ink][0] += min(pixels[2 * x, 2 * (canvas_y + j)]) > 240
                 counts[ink][1] += 1
     return counts[True][0] / float(max(counts[True][1], 1)), counts[False][0] / float(max(counts[False][1], 1))
+
+
+def text_row(image, text, rows=range(0, 360 - 16), res_folder=os.path.join(ROOT, "res")):
+    """The canvas row where the window shows `text` as text_shown finds it (nearly
+    all of its ink white, nearly nothing white beside it), or None: for a text
+    whose row the screen's layout chooses."""
+    for row in rows:
+        ink, elsewhere = text_shown(image, text, row, res_folder)
+        if ink > 0.98 and elsewhere < 0.02:
+            return row
+    return None
+
+
+def wrapped(text, columns=53):
+    """The lines the game breaks a long text into (at spaces, 53 glyphs a line on its canvas)."""
+    lines = [""]
+    for word in text.split():
+        while word:
+            line = lines[-1]
+            room = columns if not line else max(columns - len(line) - 1, 0)
+            if len(word) <= room:
+                lines[-1] = (line + " " + word) if line else word
+                word = ""
+            elif not line:
+                lines[-1], word = word[:columns], word[columns:]
+                lines.append("")
+            else:
+                lines.append("")
+    if len(lines) > 1 and not lines[-1]:
+        lines.pop()
+    return lines

@@ -320,8 +320,12 @@ void install_board_routes(httplib::Server& server, BoardService& service) {
     }
   });
 
-  server.Get("/", guarded([s](const httplib::Request&, httplib::Response& res) {
-               res.set_content(board_page_html(*s), "text/html; charset=utf-8");
+  server.Get("/", guarded([s](const httplib::Request& req, httplib::Response& res) {
+               bool proxied = std::find(s->options.trustedProxies.begin(), s->options.trustedProxies.end(),
+                                        req.remote_addr) != s->options.trustedProxies.end();
+               bool https = proxied && req.get_header_value("X-Forwarded-Proto") == "https";
+               res.set_content(board_page_html(*s, board_address_of(req.get_header_value("Host"), https)),
+                               "text/html; charset=utf-8");
              }));
   server.Get(R"(/runs/([^/]+))", guarded([s](const httplib::Request& req, httplib::Response& res) {
                bool found = false;

@@ -4,7 +4,7 @@
 
 namespace {
 
-const int32_t LINE_GAP = 2;  // between the lines of one text or block
+const int32_t LINE_GAP = 4;  // between the lines of one text or block
 
 struct Block {
   std::vector<std::string> lines;

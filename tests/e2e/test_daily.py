@@ -21,7 +21,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "board"))
 from board_process import Board, free_port, golden  # noqa: E402
-from game import GAME_OVER_BOX, Game, text_row, white_fraction, wrapped  # noqa: E402
+from game import Game, text_row, white_fraction, wrapped  # noqa: E402
 from replay_file import read_header  # noqa: E402
 
 EXE = os.path.abspath(os.environ.get("OSTREL_EXE", "build/ostrel"))
@@ -165,7 +165,7 @@ class DailyRun(DailyTest):
         self.assertTrue(game.wait_for_output(r"the board verified %s: #1 of 1\n" % run_id, 30), game.output())
         time.sleep(1.0)
         over = game.screenshot("daily-rank.png")
-        self.assertGreater(white_fraction(over, GAME_OVER_BOX), 0.15)
+        self.assert_text(over, "GAME OVER")
         self.assert_text(over, "#1 of 1 today")
         self.assert_no_text(over, "Your name on the board:")
         self.assertEqual(self.outbox(), [])
@@ -319,6 +319,27 @@ class DailyOffline(DailyTest):
         self.assertEqual((status, entries["total"]), (200, 1))
         again.key("Escape")
         self.assertEqual(again.wait_exit(), 0)
+
+    def test_the_offline_line_gives_way_to_the_place_once_the_board_is_back(self):
+        self.name_player()
+        port = free_port()
+        game = self.start("--daily", "--board", "http://127.0.0.1:%d" % port)
+        self.play_to_the_end(game)
+        self.wait(lambda: len(self.outbox()) == 1, 10, "the run in the outbox", game)
+        time.sleep(1.0)
+        offline = game.screenshot("offline-then.png")
+        self.assert_text(offline, OFFLINE_LINE)
+        board = self.board(port=port)  # back: the sender's next try (its wait doubles from 1 s) reaches it
+        self.wait(lambda: self.sent_ids(game), 60, "the run sent", game)
+        run = self.wait_checked(board, self.sent_ids(game)[0], game)
+        self.assertEqual(run["status"], "verified", run.get("reason"))
+        self.assertTrue(game.wait_for_output(r"the board verified %s: " % run["id"], 60), game.output())
+        time.sleep(1.0)
+        back = game.screenshot("offline-back.png")
+        self.assert_text(back, "#1 of 1 today")
+        self.assert_no_text(back, OFFLINE_LINE)
+        game.key("Escape")
+        self.assertEqual(game.wait_exit(), 0)
 
     def refusals(self, game):
         return re.findall(r"^the board refused .*$", game.output(), re.M)

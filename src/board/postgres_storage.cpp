@@ -115,6 +115,8 @@ const PgStatement PLACE_OF = {
     "      AND run_seq < (SELECT run_seq FROM b))"};
 
 const PgStatement PENDING_COUNT = {"pending_count", "SELECT count(*) FROM runs WHERE status = 'pending'"};
+const PgStatement PENDING_TICKS = {
+    "pending_ticks", "SELECT coalesce(sum(ticks), 0)::bigint FROM runs WHERE status = 'pending' AND seq <= $1"};
 
 // Doubles go to the server and back without losing a bit.
 std::string exact(double v) {
@@ -256,6 +258,11 @@ class PostgresStorage : public BoardStorage {
   int64_t pending_count() override {
     auto c = take();
     return must(pg_run(*c, PENDING_COUNT, {})).integer(0, 0);
+  }
+
+  int64_t pending_ticks_through(int64_t seq) override {
+    auto c = take();
+    return must(pg_run(*c, PENDING_TICKS, {PgParam::integer(seq)})).integer(0, 0);
   }
 
  private:

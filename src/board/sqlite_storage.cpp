@@ -179,6 +179,8 @@ const char* const SQL_PLAYERS_BEST =
 const char* const SQL_BESTS_AHEAD =
     "SELECT count(*) FROM bests WHERE board = ? AND day = ? AND (distance > ? OR (distance = ? AND run_seq < ?))";
 const char* const SQL_PENDING_COUNT = "SELECT count(*) FROM runs WHERE status = 'pending'";
+const char* const SQL_PENDING_TICKS =
+    "SELECT coalesce(sum(ticks), 0) FROM runs WHERE status = 'pending' AND seq <= ?";
 
 class SqliteStorage : public BoardStorage {
  public:
@@ -378,6 +380,13 @@ class SqliteStorage : public BoardStorage {
     Lease c(*this);
     Statement count(*c, SQL_PENDING_COUNT);
     return count.step() ? count.integer_at(0) : 0;
+  }
+
+  int64_t pending_ticks_through(int64_t seq) override {
+    Lease c(*this);
+    Statement sum(*c, SQL_PENDING_TICKS);
+    sum.integer(seq);
+    return sum.step() ? sum.integer_at(0) : 0;
   }
 
  private:

@@ -167,6 +167,11 @@ class BoardStorage {
   // Runs waiting for a verifier (the server refuses submissions with 503
   // when too many wait).
   virtual int64_t pending_count() = 0;
+
+  // The ticks of the pending runs submitted up to `seq` (this run's and those
+  // ahead of it in the verifiers' queue): what a pending answer's retry_ms
+  // is reckoned from.
+  virtual int64_t pending_ticks_through(int64_t seq) = 0;
 };
 
 // "postgresql://..." or "postgres://..." opens the PostgreSQL engine; anything

@@ -42,6 +42,15 @@ std::vector<std::string> board_lines(const SentRun& run) {
   return lines;
 }
 
+int64_t ask_wait_ms(int pendingAnswers, int64_t hintMs) {
+  const int64_t ASK_WAIT_MAX_MS = 30000;
+  int64_t hint = std::min(hintMs, ASK_WAIT_MAX_MS);
+  if (pendingAnswers <= 0) return std::max<int64_t>(hint, 0);
+  if (pendingAnswers == 1 && hint >= 0) return hint;
+  int64_t floor = std::min(int64_t(1000) << std::min(pendingAnswers - 1, 5), ASK_WAIT_MAX_MS);
+  return std::max(hint, floor);
+}
+
 int32_t next_retry_seconds(int32_t previous, int retryAfter) {
   int32_t wait = previous <= 0 ? 1 : std::min(previous * 2, SEND_RETRY_MAX_SECONDS);
   if (retryAfter > 0) wait = std::min(std::max(wait, int32_t(retryAfter)), SEND_RETRY_MAX_SECONDS);
@@ -98,7 +107,9 @@ SubmitOutcome take_submission_answer(BoardSender& sender, const OutboxEntry& ent
     sender.unreachable = response.status == 0;
   }
   if (response.status == 202 || response.status == 200) {
-    run.id = board_text(read_board_fields(response.body), "id");
+    BoardFields fields = read_board_fields(response.body);
+    run.id = board_text(fields, "id");
+    run.retryMs = board_number(fields, "retry_ms", -1);
     run.stage = SentRun::Pending;
     outbox_remove(entry);
     printf("sent %s to the board as %s\n", entry.name.c_str(), run.id.c_str());
@@ -145,6 +156,10 @@ bool take_result_answer(BoardSender& sender, const std::string& name, const Http
     run.reason = drawable_reason(board_text(fields, "reason"));
     printf("the board rejected %s: %s\n", run.id.c_str(), run.reason.c_str());
   } else {
+    // Still pending (or no answer): when to ask again.
+    run.pendingAnswers++;
+    run.retryMs = response.status == 200 ? board_number(fields, "retry_ms", -1) : -1;
+    set_run(sender, name, run);
     return false;
   }
   set_run(sender, name, run);
@@ -169,34 +184,51 @@ static bool send_outbox(BoardSender& sender, std::vector<std::string>& asking, i
   return true;
 }
 
-// Asks for each acknowledged run still pending; keeps those still pending in `asking`.
-static void ask_for_results(BoardSender& sender, std::vector<std::string>& asking) {
+static int64_t steady_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Asks about each acknowledged run whose time has come (`due`, steady ms);
+// keeps those still pending in `asking`, each with its next time.
+static void ask_for_results(BoardSender& sender, std::vector<std::string>& asking, std::map<std::string, int64_t>& due) {
   std::vector<std::string> still;
-  for (const std::string& name : asking)
-    if (!take_result_answer(sender, name, sender.exchange(result_request(sender, name)))) still.push_back(name);
+  for (const std::string& name : asking) {
+    if (!due.count(name)) due[name] = steady_ms() + ask_wait_ms(0, sent_run(sender, name).retryMs);
+    if (sender.stopping || steady_ms() < due[name]) {
+      still.push_back(name);
+      continue;
+    }
+    if (take_result_answer(sender, name, sender.exchange(result_request(sender, name)))) {
+      due.erase(name);
+      continue;
+    }
+    SentRun run = sent_run(sender, name);
+    due[name] = steady_ms() + ask_wait_ms(run.pendingAnswers, run.retryMs);
+    still.push_back(name);
+  }
   asking = still;
 }
 
 static void run_worker(BoardSender& sender) {
   std::vector<std::string> asking;
-  int32_t askWait = 0;
+  std::map<std::string, int64_t> due;  // when to ask next about each run in `asking`
   while (!sender.stopping) {
     int retryAfter = -1;
     bool reached = send_outbox(sender, asking, retryAfter);
-    if (!asking.empty() && !sender.stopping) ask_for_results(sender, asking);
-    int32_t wait;
+    ask_for_results(sender, asking, due);
+    int64_t waitMs;
     if (!reached) {
       sender.retrySeconds = next_retry_seconds(sender.retrySeconds, retryAfter);
-      wait = sender.retrySeconds;
+      waitMs = int64_t(sender.retrySeconds) * 1000;
     } else {
       sender.retrySeconds = 0;
-      // Results come within seconds; ask less often the longer they take.
-      askWait = asking.empty() ? 0 : std::min(askWait <= 0 ? 1 : askWait * 2, 30);
-      wait = asking.empty() ? SEND_RETRY_MAX_SECONDS : askWait;
+      waitMs = int64_t(SEND_RETRY_MAX_SECONDS) * 1000;
     }
+    for (const std::string& name : asking) waitMs = std::min(waitMs, std::max<int64_t>(due[name] - steady_ms(), 0));
     std::unique_lock<std::mutex> guard(sender.lock);
-    sender.wake.wait_for(guard, std::chrono::seconds(wait), [&] { return sender.woken || sender.stopping.load(); });
-    if (sender.woken) askWait = 0;
+    sender.wake.wait_for(guard, std::chrono::milliseconds(waitMs),
+                         [&] { return sender.woken || sender.stopping.load(); });
     sender.woken = false;
   }
 }

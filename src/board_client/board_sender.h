@@ -48,6 +48,8 @@ struct SentRun {
   std::string bestRun;       // that run's id (this run's own when it is the best)
   double distance = 0;       // meters, as the board played it again (Verified)
   bool unreachable = false;  // not acknowledged yet, and the sender's last submission got no answer at all
+  int64_t retryMs = -1;      // Pending: when the board expects its verdict (its retry_ms); -1: it did not say
+  int pendingAnswers = 0;    // Pending: questions answered "pending" so far
 };
 
 const size_t REFUSAL_REASON_MAX = 88;
@@ -87,9 +89,9 @@ struct BoardSender {
     std::unique_ptr<HttpPending> exchange;  // the one under way
     bool posting = false;                   // it is the submission of `entry` (else a question about asking[0])
     OutboxEntry entry;
-    std::vector<std::string> asking;  // acknowledged runs still pending, by outbox name
-    double nextTry = 0;               // when the next exchange may start, in the frame clock's seconds
-    int32_t askWait = 0;
+    std::vector<std::string> asking;       // acknowledged runs still pending, by outbox name
+    std::map<std::string, double> askDue;  // when to ask next about each, in the frame clock's seconds
+    double nextTry = 0;                    // when the next exchange may start, in the frame clock's seconds
   } frame;
 };
 
@@ -116,6 +118,14 @@ void tend_board_sender(BoardSender& sender, double now);
 // The frame's form's start and end (board_sender_frame.cpp), for start_board_sender and stop_board_sender.
 void start_frame_sending(BoardSender& sender);
 void stop_frame_sending(BoardSender& sender);
+
+// The wait before the next question about an acknowledged run, in ms, after
+// `pendingAnswers` answers that it is still pending: the board's `hintMs`
+// (retry_ms) alone at first, so the place shows as soon as the verdict is in;
+// from the second pending answer on never less than 1, 2, 4 ... up to 30 s,
+// so a hint too short costs at most one more question. Without a hint: at
+// once after the acknowledgement, then 1, 2, 4 ... 30 s.
+int64_t ask_wait_ms(int pendingAnswers, int64_t hintMs);
 
 // The next wait after a miss: 1, 2, 4, ... seconds up to SEND_RETRY_MAX_SECONDS,
 // or the board's Retry-After when it gives one (capped the same).

@@ -262,6 +262,36 @@ TEST_F(BoardApi, ARunCarriesItsPlayersStanding) {
   }
 }
 
+// A pending answer says when to ask again: later for a run with more
+// queued ahead of it; a settled run's answer says nothing of it.
+TEST_F(BoardApi, APendingAnswerSaysWhenToAskAgain) {
+  BoardOptions options;
+  options.verifiers = 1;
+  TestBoard board(options);
+  board.now = ms_of("2026-12-17", 12);
+  Sent first = post_run(board, lasting(walkers, 2), "Ada", KEY_A);  // 2 minutes: 30,000 ticks
+  Sent second = post_run(board, walkers, "Bob", KEY_B);            // 1,048 ticks, queued behind it
+  ASSERT_EQ(first.status, 202);
+  ASSERT_EQ(second.status, 202);
+  int64_t firstWait = first.body["retry_ms"], secondWait = second.body["retry_ms"];
+  EXPECT_GE(firstWait, 30);
+  EXPECT_GT(secondWait, firstWait) << "the second waits for the first too";
+  EXPECT_LE(secondWait, 5000);
+  json asked = get_json(board, "/api/runs/" + second.body["id"].get<std::string>());
+  EXPECT_EQ(asked["retry_ms"], secondWait) << "asked again with nothing verified: the same";
+  // Resent: the same id and its wait as it stands now.
+  EXPECT_EQ(post_run(board, walkers, "Bob", KEY_B).body["retry_ms"], secondWait);
+  board.verify_all();
+  for (const Sent* sent : {&first, &second}) {
+    json run = get_json(board, "/api/runs/" + sent->body["id"].get<std::string>());
+    EXPECT_NE(run["status"], "pending");
+    EXPECT_FALSE(run.contains("retry_ms"));
+  }
+  // A run alone in the queue: the store, the wake-up and its own ticks.
+  Sent alone = post_run(board, walkers, "Cy", KEY_C);
+  EXPECT_EQ(alone.body["retry_ms"], 30 + int64_t(1048 * 0.005));
+}
+
 // A speed key held while a frame runs no tick (the intro, a fast display)
 // changes nothing in the run: such a run counts.
 TEST_F(BoardApi, SpeedKeysInFramesWithoutTicksAreHarmless) {

@@ -6,7 +6,8 @@
 // tries again, 1 second after the first miss, then twice as long each time up
 // to 5 minutes, or as long as a Retry-After asks (at most 5 minutes too). An
 // acknowledged run is then asked for (GET /api/runs/{id}) until the board has
-// verified or rejected it, for the game-over screen.
+// verified or rejected it, for the game-over screen: when the board's
+// retry_ms says the verdict is due (ask_wait_ms), at once without one.
 //
 // A build without threads (the browser) sends on the frame instead, by the
 // same rules, never waiting there: tend_board_sender, once a frame, looks at

@@ -17,6 +17,7 @@
 #include "board_fixture.h"
 #include "game/daily_level.h"
 #include "replay/replay.h"
+#include "scratch.h"
 #include "scripted_run.h"
 
 using json = nlohmann::json;
@@ -462,7 +463,11 @@ TEST_F(BoardApi, HostileSubmissionsAreRefusedWithTheirReasonAndChangeNothing) {
 // Names the font draws, quotes and angle brackets included, are kept as sent
 // and come back the same through JSON; the pages escape them.
 TEST_F(BoardApi, NamesWithMarkupAreKeptAndEscaped) {
-  TestBoard board;
+  ScratchFolder site("board-site");  // the browser game served: the pages link to it
+  std::ofstream(site.path + "/index.html") << "<!doctype html>";
+  BoardOptions options;
+  options.site = site.path;
+  TestBoard board(options);
   board.now = ms_of("2026-12-17", 12);
   const std::string names[] = {"<script>alert(1)", "\"quoted\" 'name'", "a&b</td>"};
   const char* keys[] = {KEY_A, KEY_B, KEY_C};

@@ -182,12 +182,39 @@ def text_shown(image, text, canvas_y, res_folder=os.path.join(ROOT, "res")):
 
 
 def text_row(image, text, rows=range(0, 360 - 16), res_folder=os.path.join(ROOT, "res")):
-    """The canvas row where the window shows `text` as text_shown finds it (nearly
-    all of its ink white, nearly nothing white beside it), or None: for a text
-    whose row the screen's layout chooses."""
+    """The canvas row where the window shows exactly `text`, a line centred on the
+    canvas as text_shown reads it, or None: for a text whose row the screen's layout
+    chooses. Glyph by glyph, so that one glyph in place of another ("#2" for "#1")
+    is not taken for it: each glyph's ink nearly all white, nearly nothing white beside it."""
+    font = Image.open(os.path.join(res_folder, "font-16-white.png")).convert("RGBA")
+    gw, gh = font.width // 16, font.height // 8
+    left = 320 - gw * len(text) // 2
+    pixels = image.load()
+    ink_of = {}
+    for c in set(text):
+        code = ord(c)
+        ink_of[c] = [[code < 128 and font.getpixel(((code % 16) * gw + k, (code // 16) * gh + j))[3] != 0
+                      for j in range(gh)] for k in range(gw)]
+
+    def shown_at(row):
+        for i, c in enumerate(text):
+            counts = {True: [0, 0], False: [0, 0]}
+            for k in range(gw):
+                x = left + i * gw + k
+                if not 0 <= x < 640:
+                    continue
+                for j in range(gh):
+                    ink = ink_of[c][k][j]
+                    counts[ink][0] += min(pixels[2 * x, 2 * (row + j)]) > 240
+                    counts[ink][1] += 1
+            if counts[True][1] and counts[True][0] < 0.95 * counts[True][1]:
+                return False
+            if counts[False][0] > 0.05 * max(counts[False][1], 1):
+                return False
+        return True
+
     for row in rows:
-        ink, elsewhere = text_shown(image, text, row, res_folder)
-        if ink > 0.98 and elsewhere < 0.02:
+        if shown_at(row):
             return row
     return None
 

@@ -26,4 +26,3 @@ void open_name_field(NameField& field);
 
 // Reads the frame's key edges; closes the field on Enter (with a valid name) or Escape.
 NameFieldResult type_into_name_field(NameField& field, const InputState& input);
-

@@ -257,7 +257,8 @@ Answer submit_run(BoardService& service, const Submission& s) {
   RunRecord stored;
   json answer = {{"id", id}, {"status", "pending"}};
   if (service.storage.get_run(id, stored)) answer["status"] = stored.status;
-  if (answer["status"] == "pending") answer["retry_ms"] = stored.id.empty() ? RETRY_BASE_MS : retry_ms_of(service, stored);
+  if (answer["status"] == "pending")
+    answer["retry_ms"] = stored.id.empty() ? RETRY_BASE_MS : retry_ms_of(service, stored);
   return Answer{202, dump(answer), 0};
 }
 

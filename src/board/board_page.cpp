@@ -28,8 +28,8 @@ std::string number(const char* pattern, double value) {
 // "watch" leads into the browser game: only where the board serves it.
 std::string links(const std::string& run, bool watch) {
   std::string id = html_escape(run);
-  return (watch ? "<a href=\"/play/#board-run=" + id + "\">watch</a> " : std::string()) + "<a href=\"/api/runs/" +
-         id + "/replay\" download>download</a> <a href=\"/runs/" + id + "\">run</a>";
+  return (watch ? "<a href=\"/play/#board-run=" + id + "\">watch</a> " : std::string()) + "<a href=\"/api/runs/" + id +
+         "/replay\" download>download</a> <a href=\"/runs/" + id + "\">run</a>";
 }
 
 std::string board_table(BoardService& service, const std::string& title, const std::string& board,
@@ -86,8 +86,7 @@ bool site_served(const BoardService& service) {
 std::string board_address_of(const std::string& host, bool https) {
   if (host.empty() || host.size() > 255) return "";
   for (char c : host)
-    if (!isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != ':' && c != '[' && c != ']')
-      return "";
+    if (!isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != ':' && c != '[' && c != ']') return "";
   return (https ? "https://" : "http://") + host;
 }
 
@@ -112,7 +111,8 @@ std::string board_page_html(BoardService& service, const std::string& address) {
   if (site) html += "<li>In the browser: <a href=\"/play/\">Play in the browser</a>.</li>\n";
   html +=
       "<li>The API, JSON for your own programs: <a href=\"/api/today\">/api/today</a> (today's level), "
-      "<a href=\"/api/boards/daily/" + today + "\">/api/boards/daily/" + today +
+      "<a href=\"/api/boards/daily/" +
+      today + "\">/api/boards/daily/" + today +
       "</a>, <a href=\"/api/boards/open\">/api/boards/open</a>, <code>/api/runs/ID</code>; "
       "runs are sent with <code>POST /api/runs</code> (docs/board-api.md in the game's source).</li>\n</ul>\n";
   html += board_table(service, "Today, " + today, "daily", today, site);

@@ -179,8 +179,7 @@ const char* const SQL_PLAYERS_BEST =
 const char* const SQL_BESTS_AHEAD =
     "SELECT count(*) FROM bests WHERE board = ? AND day = ? AND (distance > ? OR (distance = ? AND run_seq < ?))";
 const char* const SQL_PENDING_COUNT = "SELECT count(*) FROM runs WHERE status = 'pending'";
-const char* const SQL_PENDING_TICKS =
-    "SELECT coalesce(sum(ticks), 0) FROM runs WHERE status = 'pending' AND seq <= ?";
+const char* const SQL_PENDING_TICKS = "SELECT coalesce(sum(ticks), 0) FROM runs WHERE status = 'pending' AND seq <= ?";
 
 class SqliteStorage : public BoardStorage {
  public:

@@ -191,7 +191,8 @@ static int64_t steady_ms() {
 
 // Asks about each acknowledged run whose time has come (`due`, steady ms);
 // keeps those still pending in `asking`, each with its next time.
-static void ask_for_results(BoardSender& sender, std::vector<std::string>& asking, std::map<std::string, int64_t>& due) {
+static void ask_for_results(BoardSender& sender, std::vector<std::string>& asking,
+                            std::map<std::string, int64_t>& due) {
   std::vector<std::string> still;
   for (const std::string& name : asking) {
     if (!due.count(name)) due[name] = steady_ms() + ask_wait_ms(0, sent_run(sender, name).retryMs);

@@ -87,10 +87,9 @@ void tend_board_sender(BoardSender& sender, double now) {
       return;
     }
     // The run whose question comes first; none yet: wait for it.
-    auto first = std::min_element(frame.asking.begin(), frame.asking.end(), [&](const std::string& a,
-                                                                                const std::string& b) {
-      return frame.askDue[a] < frame.askDue[b];
-    });
+    auto first =
+        std::min_element(frame.asking.begin(), frame.asking.end(),
+                         [&](const std::string& a, const std::string& b) { return frame.askDue[a] < frame.askDue[b]; });
     if (now < frame.askDue[*first]) {
       frame.nextTry = frame.askDue[*first];
       return;

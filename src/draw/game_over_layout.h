@@ -33,7 +33,7 @@ struct PlacedText {
 };
 
 struct GameOverLayout {
-  std::vector<PlacedText> texts;  // every line, top to bottom
+  std::vector<PlacedText> texts;    // every line, top to bottom
   int32_t promptTop, promptBottom;  // the band darkened behind the prompt (rows; equal when there is none)
 };
 

@@ -180,9 +180,9 @@ TEST(CommandLine, TheHelpNamesEveryOptionTheParserTakes) {
     EXPECT_EQ(error.find("unknown argument"), std::string::npos) << error;
   }
   // The options the game's own usage and cases above use, each in the list.
-  for (const char* name : {"--daily", "--board", "--watch", "--replay", "--verify-replay", "--timedemo",
-                           "--autopilot", "--autopilot-report", "--first-seed", "--max-seconds", "--save-best",
-                           "--person", "--stick", "--daily-state", "--help", "--version"})
+  for (const char* name : {"--daily", "--board", "--watch", "--replay", "--verify-replay", "--timedemo", "--autopilot",
+                           "--autopilot-report", "--first-seed", "--max-seconds", "--save-best", "--person", "--stick",
+                           "--daily-state", "--help", "--version"})
     EXPECT_NE(help.find(std::string("  ") + name + " "), std::string::npos) << name;
   CommandLine line;
   std::string error;

@@ -271,7 +271,7 @@ TEST_F(BoardApi, APendingAnswerSaysWhenToAskAgain) {
   TestBoard board(options);
   board.now = ms_of("2026-12-17", 12);
   Sent first = post_run(board, lasting(walkers, 2), "Ada", KEY_A);  // 2 minutes: 30,000 ticks
-  Sent second = post_run(board, walkers, "Bob", KEY_B);            // 1,048 ticks, queued behind it
+  Sent second = post_run(board, walkers, "Bob", KEY_B);             // 1,048 ticks, queued behind it
   ASSERT_EQ(first.status, 202);
   ASSERT_EQ(second.status, 202);
   int64_t firstWait = first.body["retry_ms"], secondWait = second.body["retry_ms"];

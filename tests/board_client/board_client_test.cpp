@@ -216,10 +216,10 @@ TEST(BoardSender, AsksAgainWhenTheBoardExpectsItsVerdictButNeverFasterThanTwiceO
     int pendingAnswers;
     int64_t hint, wait;
   } cases[] = {
-      {0, -1, 0},    {0, 120, 120},     {0, 99999, 30000},  // after the acknowledgement
-      {1, -1, 1000}, {1, 40, 40},       {1, 4000, 4000},    // the first pending answer
-      {2, -1, 2000}, {2, 40, 2000},     {2, 5000, 5000},    // then the growing floor
-      {3, -1, 4000}, {6, -1, 30000},    {20, 40, 30000},
+      {0, -1, 0},    {0, 120, 120},  {0, 99999, 30000},  // after the acknowledgement
+      {1, -1, 1000}, {1, 40, 40},    {1, 4000, 4000},    // the first pending answer
+      {2, -1, 2000}, {2, 40, 2000},  {2, 5000, 5000},    // then the growing floor
+      {3, -1, 4000}, {6, -1, 30000}, {20, 40, 30000},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ask_wait_ms(c.pendingAnswers, c.hint), c.wait) << c.pendingAnswers << " pending, hint " << c.hint;

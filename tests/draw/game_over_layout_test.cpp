@@ -106,7 +106,8 @@ TEST(GameOverLayout, WrapsAtWordsAndCutsWhatNoLineHolds) {
       {"exactly ten", 10, {"exactly", "ten"}},
       {"a  b   c", 3, {"a b", "c"}},
       {"abcdefghijklm no", 5, {"abcde", "fghij", "klm", "no"}},
-      {"The board refused this run: the name Ada belongs to another player", 53,
+      {"The board refused this run: the name Ada belongs to another player",
+       53,
        {"The board refused this run: the name Ada belongs to", "another player"}},
   };
   for (const Case& c : cases) EXPECT_EQ(wrap_words(c.text, c.columns), c.lines) << c.text;

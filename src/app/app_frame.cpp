@@ -31,11 +31,13 @@ static void run_the_ticks(App& app, bool uiWantsKeyboard, double frameStart) {
 }
 
 // The hit boxes' toggle, the frame's picture into the canvas (the name field
-// over it while it is open), then the shadow's toggle, the new level and the
+// on the game-over screen while it is open), then the shadow's toggle, the new level and the
 // level switch (the picture still shows the old world).
 static void compose(App& app, float dt, float fps) {
   bool autopilot = app.owner == RunOwner::Autopilot;
   if (app.actions.hitBoxes) toggle_debug_flag("debugDraw", app.debugDraw);
+  GameOverBoard board = {app.board.standing, app.board.nameField.open, app.board.nameField.text};
+  bool boardTexts = !board.lines.empty() || board.prompt;
   FrameInfo frame = {app.clock.introClock,
                      dt,
                      fps,
@@ -45,13 +47,12 @@ static void compose(App& app, float dt, float fps) {
                      app.owner == RunOwner::Replay,
                      autopilot,
                      app.levelChoice.daily && app.owner != RunOwner::Replay ? "TODAY" : nullptr,
-                     app.board.standing.empty() ? nullptr : app.board.standing.c_str(),
+                     boardTexts ? &board : nullptr,
                      app.shadow.on ? &app.shadow.world : nullptr};
   double compositionStart = trace_elapsed_seconds();
   FrameCues cues = compose_frame(app.canvas, app.world, app.rng, app.sprites, frame, app.shake);
   app.timing.composition += trace_elapsed_seconds() - compositionStart;
   play_frame_cues(cues);
-  if (app.board.nameField.open) draw_name_field(app.canvas, app.sprites.font, app.board.nameField);
   if (app.actions.toggleShadow) toggle_shadow(app);
   if (app.actions.newRun) {
     restart_run(app);

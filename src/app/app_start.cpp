@@ -16,6 +16,7 @@
 #include "level/level.h"
 #include "level/level_prep.h"
 #include "platform.h"
+#include "replay/replay.h"
 #include "shader.h"
 #include "trace.h"
 
@@ -33,6 +34,11 @@ static bool start_process(App& app, int argc, char** argv, int& exitStatus) {
     return false;
   }
   const CommandLine& line = app.line;
+  if (line.help || line.version) {
+    printf("%s", line.help ? command_line_help().c_str() : ("ostrel " + std::string(GAME_VERSION) + "\n").c_str());
+    fflush(stdout);
+    return false;  // status 0
+  }
   if (line.dailyState) {
     Day day;
     parse_day(line.dailyState, day);

@@ -142,7 +142,7 @@ bool board_play_frame(App& app) {
     if (result != NameFieldResult::Typing) return true;  // this frame's Enter or Escape is the field's
   }
   board.standing.clear();
-  if (!board.lastSent.empty() && app.world.dead) board.standing = standing_line(sent_run(board.sender, board.lastSent));
+  if (!board.lastSent.empty() && app.world.dead) board.standing = board_lines(sent_run(board.sender, board.lastSent));
   return board.nameField.open;
 }
 

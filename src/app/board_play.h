@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/name_field.h"
 #include "board_client/board_sender.h"
@@ -27,7 +28,7 @@ struct BoardPlay {
   std::string waitingBytes;  // the run waiting for the player's name
   std::string waitingDay;
   std::string lastSent;  // the outbox name of the run that ended last, for the game-over screen
-  std::string standing;  // what that screen says of it ("" : nothing)
+  std::vector<std::string> standing;  // what that screen says of it (board_lines; none: nothing)
   std::string followed;  // the same, followed for the page until the board has settled it (a new run may start)
   SentRun told;          // what the page was last told of it (page_board_run)
 };

@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -12,6 +13,44 @@ const char* const COMMAND_LINE_USAGE =
     "       ostrel --replay FILE | --verify-replay FILE | --timedemo FILE | --watch URL\n"
     "       ostrel --daily-state YYYY-MM-DD\n"
     "       ostrel --autopilot-report N [--first-seed S] [--person] [--stick] [--max-seconds T] [--save-best FILE]\n";
+
+const CommandLineOption COMMAND_LINE_OPTIONS[] = {
+    {"--daily", "[YYYY-MM-DD]", "play that day's level (no day: today's, the board's day when there is one)"},
+    {"--board", "URL", "send runs to this board (else OSTREL_BOARD, else board.txt in the player's folder)"},
+    {"--watch", "URL", "download a board's run (its page, /api/runs/ID or its /replay) and watch it"},
+    {"--replay", "FILE", "watch a saved run"},
+    {"--verify-replay", "FILE", "play a saved run again with no window and check it ends as recorded"},
+    {"--timedemo", "FILE", "play a saved run as fast as the machine draws it, then print the timing"},
+    {"--autopilot", "", "the game plays itself in the window"},
+    {"--autopilot-report", "N", "the game plays itself N runs with no window, then prints a report"},
+    {"--first-seed", "S", "the report's first level (1 unless given)"},
+    {"--max-seconds", "T", "the most game seconds a report's run lasts (120 unless given)"},
+    {"--save-best", "FILE", "where the report's longest run is saved as a replay"},
+    {"--person", "", "the autopilot limited as a person is (reaction time, aim)"},
+    {"--stick", "", "the autopilot aims with a controller's stick instead of the mouse"},
+    {"--daily-state", "YYYY-MM-DD", "print that day's generator state, \"YYYY-MM-DD 0x%08x\", with no window"},
+    {"--help", "", "print this and end (also -h)"},
+    {"--version", "", "print the game's version, the one its replays record, and end"},
+};
+const size_t COMMAND_LINE_OPTION_COUNT = sizeof COMMAND_LINE_OPTIONS / sizeof COMMAND_LINE_OPTIONS[0];
+
+std::string command_line_help() {
+  std::string text = COMMAND_LINE_USAGE;
+  text += "\noptions:\n";
+  for (size_t i = 0; i < COMMAND_LINE_OPTION_COUNT; i++) {
+    const CommandLineOption& o = COMMAND_LINE_OPTIONS[i];
+    std::string left = std::string("  ") + o.name + (o.argument[0] ? " " : "") + o.argument;
+    left.resize(std::max<size_t>(left.size() + 2, 34), ' ');
+    text += left + o.meaning + "\n";
+  }
+  return text;
+}
+
+static bool known_option(const char* arg) {
+  for (size_t i = 0; i < COMMAND_LINE_OPTION_COUNT; i++)
+    if (strcmp(arg, COMMAND_LINE_OPTIONS[i].name) == 0) return true;
+  return false;
+}
 
 static bool whole_number(const char* text, long long low, long long high, long long& value) {
   if (!text || !*text) return false;
@@ -37,6 +76,15 @@ bool parse_command_line(int argc, char** argv, CommandLine& line, std::string& e
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     long long number = 0;
     const char* replayOption = nullptr;
+    if (strcmp(arg, "-h") == 0) arg = "--help";
+    if (!known_option(arg)) {
+      error = std::string("unknown argument: ") + arg + " (ostrel --help lists the options)";
+      return false;
+    }
+    if (strcmp(arg, "--help") == 0 || strcmp(arg, "--version") == 0) {
+      (arg[2] == 'h' ? line.help : line.version) = true;
+      return true;
+    }
     for (const auto& option : replayModes)
       if (strcmp(arg, option.option) == 0) {
         replayOption = option.option;

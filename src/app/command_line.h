@@ -9,6 +9,9 @@
 //   --board URL                   the board runs are sent to (else OSTREL_BOARD, else board.txt in the player's folder)
 //   --watch URL                   downloads a board's run (its page, /api/runs/ID or its /replay) and watches it
 //   --daily-state YYYY-MM-DD      prints that day's generator state, "YYYY-MM-DD 0x%08x", with no window
+//   --help, --version             print the usage with every option, or the game version a replay records, and end
+// COMMAND_LINE_OPTIONS is the list of every option: the parser refuses a word
+// that is not in it, and --help prints it.
 #pragma once
 
 #include <cstdint>
@@ -32,10 +35,23 @@ struct CommandLine {
   const char* board;       // --board URL as given; null: none on the command line
   const char* watchUrl;    // --watch URL (mode Watch)
   const char* dailyState;  // --daily-state DAY (checked): print its state and end
+  bool help;               // --help (or -h): print command_line_help() and end; the words after it are not read
+  bool version;            // --version: print the game's version and end; the words after it are not read
 };
+
+struct CommandLineOption {
+  const char* name;      // "--board"
+  const char* argument;  // "URL"; "" for none
+  const char* meaning;   // one line
+};
+extern const CommandLineOption COMMAND_LINE_OPTIONS[];
+extern const size_t COMMAND_LINE_OPTION_COUNT;
 
 // Fills `line` from the arguments; on a mistake returns false with a one-line
 // message (the caller prints it and COMMAND_LINE_USAGE, and exits with 2).
 bool parse_command_line(int argc, char** argv, CommandLine& line, std::string& error);
 
 extern const char* const COMMAND_LINE_USAGE;
+
+// COMMAND_LINE_USAGE, then each option with its argument and meaning, a line each.
+std::string command_line_help();

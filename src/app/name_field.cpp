@@ -4,10 +4,6 @@
 
 #include "board_client/player_identity.h"
 
-static const uint32_t WHITE = 0xFFFFFFFF;
-
-static int32_t text_width(const GlyphFont& font, const char* text) { return font.glyphWidth * int32_t(strlen(text)); }
-
 void open_name_field(NameField& field) {
   field.open = true;
   field.text.clear();
@@ -58,16 +54,4 @@ NameFieldResult type_into_name_field(NameField& field, const InputState& input) 
     if (c && field.text.size() < PLAYER_NAME_MAX && !(c == ' ' && field.text.empty())) field.text += c;
   }
   return NameFieldResult::Typing;
-}
-
-void draw_name_field(Canvas& canvas, const GlyphFont& font, const NameField& field) {
-  const int32_t W = canvas.width, H = canvas.height, gh = font.glyphHeight;
-  const char* title = "Your name on the board:";
-  const char* help = "Enter keeps it, Escape sends nothing.";
-  int32_t top = H / 2 - 3 * gh, bottom = H / 2 + 4 * gh;
-  darken(canvas, 0, top, W, bottom, 200);
-  draw_text(canvas, font, W / 2 - text_width(font, title) / 2, top + gh / 2, WHITE, title);
-  std::string shown = field.text + "_";
-  draw_text(canvas, font, W / 2 - text_width(font, shown.c_str()) / 2, H / 2, WHITE, shown.c_str());
-  draw_text(canvas, font, W / 2 - text_width(font, help) / 2, bottom - 2 * gh, WHITE, help);
 }

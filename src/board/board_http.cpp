@@ -48,6 +48,22 @@ std::string iso_time(int64_t ms) {
   return text;
 }
 
+// When a pending run's verdict is likely to be in, for the client's next
+// question: the ticks queued up to it (its own included) re-simulated at
+// VERIFY_MS_PER_TICK over this server's verifiers, plus the store and the
+// wake-up. The rate is about twice what was measured here (an 18,146-tick run
+// checked whole in ~0.1 s, its level's lay-out included), so the question
+// comes once, a little late, rather than early and again.
+const double VERIFY_MS_PER_TICK = 0.005;
+const int64_t RETRY_BASE_MS = 30, RETRY_MAX_MS = 5000;
+
+int64_t retry_ms_of(BoardService& service, const RunRecord& run) {
+  double ticks = double(service.storage.pending_ticks_through(run.seq));
+  double verifiers = std::max(1, service.options.verifiers);
+  int64_t ms = RETRY_BASE_MS + int64_t(ticks * VERIFY_MS_PER_TICK / verifiers);
+  return std::min(ms, RETRY_MAX_MS);
+}
+
 json run_json(BoardService& service, const RunRecord& run) {
   json out = {{"id", run.id},
               {"status", run.status},
@@ -58,11 +74,16 @@ json run_json(BoardService& service, const RunRecord& run) {
               {"replay", "/api/runs/" + run.id + "/replay"},
               {"watch", "/play/#board-run=" + run.id}};
   if (run.status == "rejected") out["reason"] = run.reason;
+  if (run.status == "pending") out["retry_ms"] = retry_ms_of(service, run);
   if (run.board == "daily") out["day"] = run.day;
   if (run.status == "verified") {
     RunPlace place = service.storage.place_of(run);
     out["rank"] = place.rank;
     out["of"] = place.of;
+    if (!place.bestRun.empty()) {
+      out["best_rank"] = place.bestRank;
+      out["best_run"] = place.bestRun;
+    }
   }
   return out;
 }
@@ -234,8 +255,11 @@ Answer submit_run(BoardService& service, const Submission& s) {
   std::string id = service.storage.insert_pending(run, created);
   if (created && service.submitted) service.submitted();
   RunRecord stored;
-  std::string status = service.storage.get_run(id, stored) ? stored.status : "pending";
-  return Answer{202, dump(json{{"id", id}, {"status", status}}), 0};
+  json answer = {{"id", id}, {"status", "pending"}};
+  if (service.storage.get_run(id, stored)) answer["status"] = stored.status;
+  if (answer["status"] == "pending")
+    answer["retry_ms"] = stored.id.empty() ? RETRY_BASE_MS : retry_ms_of(service, stored);
+  return Answer{202, dump(answer), 0};
 }
 
 void install_board_routes(httplib::Server& server, BoardService& service) {
@@ -316,8 +340,12 @@ void install_board_routes(httplib::Server& server, BoardService& service) {
     }
   });
 
-  server.Get("/", guarded([s](const httplib::Request&, httplib::Response& res) {
-               res.set_content(board_page_html(*s), "text/html; charset=utf-8");
+  server.Get("/", guarded([s](const httplib::Request& req, httplib::Response& res) {
+               bool proxied = std::find(s->options.trustedProxies.begin(), s->options.trustedProxies.end(),
+                                        req.remote_addr) != s->options.trustedProxies.end();
+               bool https = proxied && req.get_header_value("X-Forwarded-Proto") == "https";
+               res.set_content(board_page_html(*s, board_address_of(req.get_header_value("Host"), https)),
+                               "text/html; charset=utf-8");
              }));
   server.Get(R"(/runs/([^/]+))", guarded([s](const httplib::Request& req, httplib::Response& res) {
                bool found = false;

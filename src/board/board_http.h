@@ -70,9 +70,21 @@ std::string client_address(const std::string& peer, const std::string& forwarded
 // Text made safe inside HTML elements and quoted attributes.
 std::string html_escape(const std::string& text);
 
-// The pages: the board (today's, yesterday's and the open board) and one run's.
-std::string board_page_html(BoardService& service);
+// The pages: the board (what the game is, how to play on this board, where
+// its API is; today's, yesterday's and the open board) and one run's.
+// `address`: this board's address as the player reached it ("http://host:port",
+// from the request; "" when unknown), for the command line the page shows.
+// The browser game's links ("Play in the browser", "watch") only when the
+// board serves the site (site_served).
+std::string board_page_html(BoardService& service, const std::string& address);
 std::string run_page_html(BoardService& service, const std::string& id, bool& found);
+
+// The board serves the browser game: --site names a folder holding index.html.
+bool site_served(const BoardService& service);
+
+// "http://HOST" (or https when a trusted proxy says the player came over it)
+// from the request's Host header; "" when it is missing or not a plain host[:port].
+std::string board_address_of(const std::string& host, bool https);
 
 // "YYYY-MM-DD" of the UTC day holding `ms`.
 std::string day_of_ms(int64_t ms);

@@ -20,7 +20,9 @@ const char BOARD_USAGE[] =
     "  --max-minutes N         longest run in minutes of play (30)\n"
     "  --max-pending N         refuse submissions with 503 beyond this many waiting runs (20000)\n"
     "  --timeout SECONDS       drop clients that stall longer (10)\n"
-    "  --http-threads N        HTTP worker threads (8)\n";
+    "  --http-threads N        HTTP worker threads (8)\n"
+    "  --help                  print this and end (also -h)\n"
+    "  --version               print the game version whose runs this build plays again, and end\n";
 
 namespace {
 
@@ -53,6 +55,10 @@ bool parse_board_options(int argc, char** argv, BoardOptions& o, std::string& er
     if (arg == "--help" || arg == "-h") {
       help = true;
       return false;
+    }
+    if (arg == "--version") {
+      o.version = true;
+      return true;
     }
     if (arg == "--verify-only") {
       o.verifyOnly = true;

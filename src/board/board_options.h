@@ -23,9 +23,11 @@ struct BoardOptions {
   int timeoutSeconds = 10;     // a client that sends or reads slower is dropped
   int httpThreads = 8;
   BoardPolicy policy;
+  bool version = false;  // --version: print the game version this build's verifier is and end
 };
 
 // Parses argv[1..]. False with `error` (or with `help` set for --help).
+// --help and --version end the parse where they stand.
 bool parse_board_options(int argc, char** argv, BoardOptions& options, std::string& error, bool& help);
 
 extern const char BOARD_USAGE[];

@@ -13,6 +13,7 @@
 #include "board/board_http.h"
 #include "board/board_options.h"
 #include "board/verifier.h"
+#include "replay/replay.h"
 
 namespace {
 
@@ -44,6 +45,10 @@ int main(int argc, char** argv) {
     }
     fprintf(stderr, "ostrel-board: %s\n%s", error.c_str(), BOARD_USAGE);
     return 2;
+  }
+  if (options.version) {
+    printf("ostrel-board %s\n", GAME_VERSION);  // the replays' own version field: the newest it reproduces
+    return 0;
   }
   if (options.root.empty()) options.root = program_folder();
   if (options.verifiers < 0) options.verifiers = default_verifier_count();

@@ -99,17 +99,24 @@ const PgStatement BOARD_PAGE = {
 
 // Players ahead: every best ahead of the run, less the player's own; each
 // count a range of bests_order (longer, or as long and earlier), so the
-// index answers it without the rows.
+// index answers it without the rows. Then the player's own best (b: none,
+// or one row) and the bests ahead of it, counted the same way.
 const PgStatement PLACE_OF = {
     "place_of",
+    "WITH b AS (SELECT run_id, distance, run_seq FROM bests WHERE board = $1 AND day = $2 AND name_key = $3) "
     "SELECT (SELECT count(*) FROM bests WHERE board = $1 AND day = $2 AND distance > $4) "
     "  + (SELECT count(*) FROM bests WHERE board = $1 AND day = $2 AND distance = $4 AND run_seq < $5) "
-    "  - (SELECT count(*) FROM bests WHERE board = $1 AND day = $2 AND name_key = $3 "
-    "      AND (distance > $4 OR (distance = $4 AND run_seq < $5))), "
+    "  - (SELECT count(*) FROM b WHERE b.distance > $4 OR (b.distance = $4 AND b.run_seq < $5)), "
     "  coalesce((SELECT players FROM board_sizes WHERE board = $1 AND day = $2), 0), "
-    "  EXISTS (SELECT 1 FROM bests WHERE board = $1 AND day = $2 AND name_key = $3)"};
+    "  EXISTS (SELECT 1 FROM b), "
+    "  (SELECT run_id FROM b), "
+    "  (SELECT count(*) FROM bests WHERE board = $1 AND day = $2 AND distance > (SELECT distance FROM b)) "
+    "  + (SELECT count(*) FROM bests WHERE board = $1 AND day = $2 AND distance = (SELECT distance FROM b) "
+    "      AND run_seq < (SELECT run_seq FROM b))"};
 
 const PgStatement PENDING_COUNT = {"pending_count", "SELECT count(*) FROM runs WHERE status = 'pending'"};
+const PgStatement PENDING_TICKS = {
+    "pending_ticks", "SELECT coalesce(sum(ticks), 0)::bigint FROM runs WHERE status = 'pending' AND seq <= $1"};
 
 // Doubles go to the server and back without losing a bit.
 std::string exact(double v) {
@@ -243,12 +250,19 @@ class PostgresStorage : public BoardStorage {
     p.rank = 1 + r.integer(0, 0);
     bool listed = r.text(0, 2) == "t";
     p.of = r.integer(0, 1) + (listed ? 0 : 1);
+    p.bestRank = listed ? 1 + r.integer(0, 4) : 0;
+    p.bestRun = listed ? r.text(0, 3) : "";
     return p;
   }
 
   int64_t pending_count() override {
     auto c = take();
     return must(pg_run(*c, PENDING_COUNT, {})).integer(0, 0);
+  }
+
+  int64_t pending_ticks_through(int64_t seq) override {
+    auto c = take();
+    return must(pg_run(*c, PENDING_TICKS, {PgParam::integer(seq)})).integer(0, 0);
   }
 
  private:

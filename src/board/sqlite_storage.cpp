@@ -174,8 +174,12 @@ const char* const SQL_BOARD_SIZE = "SELECT players FROM board_sizes WHERE board 
 const char* const SQL_PLACES_ABOVE =
     "SELECT count(*) FROM bests WHERE board = ? AND day = ? AND name_key <> ? "
     "AND (distance > ? OR (distance = ? AND run_seq < ?))";
-const char* const SQL_HAS_BEST = "SELECT 1 FROM bests WHERE board = ? AND day = ? AND name_key = ?";
+const char* const SQL_PLAYERS_BEST =
+    "SELECT run_id, distance, run_seq FROM bests WHERE board = ? AND day = ? AND name_key = ?";
+const char* const SQL_BESTS_AHEAD =
+    "SELECT count(*) FROM bests WHERE board = ? AND day = ? AND (distance > ? OR (distance = ? AND run_seq < ?))";
 const char* const SQL_PENDING_COUNT = "SELECT count(*) FROM runs WHERE status = 'pending'";
+const char* const SQL_PENDING_TICKS = "SELECT coalesce(sum(ticks), 0) FROM runs WHERE status = 'pending' AND seq <= ?";
 
 class SqliteStorage : public BoardStorage {
  public:
@@ -338,7 +342,7 @@ class SqliteStorage : public BoardStorage {
     Lease c(*this);
     Transaction t(*c, false);
     std::string key = board_name_key(run.player);
-    RunPlace place = {1, 0};
+    RunPlace place = {1, 0, 0, ""};
     {
       Statement above(*c, SQL_PLACES_ABOVE);
       above.text(run.board).text(run.day).text(key).real(run.distance).real(run.distance).integer(run.seq);
@@ -349,10 +353,23 @@ class SqliteStorage : public BoardStorage {
       size.text(run.board).text(run.day);
       if (size.step()) place.of = size.integer_at(0);
     }
+    double bestDistance = 0;
+    int64_t bestSeq = 0;
     {
-      Statement has(*c, SQL_HAS_BEST);
-      has.text(run.board).text(run.day).text(key);
-      if (!has.step()) place.of += 1;
+      Statement best(*c, SQL_PLAYERS_BEST);
+      best.text(run.board).text(run.day).text(key);
+      if (best.step()) {
+        place.bestRun = best.text_at(0);
+        bestDistance = best.real_at(1);
+        bestSeq = best.integer_at(2);
+      } else {
+        place.of += 1;
+      }
+    }
+    if (!place.bestRun.empty()) {
+      Statement ahead(*c, SQL_BESTS_AHEAD);
+      ahead.text(run.board).text(run.day).real(bestDistance).real(bestDistance).integer(bestSeq);
+      place.bestRank = 1 + (ahead.step() ? ahead.integer_at(0) : 0);
     }
     t.commit();
     return place;
@@ -362,6 +379,13 @@ class SqliteStorage : public BoardStorage {
     Lease c(*this);
     Statement count(*c, SQL_PENDING_COUNT);
     return count.step() ? count.integer_at(0) : 0;
+  }
+
+  int64_t pending_ticks_through(int64_t seq) override {
+    Lease c(*this);
+    Statement sum(*c, SQL_PENDING_TICKS);
+    sum.integer(seq);
+    return sum.step() ? sum.integer_at(0) : 0;
   }
 
  private:

@@ -99,8 +99,10 @@ struct BoardPage {
 };
 
 struct RunPlace {
-  int64_t rank;  // 1 + players (other than the run's) whose best is longer or as long and earlier
-  int64_t of;    // players on the board, the run's player counted once
+  int64_t rank;         // 1 + players (other than the run's) whose best is longer or as long and earlier
+  int64_t of;           // players on the board, the run's player counted once
+  int64_t bestRank;     // the place the player's best run on the board holds; 0 when the player has none
+  std::string bestRun;  // that run's id; "" when the player has none
 };
 
 enum class NameClaim { Held, TakenByOtherKey };
@@ -157,12 +159,19 @@ class BoardStorage {
   // earlier submission; `board` "daily" with its day, or "open" with "".
   virtual BoardPage board_page(const std::string& board, const std::string& day, int64_t limit, int64_t offset) = 0;
 
-  // The place `run` holds or would hold on its board as its player's best.
+  // The place `run` holds or would hold on its board as its player's best,
+  // and the place and id of the player's best run there (the player's
+  // standing, which a shorter run leaves where it was), from one snapshot.
   virtual RunPlace place_of(const RunRecord& run) = 0;
 
   // Runs waiting for a verifier (the server refuses submissions with 503
   // when too many wait).
   virtual int64_t pending_count() = 0;
+
+  // The ticks of the pending runs submitted up to `seq` (this run's and those
+  // ahead of it in the verifiers' queue): what a pending answer's retry_ms
+  // is reckoned from.
+  virtual int64_t pending_ticks_through(int64_t seq) = 0;
 };
 
 // "postgresql://..." or "postgres://..." opens the PostgreSQL engine; anything

@@ -15,11 +15,40 @@
 
 std::string standing_line(const SentRun& run) {
   if (run.stage == SentRun::Rejected) return "The board refused this run: " + run.reason;
-  if (run.stage != SentRun::Verified || run.rank <= 0) return "";
+  // A board older than best_rank gives the run's own place only.
+  int64_t place = run.bestRank > 0 ? run.bestRank : run.rank;
+  if (run.stage != SentRun::Verified || place <= 0) return "";
   char text[80];
-  snprintf(text, sizeof text, "#%lld of %lld %s", (long long)run.rank, (long long)run.of,
+  snprintf(text, sizeof text, "#%lld of %lld %s", (long long)place, (long long)run.of,
            run.daily ? "today" : "on the open board");
   return text;
+}
+
+std::vector<std::string> board_lines(const SentRun& run) {
+  std::vector<std::string> lines;
+  std::string standing = standing_line(run);
+  if (!standing.empty()) lines.push_back(standing);
+  if (run.stage == SentRun::Verified && !run.bestRun.empty() && run.bestRun != run.id) {
+    char text[48];
+    snprintf(text, sizeof text, "this run: %.0f m", run.distance);
+    lines.push_back(text);
+  }
+  if (run.stage == SentRun::Unknown || run.stage == SentRun::Waiting) {
+    if (run.unreachable)
+      lines.push_back("board not reachable: this run is kept and sent later");
+    else if (run.stage == SentRun::Waiting)
+      lines.push_back("board busy: this run is kept and sent later");
+  }
+  return lines;
+}
+
+int64_t ask_wait_ms(int pendingAnswers, int64_t hintMs) {
+  const int64_t ASK_WAIT_MAX_MS = 30000;
+  int64_t hint = std::min(hintMs, ASK_WAIT_MAX_MS);
+  if (pendingAnswers <= 0) return std::max<int64_t>(hint, 0);
+  if (pendingAnswers == 1 && hint >= 0) return hint;
+  int64_t floor = std::min(int64_t(1000) << std::min(pendingAnswers - 1, 5), ASK_WAIT_MAX_MS);
+  return std::max(hint, floor);
 }
 
 int32_t next_retry_seconds(int32_t previous, int retryAfter) {
@@ -33,13 +62,19 @@ static void set_run(BoardSender& sender, const std::string& name, const SentRun&
   sender.runs[name] = run;
 }
 
+// A reason as the game-over screen can draw it: printable ASCII (the game's
+// font draws nothing else), at most REFUSAL_REASON_MAX characters.
+static std::string drawable_reason(std::string reason) {
+  for (char& c : reason)
+    if (c < ' ' || c > '~') c = '?';
+  return reason.substr(0, REFUSAL_REASON_MAX);
+}
+
 // The board's reason for a refusal: its "error", else the status.
 static std::string refusal_reason(const HttpResponse& response) {
   std::string reason = board_text(read_board_fields(response.body), "error");
   if (reason.empty()) reason = "HTTP " + std::to_string(response.status);
-  for (char& c : reason)
-    if (c < ' ' || c > '~') c = '?';  // the game's font draws ASCII only
-  return reason.substr(0, 60);
+  return drawable_reason(reason);
 }
 
 PlayerIdentity sender_player(BoardSender& sender) {
@@ -67,8 +102,14 @@ SubmitOutcome take_submission_answer(BoardSender& sender, const OutboxEntry& ent
                                      std::vector<std::string>& asking) {
   SentRun run;
   run.daily = !entry.day.empty();
+  {
+    std::lock_guard<std::mutex> guard(sender.lock);
+    sender.unreachable = response.status == 0;
+  }
   if (response.status == 202 || response.status == 200) {
-    run.id = board_text(read_board_fields(response.body), "id");
+    BoardFields fields = read_board_fields(response.body);
+    run.id = board_text(fields, "id");
+    run.retryMs = board_number(fields, "retry_ms", -1);
     run.stage = SentRun::Pending;
     outbox_remove(entry);
     printf("sent %s to the board as %s\n", entry.name.c_str(), run.id.c_str());
@@ -105,13 +146,20 @@ bool take_result_answer(BoardSender& sender, const std::string& name, const Http
     run.stage = SentRun::Verified;
     run.rank = board_number(fields, "rank", 0);
     run.of = board_number(fields, "of", 0);
+    run.bestRank = board_number(fields, "best_rank", 0);
+    run.bestRun = board_text(fields, "best_run");
+    run.distance = strtod(board_text(fields, "distance").c_str(), nullptr);
     run.daily = board_text(fields, "board") == "daily";
     printf("the board verified %s: #%lld of %lld\n", run.id.c_str(), (long long)run.rank, (long long)run.of);
   } else if (response.status == 200 && status == "rejected") {
     run.stage = SentRun::Rejected;
-    run.reason = board_text(fields, "reason").substr(0, 60);
+    run.reason = drawable_reason(board_text(fields, "reason"));
     printf("the board rejected %s: %s\n", run.id.c_str(), run.reason.c_str());
   } else {
+    // Still pending (or no answer): when to ask again.
+    run.pendingAnswers++;
+    run.retryMs = response.status == 200 ? board_number(fields, "retry_ms", -1) : -1;
+    set_run(sender, name, run);
     return false;
   }
   set_run(sender, name, run);
@@ -136,34 +184,52 @@ static bool send_outbox(BoardSender& sender, std::vector<std::string>& asking, i
   return true;
 }
 
-// Asks for each acknowledged run still pending; keeps those still pending in `asking`.
-static void ask_for_results(BoardSender& sender, std::vector<std::string>& asking) {
+static int64_t steady_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Asks about each acknowledged run whose time has come (`due`, steady ms);
+// keeps those still pending in `asking`, each with its next time.
+static void ask_for_results(BoardSender& sender, std::vector<std::string>& asking,
+                            std::map<std::string, int64_t>& due) {
   std::vector<std::string> still;
-  for (const std::string& name : asking)
-    if (!take_result_answer(sender, name, sender.exchange(result_request(sender, name)))) still.push_back(name);
+  for (const std::string& name : asking) {
+    if (!due.count(name)) due[name] = steady_ms() + ask_wait_ms(0, sent_run(sender, name).retryMs);
+    if (sender.stopping || steady_ms() < due[name]) {
+      still.push_back(name);
+      continue;
+    }
+    if (take_result_answer(sender, name, sender.exchange(result_request(sender, name)))) {
+      due.erase(name);
+      continue;
+    }
+    SentRun run = sent_run(sender, name);
+    due[name] = steady_ms() + ask_wait_ms(run.pendingAnswers, run.retryMs);
+    still.push_back(name);
+  }
   asking = still;
 }
 
 static void run_worker(BoardSender& sender) {
   std::vector<std::string> asking;
-  int32_t askWait = 0;
+  std::map<std::string, int64_t> due;  // when to ask next about each run in `asking`
   while (!sender.stopping) {
     int retryAfter = -1;
     bool reached = send_outbox(sender, asking, retryAfter);
-    if (!asking.empty() && !sender.stopping) ask_for_results(sender, asking);
-    int32_t wait;
+    ask_for_results(sender, asking, due);
+    int64_t waitMs;
     if (!reached) {
       sender.retrySeconds = next_retry_seconds(sender.retrySeconds, retryAfter);
-      wait = sender.retrySeconds;
+      waitMs = int64_t(sender.retrySeconds) * 1000;
     } else {
       sender.retrySeconds = 0;
-      // Results come within seconds; ask less often the longer they take.
-      askWait = asking.empty() ? 0 : std::min(askWait <= 0 ? 1 : askWait * 2, 30);
-      wait = asking.empty() ? SEND_RETRY_MAX_SECONDS : askWait;
+      waitMs = int64_t(SEND_RETRY_MAX_SECONDS) * 1000;
     }
+    for (const std::string& name : asking) waitMs = std::min(waitMs, std::max<int64_t>(due[name] - steady_ms(), 0));
     std::unique_lock<std::mutex> guard(sender.lock);
-    sender.wake.wait_for(guard, std::chrono::seconds(wait), [&] { return sender.woken || sender.stopping.load(); });
-    if (sender.woken) askWait = 0;
+    sender.wake.wait_for(guard, std::chrono::milliseconds(waitMs),
+                         [&] { return sender.woken || sender.stopping.load(); });
     sender.woken = false;
   }
 }
@@ -198,7 +264,9 @@ void wake_board_sender(BoardSender& sender) {
 SentRun sent_run(BoardSender& sender, const std::string& name) {
   std::lock_guard<std::mutex> guard(sender.lock);
   auto it = sender.runs.find(name);
-  return it == sender.runs.end() ? SentRun() : it->second;
+  SentRun run = it == sender.runs.end() ? SentRun() : it->second;
+  run.unreachable = sender.unreachable && (run.stage == SentRun::Unknown || run.stage == SentRun::Waiting);
+  return run;
 }
 
 void stop_board_sender(BoardSender& sender) {

@@ -6,7 +6,8 @@
 // tries again, 1 second after the first miss, then twice as long each time up
 // to 5 minutes, or as long as a Retry-After asks (at most 5 minutes too). An
 // acknowledged run is then asked for (GET /api/runs/{id}) until the board has
-// verified or rejected it, for the game-over screen.
+// verified or rejected it, for the game-over screen: when the board's
+// retry_ms says the verdict is due (ask_wait_ms), at once without one.
 //
 // A build without threads (the browser) sends on the frame instead, by the
 // same rules, never waiting there: tend_board_sender, once a frame, looks at
@@ -29,6 +30,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "board_client/http_transport.h"
 #include "board_client/outbox.h"
@@ -40,14 +42,30 @@ const int32_t SEND_RETRY_MAX_SECONDS = 300;
 struct SentRun {
   enum Stage { Unknown, Waiting, Pending, Verified, Rejected } stage = Unknown;
   std::string id;            // the board's id once acknowledged
-  std::string reason;        // why it was rejected
+  std::string reason;        // why it was rejected (at most REFUSAL_REASON_MAX characters)
   bool daily = false;        // on a day's board
-  int64_t rank = 0, of = 0;  // the place it holds on its board, among `of` players (Verified)
+  int64_t rank = 0, of = 0;  // the place it holds (or would hold as its player's best), among `of` players (Verified)
+  int64_t bestRank = 0;      // the player's standing: the place of their best run there; 0: the board did not say
+  std::string bestRun;       // that run's id (this run's own when it is the best)
+  double distance = 0;       // meters, as the board played it again (Verified)
+  bool unreachable = false;  // not acknowledged yet, and the sender's last submission got no answer at all
+  int64_t retryMs = -1;      // Pending: when the board expects its verdict (its retry_ms); -1: it did not say
+  int pendingAnswers = 0;    // Pending: questions answered "pending" so far
 };
 
-// "#12 of 340 today" (open board: "#12 of 340 on the open board"), the
-// rejection's reason, or "" while there is nothing to say.
+const size_t REFUSAL_REASON_MAX = 88;
+
+// "#12 of 340 today" (open board: "#12 of 340 on the open board"): the
+// player's standing, which a weaker run leaves where it was; the rejection's
+// reason; or "" while there is nothing to say.
 std::string standing_line(const SentRun& run);
+
+// What the game-over screen says of the run, one text a line (a long one is
+// wrapped where it is drawn): the standing, then "this run: 39 m" when the
+// run is not the player's best; the rejection; that the board cannot be
+// reached (or is busy) and the run is kept and sent later; nothing while
+// there is nothing to say.
+std::vector<std::string> board_lines(const SentRun& run);
 
 struct BoardSender {
   std::string address;  // "" : no board, nothing is started
@@ -62,6 +80,7 @@ struct BoardSender {
   std::map<std::string, SentRun> runs;  // by outbox file name
   std::atomic<bool> stopping{false};
   int32_t retrySeconds = 0;  // the wait after the last miss; 0 after a success
+  bool unreachable = false;  // the last submission got no answer (guarded by lock)
 
   // The frame's form: one exchange at a time, started by tend_board_sender.
   bool onFrame = !THREADS_AVAILABLE;  // tests set it to drive the frame's form on the desktop
@@ -71,9 +90,9 @@ struct BoardSender {
     std::unique_ptr<HttpPending> exchange;  // the one under way
     bool posting = false;                   // it is the submission of `entry` (else a question about asking[0])
     OutboxEntry entry;
-    std::vector<std::string> asking;  // acknowledged runs still pending, by outbox name
-    double nextTry = 0;               // when the next exchange may start, in the frame clock's seconds
-    int32_t askWait = 0;
+    std::vector<std::string> asking;       // acknowledged runs still pending, by outbox name
+    std::map<std::string, double> askDue;  // when to ask next about each, in the frame clock's seconds
+    double nextTry = 0;                    // when the next exchange may start, in the frame clock's seconds
   } frame;
 };
 
@@ -100,6 +119,14 @@ void tend_board_sender(BoardSender& sender, double now);
 // The frame's form's start and end (board_sender_frame.cpp), for start_board_sender and stop_board_sender.
 void start_frame_sending(BoardSender& sender);
 void stop_frame_sending(BoardSender& sender);
+
+// The wait before the next question about an acknowledged run, in ms, after
+// `pendingAnswers` answers that it is still pending: the board's `hintMs`
+// (retry_ms) alone at first, so the place shows as soon as the verdict is in;
+// from the second pending answer on never less than 1, 2, 4 ... up to 30 s,
+// so a hint too short costs at most one more question. Without a hint: at
+// once after the acknowledgement, then 1, 2, 4 ... 30 s.
+int64_t ask_wait_ms(int pendingAnswers, int64_t hintMs);
 
 // The next wait after a miss: 1, 2, 4, ... seconds up to SEND_RETRY_MAX_SECONDS,
 // or the board's Retry-After when it gives one (capped the same).

@@ -33,20 +33,23 @@ static void take_answer(BoardSender& sender, const HttpResponse& response, doubl
       return;
     }
     sender.retrySeconds = 0;
-    if (outcome == SubmitOutcome::Acknowledged) frame.askWait = 0;
+    if (outcome == SubmitOutcome::Acknowledged)  // asked about when the board expects its verdict
+      frame.askDue[frame.entry.name] = now + ask_wait_ms(0, sent_run(sender, frame.entry.name).retryMs) / 1000.0;
     frame.nextTry = now;  // the next run at once
     return;
   }
   std::string name = frame.asking.front();
   frame.asking.erase(frame.asking.begin());
   if (take_result_answer(sender, name, response)) {
+    frame.askDue.erase(name);
     frame.nextTry = now;
     return;
   }
-  // Results come within seconds; ask less often the longer they take.
+  // Asked again when the board expects it, less often the longer it takes.
+  SentRun run = sent_run(sender, name);
   frame.asking.push_back(name);
-  frame.askWait = std::min(frame.askWait <= 0 ? 1 : frame.askWait * 2, 30);
-  frame.nextTry = now + frame.askWait;
+  frame.askDue[name] = now + ask_wait_ms(run.pendingAnswers, run.retryMs) / 1000.0;
+  frame.nextTry = now;
 }
 
 // The oldest run in the outbox whose file still reads; false when there is none.
@@ -75,7 +78,6 @@ void tend_board_sender(BoardSender& sender, double now) {
     std::lock_guard<std::mutex> guard(sender.lock);
     std::swap(woken, sender.woken);
   }
-  if (woken) frame.askWait = 0;
   if (now < frame.nextTry && !woken) return;
   HttpRequest request;
   frame.posting = next_submission(sender, request);
@@ -84,6 +86,15 @@ void tend_board_sender(BoardSender& sender, double now) {
       frame.nextTry = now + SEND_RETRY_MAX_SECONDS;  // nothing to do until a run is added (which wakes the sender)
       return;
     }
+    // The run whose question comes first; none yet: wait for it.
+    auto first =
+        std::min_element(frame.asking.begin(), frame.asking.end(),
+                         [&](const std::string& a, const std::string& b) { return frame.askDue[a] < frame.askDue[b]; });
+    if (now < frame.askDue[*first]) {
+      frame.nextTry = frame.askDue[*first];
+      return;
+    }
+    std::rotate(frame.asking.begin(), first, first + 1);  // asked now: at the front, where its answer looks
     request = result_request(sender, frame.asking.front());
   }
   request.cancel = nullptr;  // abandoned instead (stop_frame_sending)

@@ -1,4 +1,5 @@
 #include "draw/compose.h"
+#include "draw/game_over_layout.h"
 #include "draw/tile_grid_draw.h"
 
 #include <algorithm>
@@ -142,17 +143,24 @@ static void draw_intro(Canvas& canvas, const GlyphFont& font, const FrameInfo& f
 }
 
 static void draw_game_over(Canvas& canvas, const World& world, const GlyphFont& font, float record,
-                           const char* standing) {
-  const int32_t W = canvas.width, H = canvas.height, gw = font.glyphWidth, gh = font.glyphHeight;
+                           const GameOverBoard* board) {
+  const int32_t W = canvas.width, H = canvas.height;
   darken(canvas, 0, 0, W, H, 95);
-  draw_text(canvas, font, W / 2 - (gw * 9) / 2, H / 2 - 6 * gh, WHITE, "GAME OVER");
+  GameOverTexts texts = {"", "", {}, false, ""};
   char text[100] = {};
   snprintf(text, sizeof text, "You made it %.0f meters toward freedom...", world.pos.x - world.origin.x);
-  draw_text(canvas, font, W / 2 - text_width(font, text) / 2, H / 2 - 2 * gh, WHITE, text);
+  texts.run = text;
   snprintf(text, sizeof text, "Your personal best is %0.f meters.", record);
-  draw_text(canvas, font, W / 2 - text_width(font, text) / 2, H / 2 + 2 * gh, WHITE, text);
-  draw_text(canvas, font, W / 2 - (gw * 21) / 2, H / 2 + 6 * gh, WHITE, "Press R to try again.");
-  if (standing) draw_text(canvas, font, W / 2 - text_width(font, standing) / 2, H / 2 + 4 * gh, WHITE, standing);
+  texts.best = text;
+  if (board) {
+    texts.board = board->lines;
+    texts.prompt = board->prompt;
+    texts.typed = board->typed;
+  }
+  GameOverLayout layout = lay_out_game_over(texts, W, H, font.glyphWidth, font.glyphHeight);
+  // The prompt stands out on a darker band, as the field always did.
+  if (layout.promptBottom > layout.promptTop) darken(canvas, 0, layout.promptTop, W, layout.promptBottom, 200);
+  for (const PlacedText& t : layout.texts) draw_text(canvas, font, t.x, t.y, WHITE, t.text.c_str());
 }
 
 FrameCues compose_frame(Canvas& canvas, World& world, Rng& rng, Sprites& sprites, const FrameInfo& frame,
@@ -182,7 +190,7 @@ FrameCues compose_frame(Canvas& canvas, World& world, Rng& rng, Sprites& sprites
     cues.musicStarts = true;
     shake = 10;
   }
-  if (world.dead) draw_game_over(canvas, world, font, frame.record, frame.standing);
+  if (world.dead) draw_game_over(canvas, world, font, frame.record, frame.board);
 
   char text[20] = {};
   snprintf(text, sizeof text, "%dfps", nearest(frame.fps));

@@ -6,6 +6,9 @@
 // come back as FrameCues for the app to play.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "pixel.h"
 #include "game/rng.h"
 #include "game/world.h"
@@ -25,6 +28,14 @@ struct Sprites {
 // file that cannot be read stops it with that image's fault.
 bool load_sprites(Sprites& sprites, Fault& fault);
 
+// What the game-over screen says of the run on the board, and the name
+// prompt, laid out with the rest of it (game_over_layout.h).
+struct GameOverBoard {
+  std::vector<std::string> lines;  // the run's standing, refusal or the board out of reach; none: nothing
+  bool prompt;                     // the name field is open
+  std::string typed;               // what is typed in it
+};
+
 // What the composition reads of the frame loop.
 struct FrameInfo {
   float introClock;      // real seconds since the loop started (this frame included)
@@ -36,7 +47,7 @@ struct FrameInfo {
   bool replayMarker;     // the world is a watched replay: draw "REPLAY" where "GIF" goes
   bool autopilot;        // the game plays itself: draw the "AUTOPILOT" marker
   const char* levelLabel;  // drawn under the distance panel, shadowed like it (today's level: "TODAY"); null: nothing
-  const char* standing;    // a line on the game-over screen about the run on the board; null: nothing
+  const GameOverBoard* board;  // the game-over screen's lines about the board and the name prompt; null: none
   const World* shadow;     // a saved run played beside the player's: drawn as a faint figure; null: none
 };
 

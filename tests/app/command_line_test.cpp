@@ -134,4 +134,60 @@ TEST(CommandLine, ReadsTheDailyAndBoardOptions) {
   }
 }
 
+// --help and --version end the parse where they stand: a mistake before them
+// is still refused, the words after them are not read.
+TEST(CommandLine, HelpAndVersionEndTheParse) {
+  struct Case {
+    std::vector<const char*> args;
+    bool ok, help, version;
+  } cases[] = {
+      {{"--help"}, true, true, false},
+      {{"-h"}, true, true, false},
+      {{"--version"}, true, false, true},
+      {{"--daily", "--help"}, true, true, false},
+      {{"--help", "--fly"}, true, true, false},
+      {{"--version", "--replay"}, true, false, true},
+      {{"--fly", "--help"}, false, false, false},
+      {{"--daily", "2027-02-29", "--version"}, false, false, false},
+      {{"-help"}, false, false, false},
+      {{"--Help"}, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(shown(c.args));
+    CommandLine line;
+    std::string error;
+    ASSERT_EQ(parse(c.args, line, error), c.ok) << error;
+    EXPECT_EQ(line.help, c.help);
+    EXPECT_EQ(line.version, c.version);
+  }
+}
+
+// Every option the parser takes is in the help with its argument, and every
+// option in the help is one the parser takes (a word not in the list is refused
+// as unknown, so an option added to the parser alone cannot be reached).
+TEST(CommandLine, TheHelpNamesEveryOptionTheParserTakes) {
+  std::string help = command_line_help();
+  EXPECT_EQ(help.rfind(COMMAND_LINE_USAGE, 0), 0u) << "the help starts with the usage";
+  for (size_t i = 0; i < COMMAND_LINE_OPTION_COUNT; i++) {
+    const CommandLineOption& o = COMMAND_LINE_OPTIONS[i];
+    SCOPED_TRACE(o.name);
+    std::string shownOption = std::string("  ") + o.name + (o.argument[0] ? " " : "") + o.argument + " ";
+    EXPECT_NE(help.find(shownOption), std::string::npos);
+    EXPECT_NE(help.find(o.meaning), std::string::npos);
+    CommandLine line;
+    std::string error;
+    parse({o.name}, line, error);  // alone, most need a value or a partner: refused, but not as unknown
+    EXPECT_EQ(error.find("unknown argument"), std::string::npos) << error;
+  }
+  // The options the game's own usage and cases above use, each in the list.
+  for (const char* name : {"--daily", "--board", "--watch", "--replay", "--verify-replay", "--timedemo", "--autopilot",
+                           "--autopilot-report", "--first-seed", "--max-seconds", "--save-best", "--person", "--stick",
+                           "--daily-state", "--help", "--version"})
+    EXPECT_NE(help.find(std::string("  ") + name + " "), std::string::npos) << name;
+  CommandLine line;
+  std::string error;
+  EXPECT_FALSE(parse({"--fly"}, line, error));
+  EXPECT_EQ(error, "unknown argument: --fly (ostrel --help lists the options)");
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include "board_fixture.h"
 #include "game/daily_level.h"
 #include "replay/replay.h"
+#include "scratch.h"
 #include "scripted_run.h"
 
 using json = nlohmann::json;
@@ -220,6 +221,78 @@ TEST_F(BoardApi, BoardsHoldEachPlayersBestInOrder) {
   EXPECT_EQ(adaShort["of"], 3);
 }
 
+// The player's standing beside the run's own place: a weaker run points at
+// the player's best and its place; the best points at itself; a run not
+// verified carries neither.
+TEST_F(BoardApi, ARunCarriesItsPlayersStanding) {
+  TestBoard board;
+  board.now = ms_of("2026-12-17", 12);
+  std::string idAda = post_run(board, walkers, "Ada", KEY_A).body["id"];  // 91 m
+  board.now += 1000;
+  std::string idBob = post_run(board, walkers, "Bob", KEY_B).body["id"];  // as long, later: second
+  board.verify_all();
+  board.now += 1000;
+  std::string idCy = post_run(board, ground, "Cy", KEY_C).body["id"];  // -71 m
+  json pending = get_json(board, "/api/runs/" + idCy);
+  EXPECT_FALSE(pending.contains("best_rank"));
+  EXPECT_FALSE(pending.contains("best_run"));
+  board.verify_all();
+  board.now += 1000;
+  // Bob's weaker run, as long as Cy's but later: it would be third, Bob stays second.
+  std::string idBobShort = post_run(board, ground, "bob", KEY_B).body["id"];
+  board.verify_all();
+
+  struct Case {
+    const char* what;
+    std::string run;
+    int rank, of, bestRank;
+    std::string bestRun;
+  } cases[] = {
+      {"the leader's best", idAda, 1, 3, 1, idAda},
+      {"a best as long as the leader's, later", idBob, 2, 3, 2, idBob},
+      {"the last player's only run", idCy, 3, 3, 3, idCy},
+      {"a weaker run of the second player", idBobShort, 3, 3, 2, idBob},
+  };
+  for (const Case& c : cases) {
+    json run = get_json(board, "/api/runs/" + c.run);
+    ASSERT_EQ(run["status"], "verified") << c.what;
+    EXPECT_EQ(run["rank"], c.rank) << c.what;
+    EXPECT_EQ(run["of"], c.of) << c.what;
+    EXPECT_EQ(run["best_rank"], c.bestRank) << c.what;
+    EXPECT_EQ(run["best_run"], c.bestRun) << c.what;
+  }
+}
+
+// A pending answer says when to ask again: later for a run with more
+// queued ahead of it; a settled run's answer says nothing of it.
+TEST_F(BoardApi, APendingAnswerSaysWhenToAskAgain) {
+  BoardOptions options;
+  options.verifiers = 1;
+  TestBoard board(options);
+  board.now = ms_of("2026-12-17", 12);
+  Sent first = post_run(board, lasting(walkers, 2), "Ada", KEY_A);  // 2 minutes: 30,000 ticks
+  Sent second = post_run(board, walkers, "Bob", KEY_B);             // 1,048 ticks, queued behind it
+  ASSERT_EQ(first.status, 202);
+  ASSERT_EQ(second.status, 202);
+  int64_t firstWait = first.body["retry_ms"], secondWait = second.body["retry_ms"];
+  EXPECT_GE(firstWait, 30);
+  EXPECT_GT(secondWait, firstWait) << "the second waits for the first too";
+  EXPECT_LE(secondWait, 5000);
+  json asked = get_json(board, "/api/runs/" + second.body["id"].get<std::string>());
+  EXPECT_EQ(asked["retry_ms"], secondWait) << "asked again with nothing verified: the same";
+  // Resent: the same id and its wait as it stands now.
+  EXPECT_EQ(post_run(board, walkers, "Bob", KEY_B).body["retry_ms"], secondWait);
+  board.verify_all();
+  for (const Sent* sent : {&first, &second}) {
+    json run = get_json(board, "/api/runs/" + sent->body["id"].get<std::string>());
+    EXPECT_NE(run["status"], "pending");
+    EXPECT_FALSE(run.contains("retry_ms"));
+  }
+  // A run alone in the queue: the store, the wake-up and its own ticks.
+  Sent alone = post_run(board, walkers, "Cy", KEY_C);
+  EXPECT_EQ(alone.body["retry_ms"], 30 + int64_t(1048 * 0.005));
+}
+
 // A speed key held while a frame runs no tick (the intro, a fast display)
 // changes nothing in the run: such a run counts.
 TEST_F(BoardApi, SpeedKeysInFramesWithoutTicksAreHarmless) {
@@ -390,7 +463,11 @@ TEST_F(BoardApi, HostileSubmissionsAreRefusedWithTheirReasonAndChangeNothing) {
 // Names the font draws, quotes and angle brackets included, are kept as sent
 // and come back the same through JSON; the pages escape them.
 TEST_F(BoardApi, NamesWithMarkupAreKeptAndEscaped) {
-  TestBoard board;
+  ScratchFolder site("board-site");  // the browser game served: the pages link to it
+  std::ofstream(site.path + "/index.html") << "<!doctype html>";
+  BoardOptions options;
+  options.site = site.path;
+  TestBoard board(options);
   board.now = ms_of("2026-12-17", 12);
   const std::string names[] = {"<script>alert(1)", "\"quoted\" 'name'", "a&b</td>"};
   const char* keys[] = {KEY_A, KEY_B, KEY_C};

@@ -1,7 +1,9 @@
 """The board's page in headless Chromium: it lists a verified run, a hostile
 name shows as text and makes no element, and "watch" leads to
 /play/#board-run=ID, where a page served with the board's isolation headers
-finds the run's replay from that short link."""
+finds the run's replay from that short link. The page tells a newcomer what
+the game is, how to play on this board and where its API is; without the
+browser build it offers no link into it."""
 import html.parser
 import os
 import shutil
@@ -32,7 +34,7 @@ class Dom(html.parser.HTMLParser):
 
     def __init__(self):
         super().__init__()
-        self.tags, self.players, self.links, self.pre = [], [], [], ''
+        self.tags, self.players, self.links, self.pre, self.text = [], [], [], '', ''
         self._in = None
 
     def handle_starttag(self, tag, attrs):
@@ -51,6 +53,7 @@ class Dom(html.parser.HTMLParser):
         self._in = None
 
     def handle_data(self, data):
+        self.text += data
         if self._in == 'player':
             self.players[-1] += data
         elif self._in == 'a':
@@ -101,6 +104,42 @@ class BoardPage(unittest.TestCase):
                 self.assertEqual(play.pre, 'run=%s bytes=%d isolated=true board=/' % (run_id, len(body)))
             finally:
                 board.stop()
+
+
+    def test_the_front_page_says_what_the_game_is_how_to_play_here_and_where_the_api_is(self):
+        with tempfile.TemporaryDirectory() as folder:
+            site = os.path.join(folder, 'site')
+            os.mkdir(site)
+            with open(os.path.join(site, 'index.html'), 'w') as f:
+                f.write(PLAY_PAGE)
+            for served in (False, True):
+                with self.subTest(site=served):
+                    os.mkdir(os.path.join(folder, 'board%d' % served))
+                    board = Board(os.path.join(folder, 'board%d' % served), *(['--site', site] if served else []))
+                    try:
+                        status, answer = board.submit(golden('walkers'), 'Ada', '0123456789abcdef0123456789abcdef')
+                        self.assertEqual(status, 202)
+                        self.assertEqual(board.wait_verified([answer['id']]), set())
+                        dom = dump_dom(board.url('/'), os.path.join(folder, 'profile%d' % served))
+                        text = ' '.join(dom.text.split())
+                        self.assertIn('Ostrel is a small action game', text)
+                        self.assertIn('ostrel --daily --board ' + board.url(''), text)
+                        hrefs = [href for href, _ in dom.links]
+                        for api in ('/api/today', '/api/boards/open'):
+                            self.assertIn(api, hrefs)
+                        self.assertIn('/api/runs/%s/replay' % answer['id'], hrefs)  # download, always
+                        into_game = [href for href in hrefs if href.startswith('/play/')]
+                        if served:
+                            self.assertEqual(into_game, ['/play/', '/play/#board-run=' + answer['id']])
+                            self.assertIn('Play in the browser', [t for _, t in dom.links])
+                        else:
+                            self.assertEqual(into_game, [])  # each would be a bare "not found"
+                            self.assertNotIn('Play in the browser', text)
+                        run = dump_dom(board.url('/runs/' + answer['id']), os.path.join(folder, 'run%d' % served))
+                        self.assertEqual([h for h, _ in run.links if h.startswith('/play/')],
+                                         ['/play/#board-run=' + answer['id']] if served else [])
+                    finally:
+                        board.stop()
 
 
 if __name__ == '__main__':

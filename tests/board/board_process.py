@@ -61,7 +61,9 @@ class Board:
         return status, json.loads(body)
 
     def submit(self, body, player, key, day=None, timeout=30):
-        headers = {'X-Ostrel-Player': player, 'X-Ostrel-Key': key}
+        # As the game sends it: urllib's default form type makes the server
+        # parse the body as a form, refused with 413 beyond 8 KB.
+        headers = {'X-Ostrel-Player': player, 'X-Ostrel-Key': key, 'Content-Type': 'application/octet-stream'}
         if day:
             headers['X-Ostrel-Day'] = day
         status, _, answer = self.request('/api/runs', body, headers, timeout)

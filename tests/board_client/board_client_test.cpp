@@ -211,6 +211,20 @@ TEST(BoardSender, WaitsGrowUpToFiveMinutesOrAsTheBoardAsks) {
   EXPECT_EQ(next_retry_seconds(0, 100000), 300);
 }
 
+TEST(BoardSender, AsksAgainWhenTheBoardExpectsItsVerdictButNeverFasterThanTwiceOnItsWord) {
+  struct Case {
+    int pendingAnswers;
+    int64_t hint, wait;
+  } cases[] = {
+      {0, -1, 0},    {0, 120, 120},  {0, 99999, 30000},  // after the acknowledgement
+      {1, -1, 1000}, {1, 40, 40},    {1, 4000, 4000},    // the first pending answer
+      {2, -1, 2000}, {2, 40, 2000},  {2, 5000, 5000},    // then the growing floor
+      {3, -1, 4000}, {6, -1, 30000}, {20, 40, 30000},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ask_wait_ms(c.pendingAnswers, c.hint), c.wait) << c.pendingAnswers << " pending, hint " << c.hint;
+}
+
 TEST(BoardSender, StandingLines) {
   SentRun run;
   EXPECT_EQ(standing_line(run), "");
@@ -226,6 +240,49 @@ TEST(BoardSender, StandingLines) {
   run.stage = SentRun::Rejected;
   run.reason = "slow motion in a frame with ticks";
   EXPECT_EQ(standing_line(run), "The board refused this run: slow motion in a frame with ticks");
+}
+
+// What the game-over screen says of a run, stage by stage: the player's
+// standing first, this run's distance when it is not the best.
+TEST(BoardSender, BoardLines) {
+  using Lines = std::vector<std::string>;
+  const std::string offline = "board not reachable: this run is kept and sent later";
+  const std::string busy = "board busy: this run is kept and sent later";
+  auto run = [](SentRun::Stage stage, bool unreachable) {
+    SentRun r;
+    r.stage = stage;
+    r.unreachable = unreachable;
+    r.id = "weak";
+    r.daily = true;
+    return r;
+  };
+  struct Case {
+    const char* what;
+    SentRun run;
+    Lines lines;
+  } cases[] = {
+      {"not sent yet", run(SentRun::Unknown, false), {}},
+      {"not sent yet, the board away", run(SentRun::Unknown, true), {offline}},
+      {"waiting, the board away", run(SentRun::Waiting, true), {offline}},
+      {"waiting, the board busy", run(SentRun::Waiting, false), {busy}},
+      {"acknowledged", run(SentRun::Pending, false), {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(board_lines(c.run), c.lines) << c.what;
+
+  SentRun weak = run(SentRun::Verified, false);
+  weak.rank = 5;
+  weak.of = 5;
+  weak.distance = 39.4;
+  EXPECT_EQ(board_lines(weak), Lines{"#5 of 5 today"}) << "a board that does not say the player's best";
+  weak.bestRank = 1;
+  weak.bestRun = "best";
+  EXPECT_EQ(board_lines(weak), (Lines{"#1 of 5 today", "this run: 39 m"}));
+  weak.bestRun = weak.id;
+  weak.bestRank = weak.rank = 1;
+  EXPECT_EQ(board_lines(weak), Lines{"#1 of 5 today"}) << "the player's best itself";
+  SentRun refused = run(SentRun::Rejected, false);
+  refused.reason = "a copy";
+  EXPECT_EQ(board_lines(refused), Lines{"The board refused this run: a copy"});
 }
 
 TEST(BoardWatch, EveryAddressOfARunLeadsToItsReplay) {

@@ -95,6 +95,44 @@ TEST_F(FrameSenderTest, ADailyRunGoesOutOnTheFrameAndItsRankComesBackWithoutTheF
   EXPECT_EQ(started(), 3u) << "settled runs are not asked for again";
 }
 
+// The board's retry_ms says when its verdict is likely: asked then, not at
+// once and not a second later; a hint too short twice falls back to the
+// growing waits, so it costs at most one more question.
+TEST_F(FrameSenderTest, TheRunIsAskedForWhenTheBoardExpectsItsVerdict) {
+  std::string name = add_run("replay bytes", "2026-12-17");
+  start();
+  frames(0.02);
+  ASSERT_EQ(started(), 1u);
+  answer(202, R"({"id": "abc", "status": "pending", "retry_ms": 120})");
+  frames(0.1);
+  EXPECT_EQ(started(), 1u) << "asked before the board expected its verdict";
+  frames(0.05);
+  ASSERT_EQ(started(), 2u) << "not asked once the board expected its verdict";
+  answer(200, R"({"status": "verified", "board": "daily", "rank": 1, "of": 5})");
+  frames(0.02);
+  EXPECT_EQ(standing_line(sent_run(sender, name)), "#1 of 5 today");
+
+  // A board that guesses short: its hint once, then at least the growing wait.
+  std::string slow = add_run("a slow one", "2026-12-17");
+  wake_board_sender(sender);
+  frames(0.02);
+  ASSERT_EQ(started(), 3u);
+  answer(202, R"({"id": "def", "status": "pending", "retry_ms": 40})");
+  frames(0.1);
+  ASSERT_EQ(started(), 4u);
+  answer(200, R"({"status": "pending", "retry_ms": 40})");
+  frames(0.1);
+  ASSERT_EQ(started(), 5u) << "the first pending answer's hint is taken as it is";
+  answer(200, R"({"status": "pending", "retry_ms": 40})");
+  frames(1.9);
+  EXPECT_EQ(started(), 5u) << "a second short hint is not taken: two seconds at least";
+  frames(0.2);
+  ASSERT_EQ(started(), 6u);
+  answer(200, R"({"status": "verified", "board": "daily", "rank": 2, "of": 6, "best_rank": 1, "best_run": "abc"})");
+  frames(0.02);
+  EXPECT_EQ(standing_line(sent_run(sender, slow)), "#1 of 6 today");
+}
+
 TEST_F(FrameSenderTest, AnUnreachableBoardIsTriedAgainAfterGrowingWaitsCappedAtFiveMinutes) {
   std::string name = add_run("open run", "");
   start();

@@ -21,7 +21,9 @@ struct FakeBoard {
   BoardMood mood = BoardMood::Up;
   int posts = 0, asks = 0;
   std::vector<HttpRequest> received;
+  std::string verified;  // the answer about a verified run
 };
+const char* const VERIFIED_THIRD = R"({"status": "verified", "board": "daily", "rank": 3, "of": 41})";
 FakeBoard board;
 
 HttpResponse fake_exchange(const HttpRequest& request) {
@@ -46,14 +48,14 @@ HttpResponse fake_exchange(const HttpRequest& request) {
   board.asks++;
   response.status = 200;
   // Pending at the first question, verified at the next.
-  response.body =
-      board.asks == 1 ? R"({"status": "pending"})" : R"({"status": "verified", "board": "daily", "rank": 3, "of": 41})";
+  response.body = board.asks == 1 ? R"({"status": "pending"})" : board.verified;
   return response;
 }
 
-void reset_board(BoardMood mood) {
+void reset_board(BoardMood mood, const char* verified = VERIFIED_THIRD) {
   std::lock_guard<std::mutex> guard(board.lock);
   board.mood = mood;
+  board.verified = verified;
   board.posts = board.asks = 0;
   board.received.clear();
 }
@@ -138,6 +140,27 @@ TEST_F(SenderTest, ARunWaitsThroughAnUnreachableBoardAndARestart) {
   EXPECT_EQ(posts(), 1);
   EXPECT_TRUE(outbox_entries(folder).empty());
   for (const auto& h : board.received.at(0).headers) EXPECT_NE(h.first, "X-Ostrel-Day");  // the open board
+}
+
+// The game-over screen's lines while the board is away, then once it is back:
+// the offline line gives way to the player's standing and this run's distance.
+TEST_F(SenderTest, TheOfflineLineGivesWayToTheStandingOnceTheBoardIsBack) {
+  reset_board(BoardMood::Down, R"({"status": "verified", "board": "daily", "id": "run1", "rank": 5, "of": 5, )"
+                               R"("best_rank": 1, "best_run": "run0", "distance": 39.4})");
+  std::string name = add_run("a weaker run", "2026-12-17");
+  BoardSender sender;
+  start(sender);
+  ASSERT_TRUE(wait_for(sender, name, SentRun::Waiting));
+  EXPECT_EQ(board_lines(sent_run(sender, name)),
+            std::vector<std::string>{"board not reachable: this run is kept and sent later"});
+  {
+    std::lock_guard<std::mutex> guard(board.lock);
+    board.mood = BoardMood::Up;
+  }
+  wake_board_sender(sender);  // as a new run would; else the next try comes after its wait
+  ASSERT_TRUE(wait_for(sender, name, SentRun::Verified));
+  stop_board_sender(sender);
+  EXPECT_EQ(board_lines(sent_run(sender, name)), (std::vector<std::string>{"#1 of 5 today", "this run: 39 m"}));
 }
 
 TEST_F(SenderTest, ARefusedRunKeepsItsReasonAndIsNotSentAgain) {

@@ -179,3 +179,61 @@ def text_shown(image, text, canvas_y, res_folder=os.path.join(ROOT, "res")):
                 counts[ink][0] += min(pixels[2 * x, 2 * (canvas_y + j)]) > 240
                 counts[ink][1] += 1
     return counts[True][0] / float(max(counts[True][1], 1)), counts[False][0] / float(max(counts[False][1], 1))
+
+
+def text_row(image, text, rows=range(0, 360 - 16), res_folder=os.path.join(ROOT, "res")):
+    """The canvas row where the window shows exactly `text`, a line centred on the
+    canvas as text_shown reads it, or None: for a text whose row the screen's layout
+    chooses. Glyph by glyph, so that one glyph in place of another ("#2" for "#1")
+    is not taken for it: each glyph's ink nearly all white, nearly nothing white beside it."""
+    font = Image.open(os.path.join(res_folder, "font-16-white.png")).convert("RGBA")
+    gw, gh = font.width // 16, font.height // 8
+    left = 320 - gw * len(text) // 2
+    pixels = image.load()
+    ink_of = {}
+    for c in set(text):
+        code = ord(c)
+        ink_of[c] = [[code < 128 and font.getpixel(((code % 16) * gw + k, (code // 16) * gh + j))[3] != 0
+                      for j in range(gh)] for k in range(gw)]
+
+    def shown_at(row):
+        for i, c in enumerate(text):
+            counts = {True: [0, 0], False: [0, 0]}
+            for k in range(gw):
+                x = left + i * gw + k
+                if not 0 <= x < 640:
+                    continue
+                for j in range(gh):
+                    ink = ink_of[c][k][j]
+                    counts[ink][0] += min(pixels[2 * x, 2 * (row + j)]) > 240
+                    counts[ink][1] += 1
+            if counts[True][1] and counts[True][0] < 0.95 * counts[True][1]:
+                return False
+            if counts[False][0] > 0.05 * max(counts[False][1], 1):
+                return False
+        return True
+
+    for row in rows:
+        if shown_at(row):
+            return row
+    return None
+
+
+def wrapped(text, columns=53):
+    """The lines the game breaks a long text into (at spaces, 53 glyphs a line on its canvas)."""
+    lines = [""]
+    for word in text.split():
+        while word:
+            line = lines[-1]
+            room = columns if not line else max(columns - len(line) - 1, 0)
+            if len(word) <= room:
+                lines[-1] = (line + " " + word) if line else word
+                word = ""
+            elif not line:
+                lines[-1], word = word[:columns], word[columns:]
+                lines.append("")
+            else:
+                lines.append("")
+    if len(lines) > 1 and not lines[-1]:
+        lines.pop()
+    return lines

@@ -418,6 +418,27 @@ class BrokenReplays(BadInput):
         self.assertEqual(lines[0], "--replay needs a replay file: ostrel --replay FILE")
         self.assertTrue(lines[1].startswith("usage: ostrel"), out)
 
+    def test_help_and_version_end_with_status_0_and_write_nothing(self):
+        """--help: the usage and every option, a line each; --version: the version replays
+        record (CMake's project version). Neither opens a window nor writes a file."""
+        with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
+            version = re.search(r"^project\(Ostrel VERSION (\S+)", f.read(), re.M).group(1)
+        for args, expected in ((["--help"], r"^usage: ostrel .*\n(.*\n)*options:\n(  --\S+.*\n){16}$"),
+                               (["-h"], r"^usage: ostrel "),
+                               (["--version"], r"^ostrel %s\n$" % re.escape(version)),
+                               (["--daily", "--version"], r"^ostrel %s\n$" % re.escape(version))):
+            with self.subTest(args=args):
+                folder = self.folder_with()
+                code, out = self.run_to_exit(folder, args=args)
+                self.assertEqual(code, 0, out)
+                self.assertRegex(out, expected)
+                self.assertEqual(sorted(f for f in os.listdir(folder) if f not in ("ostrel", "stdout.txt", "res")), [])
+        code, out = self.run_to_exit(self.folder_with(), args=["--help"])
+        for option in ("--daily", "--board", "--watch", "--replay", "--verify-replay", "--timedemo", "--autopilot",
+                       "--autopilot-report", "--first-seed", "--max-seconds", "--save-best", "--person", "--stick",
+                       "--daily-state", "--help", "--version"):
+            self.assertRegex(out, r"\n  %s " % re.escape(option))
+
 
 def read_only(folder):
     """Makes folder read-only for the game, even for root: a read-only bind mount

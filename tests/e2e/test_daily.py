@@ -21,18 +21,16 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "board"))
 from board_process import Board, free_port, golden  # noqa: E402
-from game import GAME_OVER_BOX, Game, text_shown, white_fraction  # noqa: E402
+from game import Game, text_row, white_fraction, wrapped  # noqa: E402
 from replay_file import read_header  # noqa: E402
 
 EXE = os.path.abspath(os.environ.get("OSTREL_EXE", "build/ostrel"))
 BOARD_EXE = os.environ.get("OSTREL_BOARD_EXE", "")
 DAY = "2026-12-17"  # a fixed day where no board is involved
-# The window is the canvas doubled: the "TODAY" label under the distance panel,
-# the standing line on the game-over screen, the name field's title.
+# The window is the canvas doubled: the "TODAY" label under the distance panel.
+# The game-over screen's lines go where its layout puts them: found by row.
 TODAY_BOX = (560, 72, 720, 104)
-STANDING_BOX = (200, 488, 1080, 520)
-NAME_BOX = (280, 280, 1000, 312)
-STANDING_ROW = 244  # the standing line's top in canvas pixels
+OFFLINE_LINE = "board not reachable: this run is kept and sent later"
 OTHER_KEY = "0123456789abcdef0123456789abcdef"
 
 
@@ -105,10 +103,18 @@ class DailyTest(unittest.TestCase):
             time.sleep(0.2)
         self.fail("%s not within %d s\n%s" % (what, timeout, game.output() if game else ""))
 
-    def assert_text(self, image, text, row=STANDING_ROW):
-        ink, elsewhere = text_shown(image, text, row)
-        self.assertGreater(ink, 0.98, "%r: %.3f of its ink shown" % (text, ink))
-        self.assertLess(elsewhere, 0.02, "%r: %.3f white beside its ink" % (text, elsewhere))
+    def assert_text(self, image, text):
+        """`text` is on the screen, each of its wrapped lines below the one before; gives the rows."""
+        rows, below = [], 0
+        for line in wrapped(text):
+            row = text_row(image, line, range(below, 360 - 16))
+            self.assertIsNotNone(row, "%r not shown (line %r)" % (text, line))
+            rows.append(row)
+            below = row + 16
+        return rows
+
+    def assert_no_text(self, image, text):
+        self.assertIsNone(text_row(image, text), "%r shown" % text)
 
     def sent_ids(self, game):
         """The board's ids of the runs the game sent, from its log."""
@@ -143,8 +149,9 @@ class DailyRun(DailyTest):
         # The first run to send asks for the name; every key goes to the field.
         time.sleep(1.0)
         asking = game.screenshot("daily-name.png")
-        self.assertGreater(white_fraction(asking, NAME_BOX), 0.02)
-        self.assertEqual(white_fraction(asking, STANDING_BOX), 0)
+        self.assert_text(asking, "Your name on the board:")
+        self.assert_text(asking, "Enter keeps it, Escape sends nothing.")
+        self.assert_no_text(asking, "#1 of 1 today")
         game.key("r")  # typed, not a restart
         game.key("BackSpace")
         game.key("shift+a", "d", "a")
@@ -158,9 +165,9 @@ class DailyRun(DailyTest):
         self.assertTrue(game.wait_for_output(r"the board verified %s: #1 of 1\n" % run_id, 30), game.output())
         time.sleep(1.0)
         over = game.screenshot("daily-rank.png")
-        self.assertGreater(white_fraction(over, GAME_OVER_BOX), 0.15)
+        self.assert_text(over, "GAME OVER")
         self.assert_text(over, "#1 of 1 today")
-        self.assertLess(text_shown(asking, "#1 of 1 today", STANDING_ROW)[0], 0.5)  # absent before
+        self.assert_no_text(over, "Your name on the board:")
         self.assertEqual(self.outbox(), [])
         # The day's best is kept; it is the run the board holds, on the day's level.
         status, _, body = board.request("/api/runs/%s/replay" % run_id)
@@ -191,6 +198,41 @@ class DailyRun(DailyTest):
         time.sleep(0.5)
         game.key("t")
         self.assertTrue(game.wait_for_output(r"level = random\n(.*\n)*level = %s\n" % DAY, 10), game.output())
+        game.key("Escape")
+        self.assertEqual(game.wait_exit(), 0)
+
+
+class BoardStanding(DailyTest):
+    def test_a_weaker_run_shows_the_players_standing_and_its_own_distance(self):
+        """The player's best on the open board is a long run (tests/replays/minute.replay,
+        1460 m); another player holds second place. A new, shorter run of the player's
+        would be second: the screen shows the player's place, first, and this run's distance."""
+        board = self.board()
+        key = "00112233445566778899aabbccddeeff"
+        status, best = board.submit(golden("minute"), "Ada", key)
+        self.assertEqual(status, 202)
+        status, _ = board.submit(golden("walkers"), "Bob", OTHER_KEY)
+        self.assertEqual(status, 202)
+        self.assertEqual(board.wait_verified([best["id"]], 60), set())
+        self.name_player("Ada")
+        with open(os.path.join(self.folder, "player-key.txt"), "w") as f:
+            f.write(key + "\n")
+        with open(os.path.join(self.folder, "settings.txt"), "w") as f:
+            f.write("record -100000\n")  # any run raises it, so a run on a random level is sent
+        game = self.start("--board", board.url(""))
+        self.play_to_the_end(game)
+        self.wait(lambda: self.sent_ids(game), 30, "the run sent", game)
+        run_id = self.sent_ids(game)[0]
+        run = self.wait_checked(board, run_id, game)
+        self.assertEqual(run["status"], "verified", run.get("reason"))
+        self.assertEqual((run["rank"], run["of"], run["best_rank"], run["best_run"]), (2, 2, 1, best["id"]))
+        self.assertTrue(game.wait_for_output(r"the board verified %s: " % run_id, 30), game.output())
+        time.sleep(1.0)
+        over = game.screenshot("standing.png")
+        standing = self.assert_text(over, "#1 of 2 on the open board")[0]
+        this_run = self.assert_text(over, "this run: %.0f m" % run["distance"])[0]
+        self.assertGreater(this_run, standing)
+        self.assert_no_text(over, "#2 of 2 on the open board")
         game.key("Escape")
         self.assertEqual(game.wait_exit(), 0)
 
@@ -260,7 +302,7 @@ class DailyOffline(DailyTest):
         self.play_to_the_end(game)
         self.wait(lambda: len(self.outbox()) == 1, 10, "the run in the outbox", game)
         time.sleep(1.0)
-        self.assertEqual(white_fraction(game.screenshot("offline.png"), STANDING_BOX), 0)  # nothing new shown
+        self.assert_text(game.screenshot("offline.png"), OFFLINE_LINE)  # the player is told
         game.key("Escape")
         self.assertEqual(game.wait_exit(), 0)
         waiting = self.outbox()
@@ -277,6 +319,27 @@ class DailyOffline(DailyTest):
         self.assertEqual((status, entries["total"]), (200, 1))
         again.key("Escape")
         self.assertEqual(again.wait_exit(), 0)
+
+    def test_the_offline_line_gives_way_to_the_place_once_the_board_is_back(self):
+        self.name_player()
+        port = free_port()
+        game = self.start("--daily", "--board", "http://127.0.0.1:%d" % port)
+        self.play_to_the_end(game)
+        self.wait(lambda: len(self.outbox()) == 1, 10, "the run in the outbox", game)
+        time.sleep(1.0)
+        offline = game.screenshot("offline-then.png")
+        self.assert_text(offline, OFFLINE_LINE)
+        board = self.board(port=port)  # back: the sender's next try (its wait doubles from 1 s) reaches it
+        self.wait(lambda: self.sent_ids(game), 60, "the run sent", game)
+        run = self.wait_checked(board, self.sent_ids(game)[0], game)
+        self.assertEqual(run["status"], "verified", run.get("reason"))
+        self.assertTrue(game.wait_for_output(r"the board verified %s: " % run["id"], 60), game.output())
+        time.sleep(1.0)
+        back = game.screenshot("offline-back.png")
+        self.assert_text(back, "#1 of 1 today")
+        self.assert_no_text(back, OFFLINE_LINE)
+        game.key("Escape")
+        self.assertEqual(game.wait_exit(), 0)
 
     def refusals(self, game):
         return re.findall(r"^the board refused .*$", game.output(), re.M)
@@ -299,8 +362,8 @@ class DailyOffline(DailyTest):
             status, answer = board.submit(f.read(), "ada", OTHER_KEY.replace("0", "f"))
         self.assertEqual(status, 403)
         with open(os.path.join(self.folder, "outbox", reason)) as f:
-            self.assertEqual(f.read(), answer["error"][:60] + "\n")
-        self.assert_text(game.screenshot("refused.png"), "The board refused this run: " + answer["error"][:60])
+            self.assertEqual(f.read(), answer["error"][:88] + "\n")
+        self.assert_text(game.screenshot("refused.png"), "The board refused this run: " + answer["error"][:88])
         status, daily = board.json("/api/boards/daily/" + self.board_day(board))
         self.assertEqual((status, daily["total"]), (200, 0))  # the refused run is not on it
         game.key("Escape")
@@ -323,7 +386,7 @@ class DailyOffline(DailyTest):
         status, answer = board.submit(damaged, "Ada", OTHER_KEY, day)
         self.assertEqual(status, 400)
         with open(os.path.join(self.folder, "outbox", name + ".reason.txt")) as f:
-            self.assertEqual(f.read(), re.sub(r"[^ -~]", "?", answer["error"])[:60] + "\n")
+            self.assertEqual(f.read(), re.sub(r"[^ -~]", "?", answer["error"])[:88] + "\n")
         game.key("Escape")
         self.assertEqual(game.wait_exit(), 0)
 

@@ -22,7 +22,7 @@ import unittest
 
 from PIL import Image
 
-from game import GAME_OVER_BOX, Game, mean_brightness, text_shown, white_fraction
+from game import GAME_OVER_BOX, Game, mean_brightness, text_row, white_fraction
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "board"))
 from board_process import Board  # noqa: E402
@@ -30,8 +30,6 @@ from board_process import Board  # noqa: E402
 EXE = os.path.abspath(os.environ.get("OSTREL_EXE", "build-windows/ostrel.exe"))
 LINUX_EXE = os.environ.get("OSTREL_LINUX_EXE")
 BOARD_EXE = os.environ.get("OSTREL_BOARD_EXE")
-# The standing line on the game-over screen ("#1 of 1 today"): its top in canvas pixels.
-STANDING_ROW = 244
 # The first intro line, "ENEMIES CAN'T HURT YOU", in a 1280 x 720 window.
 INTRO_LINE_BOX = (376, 105, 904, 140)
 REPLAY_OK = r"replay ok: \d+ ticks, distance -?[0-9.]+ meters, hash [0-9a-f]{16}"
@@ -195,9 +193,8 @@ class DailyRunUnderWine(WineTest):
         self.assertTrue(game.wait_for_output(r"the board verified %s: #1 of 1\n" % sent.group(1), 60),
                         game.output())
         time.sleep(1.0)
-        ink, elsewhere = text_shown(game.screenshot("rank.png"), "#1 of 1 today", STANDING_ROW)
-        self.assertGreater(ink, 0.98)
-        self.assertLess(elsewhere, 0.02)
+        # Its row is the game-over screen's layout's to choose.
+        self.assertIsNotNone(text_row(game.screenshot("rank.png"), "#1 of 1 today"))
         status, _, body = board.request("/api/runs/%s/replay" % sent.group(1))
         with open(game.path("best-daily-%s.replay" % today["day"]), "rb") as f:
             self.assertEqual(f.read(), body)

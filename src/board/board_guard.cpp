@@ -288,10 +288,11 @@ class Slots {
 };
 
 // Serves requests on one connection until it closes, fails or ends.
+const int MAX_REQUESTS = 100;  // on one connection; then the client connects again
+
 void serve_connection(GuardedServer& server, Slots& slots, Connection& c) {
   int one = 1;
   setsockopt(c.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  const int MAX_REQUESTS = 100;  // then the client connects again
   for (int n = 0; n < MAX_REQUESTS; n++) {
     Clock::time_point deadline;
     if (n == 0) {
@@ -563,6 +564,9 @@ struct GuardState {
 
 void run_guard(GuardedServer& server, int listener, const GuardLimits& limits, const std::atomic<bool>& stop) {
   auto state = std::make_shared<GuardState>(limits);
+  // What the library's Keep-Alive header promises is what this loop keeps.
+  server.set_keep_alive_max_count(MAX_REQUESTS);
+  server.set_keep_alive_timeout(limits.keepAliveSeconds);
   auto uncapped = [&](const std::string& address) {
     return std::find(limits.uncappedAddresses.begin(), limits.uncappedAddresses.end(), address) !=
            limits.uncappedAddresses.end();

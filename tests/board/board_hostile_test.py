@@ -77,7 +77,18 @@ def exchange(port, raw, source='127.0.0.1'):
 
 
 def statuses(data):
-    return [int(line.split(b' ')[1]) for line in data.split(b'\r\n') if line.startswith(b'HTTP/1.1 ')]
+    """The status of each answer in `data`, answers framed by their Content-Length."""
+    found = []
+    while data.startswith(b'HTTP/1.1 '):
+        head, _, rest = data.partition(b'\r\n\r\n')
+        found.append(int(head.split(b' ')[1]))
+        length = 0
+        for line in head.split(b'\r\n')[1:]:
+            name, _, value = line.partition(b':')
+            if name.strip().lower() == b'content-length':
+                length = int(value)
+        data = rest[length:]
+    return found
 
 
 def closed_by_server(s, seconds):

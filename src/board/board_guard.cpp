@@ -490,6 +490,8 @@ std::string handed_on_request(const RequestHead& head, const std::string& body) 
   std::string out = head.method + " " + head.target + " " + head.version + "\r\n";
   std::string forwardedFor;
   bool forwarded = false;
+  size_t rangeLines = 0;
+  for (const auto& h : head.headers) rangeLines += h.first == "range";
   for (const auto& h : head.headers) {
     const std::string& name = h.first;
     if (name == "content-length" || name == "transfer-encoding" || name == "expect") continue;
@@ -499,7 +501,7 @@ std::string handed_on_request(const RequestHead& head, const std::string& body) 
       continue;
     }
     // More than one range would make one reply of any size from a short request.
-    if (name == "range" && h.second.find(',') != std::string::npos) continue;
+    if (name == "range" && (rangeLines > 1 || h.second.find(',') != std::string::npos)) continue;
     std::string value = h.second;
     // The board takes bytes, never forms: a body is never parsed as one.
     std::string type = lower(value);

@@ -177,6 +177,10 @@ class HostileHttp(unittest.TestCase):
         many = ','.join(['0-'] * 100)
         status, headers, body = self.board.request('/play/ostrel.data', headers={'Range': 'bytes=' + many})
         self.assertEqual((status, len(body)), (200, len(self.data)))
+        raw = b'GET /play/ostrel.data HTTP/1.1\r\nHost: board\r\nRange: bytes=0-\r\nRange: bytes=0-\r\n' \
+            b'Connection: close\r\n\r\n'
+        status, data = exchange(self.port, raw)  # two Range lines are many ranges too
+        self.assertEqual((status, len(data.partition(b'\r\n\r\n')[2])), (200, len(self.data)))
         status, headers, body = self.board.request('/play/ostrel.data', headers={'Range': 'bytes=10-19'})
         self.assertEqual((status, body), (206, self.data[10:20]))
 

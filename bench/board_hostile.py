@@ -140,10 +140,11 @@ def attack_idle(port):
 
 def attack_chunked(port):
     piece = b'x' * (1 << 20)
+    head = (b'POST /api/runs HTTP/1.1\r\nHost: b\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n'
+            b'X-Ostrel-Player: x\r\nX-Ostrel-Key: 0123456789abcdef0123456789abcdef\r\n\r\n')
+    chunk = b'%x\r\n' % len(piece) + piece + b'\r\n'
     with socket.create_connection(('127.0.0.1', port), timeout=30) as s:
-        send_quietly(s, b'POST /api/runs HTTP/1.1\r\nHost: b\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n'
-                        b'X-Ostrel-Player: x\r\nX-Ostrel-Key: 0123456789abcdef0123456789abcdef\r\n\r\n' + b''.join(b'%x\r\n' % len(piece) + piece + b'\r\n'
-                                                                   for _ in range(100)) + b'0\r\n\r\n')
+        send_quietly(s, head + chunk * 100 + b'0\r\n\r\n')
         answer = s.recv(200)
     return (answer.split(b'\r\n')[0].decode() or 'no answer') + ' to 100 MB', None
 

@@ -60,9 +60,7 @@ class MemoryStream : public httplib::Stream {
   size_t position_ = 0;
 };
 
-bool is_tchar(unsigned char c) {
-  return isalnum(c) || strchr("!#$%&'*+-.^_`|~", c) != nullptr;
-}
+bool is_tchar(unsigned char c) { return isalnum(c) || strchr("!#$%&'*+-.^_`|~", c) != nullptr; }
 
 std::string lower(std::string text) {
   for (char& c : text) c = char(tolower(static_cast<unsigned char>(c)));
@@ -108,17 +106,28 @@ bool allowed_method(const std::string& method) {
 
 const char* reason_of(int status) {
   switch (status) {
-    case 400: return "Bad Request";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 413: return "Payload Too Large";
-    case 414: return "URI Too Long";
-    case 429: return "Too Many Requests";
-    case 431: return "Request Header Fields Too Large";
-    case 501: return "Not Implemented";
-    case 503: return "Service Unavailable";
-    case 505: return "HTTP Version Not Supported";
-    default: return "Error";
+    case 400:
+      return "Bad Request";
+    case 405:
+      return "Method Not Allowed";
+    case 408:
+      return "Request Timeout";
+    case 413:
+      return "Payload Too Large";
+    case 414:
+      return "URI Too Long";
+    case 429:
+      return "Too Many Requests";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 501:
+      return "Not Implemented";
+    case 503:
+      return "Service Unavailable";
+    case 505:
+      return "HTTP Version Not Supported";
+    default:
+      return "Error";
   }
 }
 
@@ -243,7 +252,8 @@ Refusal read_chunked(Connection& c, size_t from, Clock::time_point deadline, std
       length = length * 16 + size_t(hex_value(h));
     }
     if (length == 0) break;
-    if (body.size() + length > c.limits.maxBody) return {413, "a body is at most " + std::to_string(c.limits.maxBody) + " bytes"};
+    if (body.size() + length > c.limits.maxBody)
+      return {413, "a body is at most " + std::to_string(c.limits.maxBody) + " bytes"};
     while (c.buffer.size() < position + length + 2)
       if (!fill(c, deadline)) return timedOut = true, Refusal{408, "the request took too long"};
     body.append(c.buffer, position, length);
@@ -505,8 +515,8 @@ std::string handed_on_request(const RequestHead& head, const std::string& body) 
     std::string value = h.second;
     // The board takes bytes, never forms: a body is never parsed as one.
     std::string type = lower(value);
-    if (name == "content-type" && (type.rfind("application/x-www-form-urlencoded", 0) == 0 ||
-                                   type.rfind("multipart/form-data", 0) == 0))
+    if (name == "content-type" &&
+        (type.rfind("application/x-www-form-urlencoded", 0) == 0 || type.rfind("multipart/form-data", 0) == 0))
       value = "application/octet-stream";
     // The library decodes %XX in header values: a header is taken as sent.
     std::string escaped;
@@ -551,6 +561,8 @@ int open_listener(const std::string& host, int port, std::string& error) {
   return fd;
 }
 
+namespace {
+
 // What the accept loop and the connections' threads share; kept alive by
 // the last of them.
 struct GuardState {
@@ -563,6 +575,8 @@ struct GuardState {
   std::map<std::string, int> perAddress;
   std::set<int> sockets;
 };
+
+}  // namespace
 
 void run_guard(GuardedServer& server, int listener, const GuardLimits& limits, const std::atomic<bool>& stop) {
   auto state = std::make_shared<GuardState>(limits);

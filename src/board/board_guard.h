@@ -47,8 +47,8 @@ struct GuardLimits {
   size_t maxHeaders = 64;
   size_t maxHeaderBytes = 16384;  // the request line and every header
   size_t maxBody = size_t(2) << 20;
-  int handlers = 8;                               // requests answered at once
-  std::vector<std::string> uncappedAddresses;     // trusted proxies: many clients behind one address
+  int handlers = 8;                            // requests answered at once
+  std::vector<std::string> uncappedAddresses;  // trusted proxies: many clients behind one address
 };
 
 GuardLimits guard_limits_of(const BoardOptions& options);

@@ -272,8 +272,9 @@ class HostileHttp(unittest.TestCase):
         }
         for name, (headers, body, expected) in cases.items():
             with self.subTest(name):
-                raw = b'POST /api/runs HTTP/1.1\r\nHost: board\r\n' + headers + b'\r\n' + body
-                # A second request after it must not be answered: the connection ends.
+                # On a path that answers 200 to a plain request; a second
+                # request after it must not be answered: the connection ends.
+                raw = b'GET /api/today HTTP/1.1\r\nHost: board\r\n' + headers + b'\r\n' + body
                 raw += b'GET /api/today HTTP/1.1\r\nHost: board\r\n\r\n'
                 _, data = exchange(self.port, raw)
                 self.assertEqual(statuses(data), [expected])

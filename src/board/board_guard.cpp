@@ -143,6 +143,12 @@ std::string refusal_reply(const Refusal& refusal) {
   return reply;
 }
 
+Refusal too_large(size_t maxBody) {
+  bool megabytes = maxBody % (size_t(1) << 20) == 0;
+  return {413,
+          "a body is at most " + std::to_string(megabytes ? maxBody >> 20 : maxBody) + (megabytes ? " MB" : " bytes")};
+}
+
 int64_t ms_until(Clock::time_point deadline) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
 }
@@ -252,8 +258,7 @@ Refusal read_chunked(Connection& c, size_t from, Clock::time_point deadline, std
       length = length * 16 + size_t(hex_value(h));
     }
     if (length == 0) break;
-    if (body.size() + length > c.limits.maxBody)
-      return {413, "a body is at most " + std::to_string(c.limits.maxBody) + " bytes"};
+    if (body.size() + length > c.limits.maxBody) return too_large(c.limits.maxBody);
     while (c.buffer.size() < position + length + 2)
       if (!fill(c, deadline)) return timedOut = true, Refusal{408, "the request took too long"};
     body.append(c.buffer, position, length);
@@ -492,7 +497,7 @@ Refusal request_framing(const RequestHead& head, const GuardLimits& limits, bool
     chunked = true;
     return {};
   }
-  if (length > limits.maxBody) return {413, "a body is at most " + std::to_string(limits.maxBody) + " bytes"};
+  if (length > limits.maxBody) return too_large(limits.maxBody);
   return {};
 }
 

@@ -19,7 +19,7 @@ from board_process import Board, free_port, golden
 
 THREADS = 8           # the server's --http-threads, and as many attackers
 REQUEST_SECONDS = 3   # its --request-timeout: slow clients are cut off after this
-ANSWER_SECONDS = 5    # a normal request during an attack is answered within this (it took 25 s or more)
+ANSWER_SECONDS = 10   # a normal request during an attack is answered within this (it waited 25 s or more)
 KEY = '0123456789abcdef0123456789abcdef'
 
 

@@ -302,8 +302,22 @@ class Slots {
   int free_;
 };
 
-// Serves requests on one connection until it closes, fails or ends.
 const int MAX_REQUESTS = 100;  // on one connection; then the client connects again
+
+// Whether the client asks to close after this request: HTTP/1.0 closes
+// unless it asks to keep the connection, HTTP/1.1 keeps it unless told.
+bool client_closes(const RequestHead& head) {
+  bool close = false, keep = false;
+  for (const auto& h : head.headers)
+    if (h.first == "connection") {
+      std::string value = lower(h.second);
+      close = close || value.find("close") != std::string::npos;
+      keep = keep || value.find("keep-alive") != std::string::npos;
+    }
+  return close || (head.version == "HTTP/1.0" && !keep);
+}
+
+// Serves requests on one connection until it closes, fails or ends.
 
 void serve_connection(GuardedServer& server, Slots& slots, Connection& c) {
   int one = 1;
@@ -365,7 +379,7 @@ void serve_connection(GuardedServer& server, Slots& slots, Connection& c) {
     if (!slots.take(deadline)) return refuse(c.fd, {503, "the board is busy; try again"});
     bool keep = false;
     try {
-      keep = server.answer(request, c.peer, c.peerPort, n + 1 == MAX_REQUESTS, reply);
+      keep = server.answer(request, c.peer, c.peerPort, n + 1 == MAX_REQUESTS || client_closes(head), reply);
     } catch (...) {
       slots.give();
       throw;

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -593,7 +595,29 @@ struct GuardState {
   int open = 0;
   std::map<std::string, int> perAddress;
   std::set<int> sockets;
+  // Threads that served a connection wait a while for the next one: a new
+  // thread for every connection halved the rate of short connections.
+  std::deque<std::function<void()>> jobs;
+  int idle = 0;  // threads waiting, less the jobs already handed to them
+  std::condition_variable work;
+  bool stopping = false;
 };
+
+// Runs `job`, then the jobs handed to this thread, until none comes for a while.
+void worker(std::shared_ptr<GuardState> state, std::function<void()> job) {
+  for (;;) {
+    job();
+    std::unique_lock<std::mutex> lock(state->mutex);
+    state->idle++;
+    state->work.wait_for(lock, std::chrono::seconds(10), [&] { return !state->jobs.empty() || state->stopping; });
+    if (state->jobs.empty()) {
+      state->idle--;
+      return;
+    }
+    job = std::move(state->jobs.front());
+    state->jobs.pop_front();
+  }
+}
 
 }  // namespace
 
@@ -607,12 +631,17 @@ void run_guard(GuardedServer& server, int listener, const GuardLimits& limits, c
            limits.uncappedAddresses.end();
   };
 
+  // The listener does not block: every waiting connection is taken before
+  // the next wait (the accepted sockets block, each on its own thread).
+  fcntl(listener, F_SETFL, fcntl(listener, F_GETFL) | O_NONBLOCK);
+  bool wait = true;
   while (!stop) {
     pollfd p{listener, POLLIN, 0};
-    if (poll(&p, 1, 200) <= 0) continue;
+    if (wait && poll(&p, 1, 200) <= 0) continue;
     sockaddr_storage address{};
     socklen_t size = sizeof address;
     int fd = accept4(listener, reinterpret_cast<sockaddr*>(&address), &size, SOCK_CLOEXEC);
+    wait = fd < 0;
     if (fd < 0) {
       if (errno == EMFILE || errno == ENFILE) usleep(50 * 1000);  // out of files: let some close
       continue;
@@ -645,16 +674,30 @@ void run_guard(GuardedServer& server, int listener, const GuardLimits& limits, c
       state->open--;
       state->closed.notify_all();
     };
+    std::function<void()> job = [&server, state, fd, peer, port, done] {
+      Connection c{fd, peer, port, state->limits, {}};
+      try {
+        serve_connection(server, state->slots, c);
+      } catch (const std::exception& e) {
+        fprintf(stderr, "ostrel-board: a connection from %s failed: %s\n", peer.c_str(), e.what());
+      }
+      done();
+    };
+    bool handed = false;
+    {
+      std::lock_guard<std::mutex> lock(state->mutex);
+      if (state->idle > 0) {
+        state->jobs.push_back(job);
+        state->idle--;
+        handed = true;
+      }
+    }
+    if (handed) {
+      state->work.notify_one();
+      continue;
+    }
     try {
-      std::thread([&server, state, fd, peer, port, done] {
-        Connection c{fd, peer, port, state->limits, {}};
-        try {
-          serve_connection(server, state->slots, c);
-        } catch (const std::exception& e) {
-          fprintf(stderr, "ostrel-board: a connection from %s failed: %s\n", peer.c_str(), e.what());
-        }
-        done();
-      }).detach();
+      std::thread(worker, state, std::move(job)).detach();
     } catch (const std::system_error&) {  // no thread to be had: this client is not served
       refuse(fd, {503, "the board is busy; try again"}, false);
       done();
@@ -662,6 +705,8 @@ void run_guard(GuardedServer& server, int listener, const GuardLimits& limits, c
   }
   // Stopping: wake every connection's thread and wait for them all.
   std::unique_lock<std::mutex> lock(state->mutex);
+  state->stopping = true;
+  state->work.notify_all();
   for (int fd : state->sockets) ::shutdown(fd, SHUT_RDWR);
   state->closed.wait_for(lock, std::chrono::seconds(30), [&] { return state->open == 0; });
   close(listener);

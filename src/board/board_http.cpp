@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -147,7 +148,8 @@ void isolate(httplib::Response& res) {
 }
 
 // A file of the site: the path's parts are plain names (no "..", no hidden
-// files), so nothing outside the site's folder is ever read.
+// files, no control characters), and the file, its links followed, lies
+// inside the site's folder; so nothing outside it is ever read.
 void serve_site_file(BoardService& service, const std::string& relative, httplib::Response& res) {
   isolate(res);
   std::string path = relative.empty() ? "index.html" : relative;
@@ -158,9 +160,18 @@ void serve_site_file(BoardService& service, const std::string& relative, httplib
     if (slash == std::string::npos) slash = path.size();
     std::string part = path.substr(start, slash - start);
     safe = !part.empty() && part[0] != '.' && part.find('\\') == std::string::npos;
+    for (char c : part) safe = safe && static_cast<unsigned char>(c) >= 0x20 && c != 0x7f;
     start = slash + 1;
   }
-  std::string full = service.options.site + "/" + path;
+  std::string full;
+  if (safe) {
+    char* folder = realpath(service.options.site.c_str(), nullptr);
+    char* file = realpath((service.options.site + "/" + path).c_str(), nullptr);
+    safe = folder && file && std::string(file).rfind(std::string(folder) + "/", 0) == 0;
+    if (safe) full = file;
+    free(folder);
+    free(file);
+  }
   struct stat info;
   if (!safe || stat(full.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
     res.status = 404;
@@ -171,6 +182,25 @@ void serve_site_file(BoardService& service, const std::string& relative, httplib
   std::ostringstream bytes;
   bytes << in.rdbuf();
   res.set_content(bytes.str(), content_type_of(path));
+}
+
+// Every answer is of the type it says; an HTML page is never framed and
+// runs no script but its own: the board's pages none at all, the game's
+// page its own files and its WebAssembly.
+void add_security_headers(const httplib::Request& req, httplib::Response& res) {
+  res.set_header("X-Content-Type-Options", "nosniff");
+  if (res.get_header_value("Content-Type").rfind("text/html", 0) != 0) return;
+  res.set_header("X-Frame-Options", "DENY");
+  res.set_header("Referrer-Policy", "same-origin");
+  if (req.path.rfind("/play/", 0) == 0)
+    res.set_header("Content-Security-Policy",
+                   "default-src 'self'; script-src 'self' 'unsafe-inline' 'wasm-unsafe-eval' blob:; "
+                   "worker-src 'self' blob:; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
+                   "connect-src 'self' http: https:; object-src 'none'; base-uri 'self'; frame-ancestors 'none'");
+  else
+    res.set_header("Content-Security-Policy",
+                   "default-src 'none'; style-src 'unsafe-inline'; img-src 'self'; base-uri 'none'; "
+                   "form-action 'none'; frame-ancestors 'none'");
 }
 
 template <typename F>
@@ -333,6 +363,7 @@ void install_board_routes(httplib::Server& server, BoardService& service) {
     res.status = 204;
   });
   server.set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    add_security_headers(req, res);
     if (req.path.rfind("/api/", 0) == 0) {
       res.set_header("Access-Control-Allow-Origin", "*");
       res.set_header("Cross-Origin-Resource-Policy", "cross-origin");

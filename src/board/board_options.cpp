@@ -20,9 +20,19 @@ const char BOARD_USAGE[] =
     "  --max-minutes N         longest run in minutes of play (30)\n"
     "  --max-pending N         refuse submissions with 503 beyond this many waiting runs (20000)\n"
     "  --timeout SECONDS       drop clients that stall longer (10)\n"
-    "  --http-threads N        HTTP worker threads (8)\n"
+    "  --http-threads N        requests answered at once (8)\n"
     "  --help                  print this and end (also -h)\n"
-    "  --version               print the game version whose runs this build plays again, and end\n";
+    "  --version               print the game version whose runs this build plays again, and end\n"
+    "limits on every client (a slow or hostile one stalls only itself):\n"
+    "  --request-timeout SECONDS  a request's headers and body must arrive within this (20)\n"
+    "  --max-connections N     connections open at once; more get 503 (256)\n"
+    "  --max-address-connections N  connections open at once from one address;\n"
+    "                          more get 429 (32; none for a --trusted-proxy)\n"
+    "  --max-headers N         header lines in a request; more get 431 (64)\n"
+    "  --max-header-bytes N    bytes of a request's line and headers; more get 431 (16384)\n"
+    "  always: bodies (chunked too) at most 2 MB (413); one byte range per request\n"
+    "  (more are ignored: the whole file); ambiguous framing 400 and closed;\n"
+    "  a kept-alive connection waits 5 s for its next request\n";
 
 namespace {
 
@@ -97,6 +107,16 @@ bool parse_board_options(int argc, char** argv, BoardOptions& o, std::string& er
       ok = to_int(value, 1, 1L << 40, n), o.maxPending = n;
     else if (arg == "--timeout")
       ok = to_int(value, 1, 3600, n), o.timeoutSeconds = int(n);
+    else if (arg == "--request-timeout")
+      ok = to_int(value, 1, 3600, n), o.requestSeconds = int(n);
+    else if (arg == "--max-connections")
+      ok = to_int(value, 1, 100000, n), o.maxConnections = int(n);
+    else if (arg == "--max-address-connections")
+      ok = to_int(value, 1, 100000, n), o.maxAddressConnections = int(n);
+    else if (arg == "--max-headers")
+      ok = to_int(value, 1, 10000, n), o.maxHeaders = size_t(n);
+    else if (arg == "--max-header-bytes")
+      ok = to_int(value, 256, 1 << 24, n), o.maxHeaderBytes = size_t(n);
     else if (arg == "--http-threads")
       ok = to_int(value, 1, 1024, n), o.httpThreads = int(n);
     else {

@@ -19,8 +19,13 @@ struct BoardOptions {
   int addressPerMinute = 60;                         // and an address
   std::vector<std::string> trustedProxies;           // addresses whose X-Forwarded-For is believed
   size_t maxBody = size_t(2) << 20;
-  int64_t maxPending = 20000;  // more waiting runs: 503
-  int timeoutSeconds = 10;     // a client that sends or reads slower is dropped
+  int64_t maxPending = 20000;      // more waiting runs: 503
+  int timeoutSeconds = 10;         // a client that sends or reads slower is dropped
+  int requestSeconds = 20;         // a request's headers and body must all arrive within this
+  int maxConnections = 256;        // open at once; more are answered 503
+  int maxAddressConnections = 32;  // open at once from one address (trusted proxies: no cap)
+  size_t maxHeaders = 64;          // header lines in a request
+  size_t maxHeaderBytes = 16384;   // its request line and headers together
   int httpThreads = 8;
   BoardPolicy policy;
   bool version = false;  // --version: print the game version this build's verifier is and end

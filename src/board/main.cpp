@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "board/board_guard.h"
 #include "board/board_http.h"
 #include "board/board_options.h"
 #include "board/verifier.h"
@@ -18,7 +19,6 @@
 namespace {
 
 std::atomic<bool> stopRequested{false};
-httplib::Server* runningServer = nullptr;
 
 void on_signal(int) { stopRequested = true; }
 
@@ -85,24 +85,18 @@ int main(int argc, char** argv) {
   } else {
     BoardService service(options, *storage, system_now_ms, [&pool] { pool.wake(); });
     service.boardsVersion = [&pool] { return pool.verified.load(); };
-    httplib::Server server;
+    GuardedServer server;
     install_board_routes(server, service);
-    runningServer = &server;
-    if (!server.bind_to_port(options.host.c_str(), options.port)) {
-      fprintf(stderr, "ostrel-board: cannot listen on %s:%d\n", options.host.c_str(), options.port);
+    int listener = open_listener(options.host, options.port, error);
+    if (listener < 0) {
+      fprintf(stderr, "ostrel-board: %s\n", error.c_str());
       pool.stop();
       return 1;
     }
-    std::thread watcher([&server] {
-      while (!stopRequested) usleep(200 * 1000);
-      server.stop();
-    });
     printf("ostrel-board: serving http://%s:%d/ from %s with %d verifiers\n", options.host.c_str(), options.port,
            storage->engine(), options.verifiers);
     fflush(stdout);
-    server.listen_after_bind();
-    stopRequested = true;
-    watcher.join();
+    run_guard(server, listener, guard_limits_of(options), stopRequested);
   }
   pool.stop();
   release_level_sections(sections);

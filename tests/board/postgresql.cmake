@@ -45,12 +45,15 @@ if(TARGET ostrel-board)
     ENVIRONMENT "OSTREL_BOARD_PG_URL_FILE=${OSTREL_BOARD_PG_DIR}/url;OSTREL_BOARD_EXE=$<TARGET_FILE:ostrel-board>")
 endif()
 
-# The kill -9 in a burst of submissions, with the runs in PostgreSQL.
+# The kill -9 in a burst of submissions, and the hostile HTTP clients, with
+# the runs in PostgreSQL.
 if(TARGET ostrel-board)
-  add_test(NAME postgresql.board_crash_test
-    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/board_crash_test.py -v
-    WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
-  set_tests_properties(postgresql.board_crash_test PROPERTIES
-    FIXTURES_REQUIRED board_pg LABELS "board;once" TIMEOUT 300
-    ENVIRONMENT "OSTREL_BOARD_PG_URL_FILE=${OSTREL_BOARD_PG_DIR}/url;OSTREL_BOARD_EXE=$<TARGET_FILE:ostrel-board>")
+  foreach(suite board_crash_test board_hostile_test)
+    add_test(NAME postgresql.${suite}
+      COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/${suite}.py -v
+      WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+    set_tests_properties(postgresql.${suite} PROPERTIES
+      FIXTURES_REQUIRED board_pg LABELS "board;once" TIMEOUT 300
+      ENVIRONMENT "OSTREL_BOARD_PG_URL_FILE=${OSTREL_BOARD_PG_DIR}/url;OSTREL_BOARD_EXE=$<TARGET_FILE:ostrel-board>")
+  endforeach()
 endif()

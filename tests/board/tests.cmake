@@ -1,6 +1,7 @@
 # The board server: its HTTP contract against a storage engine (SQLite, or
 # the database in OSTREL_BOARD_TEST_DATABASE), the hostile submissions, the
-# verifier's claims; a kill -9 in a burst of submissions; the page in Chromium.
+# verifier's claims; a kill -9 in a burst of submissions; the page in Chromium;
+# hostile HTTP clients against the real server.
 set(T ${CMAKE_CURRENT_LIST_DIR})
 if(TARGET ostrel_board_core)
   ostrel_test(board_api_test SOURCES ${T}/board_api_test.cpp LIBS ostrel_board_core nlohmann_json::nlohmann_json
@@ -13,7 +14,7 @@ endif()
 # The real server in its own processes: heavy, so labelled "once" (the
 # sanitizer pass does not run them again).
 if(TARGET ostrel-board)
-  foreach(suite board_crash_test board_page_test board_verify_only_test board_command_line_test)
+  foreach(suite board_crash_test board_page_test board_verify_only_test board_command_line_test board_hostile_test)
     add_test(NAME ${suite} COMMAND /usr/bin/python3 ${T}/${suite}.py -v WORKING_DIRECTORY ${T})
     set_tests_properties(${suite} PROPERTIES ENVIRONMENT "OSTREL_BOARD_EXE=$<TARGET_FILE:ostrel-board>"
       LABELS "board;once" TIMEOUT 300)

@@ -5,6 +5,7 @@
 
 const char BOARD_USAGE[] =
     "usage: ostrel-board [options]\n"
+    "       ostrel-board admin ... (moderation: ostrel-board admin --help)\n"
     "  --host ADDRESS          listen on this address (127.0.0.1)\n"
     "  --port N                listen on this port (8025)\n"
     "  --database PATH|URL     a SQLite file (board-data/board.sqlite) or postgresql://...\n"

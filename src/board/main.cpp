@@ -8,8 +8,10 @@
 #include <atomic>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "board/board_admin.h"
 #include "board/board_http.h"
 #include "board/board_options.h"
 #include "board/verifier.h"
@@ -34,6 +36,7 @@ std::string program_folder() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && strcmp(argv[1], "admin") == 0) return board_admin_main(argc - 1, argv + 1, stdout);
   BoardOptions options;
   std::string error;
   bool help = false;

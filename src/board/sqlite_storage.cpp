@@ -573,10 +573,13 @@ class SqliteStorage : public BoardStorage {
   std::string apply(Connection& c, const Moderation& m) {
     std::vector<std::string> runs;
     if (m.action == "hide-run" || m.action == "show-run") {
-      Statement state(c, SQL_RUN_STATE);
-      state.text(m.target);
-      if (!state.step()) return "no run " + m.target;
-      bool hidden = state.text_at(0) == "hidden";
+      bool hidden;
+      {
+        Statement state(c, SQL_RUN_STATE);  // done before hide/show use it again
+        state.text(m.target);
+        if (!state.step()) return "no run " + m.target;
+        hidden = state.text_at(0) == "hidden";
+      }
       if (m.action == "hide-run" && hidden) return "run " + m.target + " is hidden already";
       if (m.action == "show-run" && !hidden) return "run " + m.target + " is not hidden";
       if (m.action == "hide-run")

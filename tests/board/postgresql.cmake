@@ -54,3 +54,13 @@ if(TARGET ostrel-board)
     FIXTURES_REQUIRED board_pg LABELS "board;once" TIMEOUT 300
     ENVIRONMENT "OSTREL_BOARD_PG_URL_FILE=${OSTREL_BOARD_PG_DIR}/url;OSTREL_BOARD_EXE=$<TARGET_FILE:ostrel-board>")
 endif()
+
+# The admin commands beside a serving process, on PostgreSQL.
+if(TARGET ostrel-board)
+  add_test(NAME postgresql.board_admin_test
+    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/board_admin_test.py -v
+    WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+  set_tests_properties(postgresql.board_admin_test PROPERTIES
+    FIXTURES_REQUIRED board_pg LABELS "board;once" TIMEOUT 300
+    ENVIRONMENT "OSTREL_BOARD_PG_URL_FILE=${OSTREL_BOARD_PG_DIR}/url;OSTREL_BOARD_EXE=$<TARGET_FILE:ostrel-board>")
+endif()

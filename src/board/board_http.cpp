@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "board/metrics.h"
 #include "board/refusals.h"
 #include "board/run_rules.h"
 #include "game/daily_level.h"
@@ -160,6 +161,7 @@ httplib::Server::Handler guarded(F f) {
       f(req, res);
     } catch (const StorageError& e) {
       fprintf(stderr, "ostrel-board: %s\n", e.what());
+      count_database_error();
       send(res, error_answer(503, "the board's database is not answering; try again", 5));
     }
   };

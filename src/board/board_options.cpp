@@ -21,7 +21,9 @@ const char BOARD_USAGE[] =
     "  --max-minutes N         longest run in minutes of play (30)\n"
     "  --max-pending N         refuse submissions with 503 beyond this many waiting runs (20000)\n"
     "  --timeout SECONDS       drop clients that stall longer (10)\n"
-    "  --http-threads N        HTTP worker threads (8)\n";
+    "  --http-threads N        HTTP worker threads (8)\n"
+    "  --metrics-from LIST     addresses that may read /metrics, comma-separated (127.0.0.1,::1)\n"
+    "  --quiet                 no access-log line per request on standard output\n";
 
 namespace {
 
@@ -59,6 +61,10 @@ bool parse_board_options(int argc, char** argv, BoardOptions& o, std::string& er
       o.verifyOnly = true;
       continue;
     }
+    if (arg == "--quiet") {
+      o.quiet = true;
+      continue;
+    }
     if (i + 1 >= argc) {
       error = arg + " needs a value (or is unknown)";
       return false;
@@ -82,6 +88,8 @@ bool parse_board_options(int argc, char** argv, BoardOptions& o, std::string& er
       ok = to_int(value, 1, 1000000, n), o.keyPerMinute = int(n);
     else if (arg == "--address-rate")
       ok = to_int(value, 1, 1000000, n), o.addressPerMinute = int(n);
+    else if (arg == "--metrics-from")
+      o.metricsFrom = split_commas(value);
     else if (arg == "--trusted-proxy")
       o.trustedProxies.push_back(value);
     else if (arg == "--accept-versions")

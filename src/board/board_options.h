@@ -22,6 +22,9 @@ struct BoardOptions {
   int64_t maxPending = 20000;  // more waiting runs: 503
   int timeoutSeconds = 10;     // a client that sends or reads slower is dropped
   int httpThreads = 8;
+  // The addresses (as the limits see them, after trusted proxies) that may read /metrics.
+  std::vector<std::string> metricsFrom = {"127.0.0.1", "::1"};
+  bool quiet = false;  // no access-log line per request (verifications are still logged)
   BoardPolicy policy;
 };
 

@@ -14,6 +14,7 @@
 #include "board/board_admin.h"
 #include "board/board_http.h"
 #include "board/board_options.h"
+#include "board/operator_routes.h"
 #include "board/verifier.h"
 
 namespace {
@@ -71,6 +72,9 @@ int main(int argc, char** argv) {
   }
 
   VerifierPool pool(*storage, sections, options.policy, options.verifiers, system_now_ms);
+  BoardMetrics metrics;
+  install_process_metrics(&metrics);
+  pool.onFinished = [&metrics](const VerificationReport& r) { log_verification(metrics, r); };
   pool.start();
   signal(SIGINT, on_signal);
   signal(SIGTERM, on_signal);
@@ -85,6 +89,7 @@ int main(int argc, char** argv) {
     service.boardsVersion = [&pool] { return pool.verified.load(); };
     httplib::Server server;
     install_board_routes(server, service);
+    install_operator_routes(server, service, metrics);
     runningServer = &server;
     if (!server.bind_to_port(options.host.c_str(), options.port)) {
       fprintf(stderr, "ostrel-board: cannot listen on %s:%d\n", options.host.c_str(), options.port);

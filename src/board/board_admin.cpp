@@ -1,5 +1,7 @@
 #include "board/board_admin.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -23,10 +25,22 @@ const char BOARD_ADMIN_USAGE[] =
     "  log [--limit N]           the moderation log, newest first (50)\n"
     "  pending                   the runs waiting for a verifier\n"
     "  rejected [--day DAY]      the refused runs (submitted on DAY, UTC) and why\n"
+    "  backup FILE               a consistent copy of a SQLite board, taken while it serves\n"
+    "  prune --older-than DAYS --keep-top N\n"
+    "                            drop the replays outside each past board's top N (rows stay)\n"
     "--reason is required for hide-run, ban-player, rename-player and free-name;\n"
     "--by defaults to $USER. The database is the servers' (board-data/board.sqlite).\n";
 
 namespace {
+
+std::string day_of_unix_ms(int64_t ms) {
+  time_t seconds = time_t(ms / 1000);
+  struct tm t;
+  gmtime_r(&seconds, &t);
+  char text[16];
+  strftime(text, sizeof text, "%Y-%m-%d", &t);
+  return text;
+}
 
 std::string utc_time(int64_t ms) {
   time_t seconds = time_t(ms / 1000);
@@ -70,7 +84,7 @@ void print_runs(FILE* out, const std::vector<RunRecord>& runs, int64_t nowMs, bo
 int board_admin_main(int argc, char** argv, FILE* out) {
   std::string database = "board-data/board.sqlite", by, reason, day;
   bool hasReason = false;
-  int64_t limit = 50;
+  int64_t limit = 50, olderThan = -1, keepTop = -1;
   std::vector<std::string> words;
   for (int i = 1; i < argc; i++) {
     std::string arg = argv[i];
@@ -92,10 +106,11 @@ int board_admin_main(int argc, char** argv, FILE* out) {
       reason = value, hasReason = true;
     else if (arg == "--day")
       day = value;
-    else if (arg == "--limit") {
+    else if (arg == "--limit" || arg == "--older-than" || arg == "--keep-top") {
       char* end = nullptr;
-      limit = strtoll(value.c_str(), &end, 10);
-      if (value.empty() || *end || limit < 1) return usage("bad value for --limit: " + value);
+      long long n = strtoll(value.c_str(), &end, 10);
+      if (value.empty() || *end || n < (arg == "--limit" ? 1 : 0)) return usage("bad value for " + arg + ": " + value);
+      (arg == "--limit" ? limit : arg == "--older-than" ? olderThan : keepTop) = n;
     } else
       return usage("unknown option " + arg);
   }
@@ -103,10 +118,17 @@ int board_admin_main(int argc, char** argv, FILE* out) {
   std::string command = words[0];
   std::vector<std::string> args(words.begin() + 1, words.end());
   auto changing = moderation_commands().find(command);
-  bool listing = command == "log" || command == "pending" || command == "rejected";
+  bool listing = command == "log" || command == "pending" || command == "rejected" || command == "prune";
+  if (command == "backup") {
+    if (words.size() != 2) return usage("backup takes 1 argument(s)");
+    if (access(words[1].c_str(), F_OK) == 0) return usage(words[1] + " exists: a backup never overwrites a file");
+    listing = true;
+  }
+  if (command == "prune" && (olderThan < 1 || keepTop < 0))
+    return usage("prune needs --older-than DAYS (1 or more) and --keep-top N");
   if (changing == moderation_commands().end() && !listing) return usage("unknown command " + command);
   size_t wanted = changing != moderation_commands().end() ? size_t(changing->second) : 0;
-  if (args.size() != wanted) return usage(command + " takes " + std::to_string(wanted) + " argument(s)");
+  if (command != "backup" && args.size() != wanted) return usage(command + " takes " + std::to_string(wanted) + " argument(s)");
   if (needs_reason(command) && (!hasReason || reason.empty())) return usage(command + " needs --reason TEXT");
   Day parsedDay;
   if (!day.empty() && !parse_day(day.c_str(), parsedDay)) return usage("a day is YYYY-MM-DD");
@@ -141,6 +163,26 @@ int board_admin_main(int argc, char** argv, FILE* out) {
       std::vector<RunRecord> runs = storage->runs_with_status("rejected", from, to, 100000);
       print_runs(out, runs, now, true);
       fprintf(out, "%zu rejected\n", runs.size());
+      return 0;
+    }
+    if (command == "backup") {
+      std::string why = storage->backup_to(args[0]);
+      if (!why.empty()) {
+        fprintf(stderr, "ostrel-board admin: backup: %s\n", why.c_str());
+        return 1;
+      }
+      fprintf(out, "backed up to %s\n", args[0].c_str());
+      return 0;
+    }
+    if (command == "prune") {
+      // Whole days only: a day's board is past once the day is olderThan days behind today.
+      std::string beforeDay = day_of_unix_ms(now - olderThan * DAY_MS);
+      ModerationEntry entry = {now, by, "prune",
+                               "older than " + std::to_string(olderThan) + " days, top " + std::to_string(keepTop),
+                               reason.empty() ? "pruned" : reason};
+      int64_t dropped = storage->prune_replays(beforeDay, now - olderThan * DAY_MS, keepTop, entry);
+      fprintf(out, "%lld replays dropped (days before %s, open-board runs sent before then)\n", (long long)dropped,
+              beforeDay.c_str());
       return 0;
     }
     Moderation m;

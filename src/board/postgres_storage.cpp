@@ -191,6 +191,18 @@ const PgStatement RUNS_WITH_STATUS = {
     "SELECT id, status, reason, player, board, day, ticks, distance, seq, submitted_ms FROM runs "
     "WHERE status = $1 AND submitted_ms >= $2 AND submitted_ms < $3 ORDER BY seq LIMIT $4"};
 
+
+// The finished runs outside each past board's top (storage.h: prune_replays).
+const PgStatement PRUNE = {
+    "prune",
+    "DELETE FROM replays WHERE run_id IN ("
+    "  SELECT id FROM runs WHERE status <> 'pending' AND ("
+    "    (board = 'daily' AND day < $1 AND id NOT IN (SELECT run_id FROM ("
+    "      SELECT run_id, row_number() OVER (PARTITION BY day ORDER BY distance DESC, run_seq) AS place "
+    "      FROM bests WHERE board = 'daily' AND day < $1) AS ranked WHERE place <= $3)) "
+    "    OR (board = 'open' AND submitted_ms < $2 AND id NOT IN ("
+    "      SELECT run_id FROM bests WHERE board = 'open' ORDER BY distance DESC, run_seq LIMIT $3))))"};
+
 // Doubles go to the server and back without losing a bit.
 std::string exact(double v) {
   char buf[40];
@@ -400,6 +412,29 @@ class PostgresStorage : public BoardStorage {
       out.push_back(std::move(run));
     }
     return out;
+  }
+
+
+  int64_t prune_replays(const std::string& beforeDay, int64_t beforeMs, int64_t keepTop,
+                        const ModerationEntry& entry) override {
+    auto c = take();
+    must(pg_exec(*c, "BEGIN"));
+    try {
+      int64_t dropped =
+          must(pg_run(*c, PRUNE, {beforeDay, PgParam::integer(beforeMs), PgParam::integer(keepTop)})).changed();
+      must(pg_run(*c, LOG_ADD,
+                  {PgParam::integer(entry.atMs), entry.by, entry.action, entry.target,
+                   entry.reason + " (" + std::to_string(dropped) + " replays dropped)"}));
+      must(pg_exec(*c, "COMMIT"));
+      return dropped;
+    } catch (...) {
+      pg_exec(*c, "ROLLBACK");
+      throw;
+    }
+  }
+
+  std::string backup_to(const std::string&) override {
+    return "a PostgreSQL board is backed up with pg_dump (see the README's recipe)";
   }
 
   // Connects and checks that the schema is this program's newest; migrates nothing.

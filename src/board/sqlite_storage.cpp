@@ -224,6 +224,18 @@ const char* const SQL_RUNS_WITH_STATUS =
     "SELECT id, status, reason, player, board, day, ticks, distance, seq, submitted_ms FROM runs "
     "WHERE status = ? AND submitted_ms >= ? AND submitted_ms < ? ORDER BY seq LIMIT ?";
 
+
+// The finished runs outside each past board's top: daily boards before a day,
+// open-board runs submitted before a time outside the open board's top.
+const char* const SQL_PRUNE =
+    "DELETE FROM replays WHERE run_id IN ("
+    "  SELECT id FROM runs WHERE status <> 'pending' AND ("
+    "    (board = 'daily' AND day < ?1 AND id NOT IN (SELECT run_id FROM ("
+    "      SELECT run_id, row_number() OVER (PARTITION BY day ORDER BY distance DESC, run_seq) AS place "
+    "      FROM bests WHERE board = 'daily' AND day < ?1) AS ranked WHERE place <= ?3)) "
+    "    OR (board = 'open' AND submitted_ms < ?2 AND id NOT IN ("
+    "      SELECT run_id FROM bests WHERE board = 'open' ORDER BY distance DESC, run_seq LIMIT ?3))))";
+
 class SqliteStorage : public BoardStorage {
  public:
   explicit SqliteStorage(std::string path) : path_(std::move(path)) {}
@@ -467,6 +479,38 @@ class SqliteStorage : public BoardStorage {
       out.push_back(r);
     }
     return out;
+  }
+
+
+  int64_t prune_replays(const std::string& beforeDay, int64_t beforeMs, int64_t keepTop,
+                        const ModerationEntry& entry) override {
+    Lease c(*this);
+    Transaction t(*c, true);
+    Statement prune(*c, SQL_PRUNE);
+    prune.text(beforeDay).integer(beforeMs).integer(keepTop).run();
+    int64_t dropped = prune.changes();
+    Statement(*c, SQL_LOG_ADD).integer(entry.atMs).text(entry.by).text(entry.action).text(entry.target).text(
+        entry.reason + " (" + std::to_string(dropped) + " replays dropped)").run();
+    t.commit();
+    return dropped;
+  }
+
+  std::string backup_to(const std::string& file) override {
+    Lease c(*this);
+    sqlite3* copy = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+      std::string why = "cannot make " + file + ": " + (copy ? sqlite3_errmsg(copy) : "out of memory");
+      sqlite3_close(copy);
+      return why;
+    }
+    // All pages in one step: a read transaction on the source, so the copy is
+    // one moment's, while writers go on in the write-ahead log beside it.
+    sqlite3_backup* backup = sqlite3_backup_init(copy, "main", c->db, "main");
+    int rc = backup ? sqlite3_backup_step(backup, -1) : SQLITE_ERROR;
+    if (backup) sqlite3_backup_finish(backup);
+    std::string why = rc == SQLITE_DONE ? "" : std::string("backup: ") + sqlite3_errmsg(copy);
+    sqlite3_close(copy);
+    return why;
   }
 
   // Refuses a database whose schema is behind this program's (storage.h:

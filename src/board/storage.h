@@ -209,6 +209,19 @@ class BoardStorage {
   // Runs of one status submitted in [fromMs, toMs), oldest first.
   virtual std::vector<RunRecord> runs_with_status(const std::string& status, int64_t fromMs, int64_t toMs,
                                                   int64_t limit) = 0;
+
+  // Drops the replays of finished runs outside each past board's top
+  // `keepTop`: daily boards of days before `beforeDay`, and open-board runs
+  // submitted before `beforeMs` outside the open board's top. Their rows stay
+  // (GET .../replay answers 410). Logged as the moderation `entry` says, in
+  // the same transaction. Returns how many replays went.
+  virtual int64_t prune_replays(const std::string& beforeDay, int64_t beforeMs, int64_t keepTop,
+                                const ModerationEntry& entry) = 0;
+
+  // A copy of the whole database in `file`, consistent, taken while servers
+  // write (SQLite's online backup). "" when done, else why not (PostgreSQL:
+  // its own tools do it, the README's recipe).
+  virtual std::string backup_to(const std::string& file) = 0;
 };
 
 // "postgresql://..." or "postgres://..." opens the PostgreSQL engine; anything

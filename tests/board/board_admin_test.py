@@ -102,6 +102,35 @@ class Admin(unittest.TestCase):
         self.assertEqual(code, 0)
         self.wait_for_players(['Ada'])
 
+    def test_a_backup_is_restored_and_served(self):
+        _, ada = self.board.submit(golden('walkers'), 'Ada', KEY_A)
+        _, bob = self.board.submit(golden('ground'), 'Bob', KEY_B)
+        self.assertEqual(self.board.wait_verified([ada['id'], bob['id']]), set())
+        if self.database:
+            # PostgreSQL: the README's recipe, pg_dump and pg_restore, while the board serves.
+            dump = os.path.join(self.folder, 'board.dump')
+            subprocess.run(['pg_dump', '-Fc', '-f', dump, self.database], check=True)
+            server = self.database.rsplit('/', 1)[0]
+            name = 'restored_%d' % os.getpid()
+            psql(server + '/postgres', 'DROP DATABASE IF EXISTS %s WITH (FORCE)' % name)
+            psql(server + '/postgres', 'CREATE DATABASE %s' % name)
+            self.addCleanup(psql, server + '/postgres', 'DROP DATABASE IF EXISTS %s WITH (FORCE)' % name)
+            subprocess.run(['pg_restore', '--no-owner', '-d', server + '/' + name, dump], check=True)
+            restored_db = server + '/' + name
+        else:
+            restored_db = os.path.join(self.folder, 'copy.sqlite')
+            code, _, err = self.admin('backup', restored_db)
+            self.assertEqual((code, err), (0, ''))
+            code, _, err = self.admin('backup', restored_db)
+            self.assertEqual(code, 2)  # never over a file
+            self.assertIn('exists', err)
+        restored = Board(self.folder, '--verifiers', '1', database=restored_db)
+        self.addCleanup(restored.stop)
+        for path in ('/api/boards/open', '/api/runs/' + ada['id'], '/api/runs/%s/replay' % bob['id']):
+            with self.subTest(path=path):
+                self.assertEqual(restored.request(path)[::2], self.board.request(path)[::2])
+        self.assertEqual(restored.request('/api/runs/%s/replay' % bob['id'])[2], golden('ground'))
+
     def test_a_command_that_cannot_apply_or_is_mistyped_says_why(self):
         cases = [
             (('hide-run', 'nosuchrun', '--reason', 'x'), 1, 'no run nosuchrun'),

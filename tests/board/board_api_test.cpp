@@ -703,6 +703,43 @@ TEST_F(BoardApi, ModeratorsHideBanRenameAndFreeAndTheBoardsFollow) {
   }
 }
 
+// Pruning keeps each past board's top and drops the other replays; their rows
+// stay and their replays answer 410. A waiting run and a newer board keep all.
+TEST_F(BoardApi, PruningKeepsEachPastBoardsTopAndAnswers410ForTheRest) {
+  TestBoard board;
+  board.now = ms_of("2026-12-17", 12);
+  const char* keys[] = {KEY_A, KEY_B, KEY_C};
+  const char* names[] = {"Ada", "Bob", "Cy"};
+  std::vector<std::string> daily, open;
+  for (int i = 0; i < 3; i++) daily.push_back(post_run(board, today, names[i], keys[i], "2026-12-17").body["id"]);
+  open.push_back(post_run(board, walkers, "Ada", KEY_A).body["id"]);  // the open board's longest
+  open.push_back(post_run(board, ground, "Bob", KEY_B).body["id"]);
+  ASSERT_EQ(board.verify_all(), 5);
+  board.now += 1000;
+  std::string waiting = post_run(board, speeds, "Cy", KEY_C).body["id"];
+  auto replay_status = [&](const std::string& id) {
+    auto res = board.client().Get(("/api/runs/" + id + "/replay").c_str());
+    return res ? res->status : 0;
+  };
+  ModerationEntry entry = {board.now, "ana", "prune", "older than 1 days, top 1", "space"};
+  // Nothing is past yet: the day's board and every run are newer.
+  EXPECT_EQ(board.storage->prune_replays("2026-12-17", ms_of("2026-12-17", 0), 1, entry), 0);
+  EXPECT_EQ(board.storage->prune_replays("2026-12-18", board.now, 1, entry), 3);
+  struct Case {
+    std::string id;
+    int replay;
+  } cases[] = {{daily[0], 200}, {daily[1], 410}, {daily[2], 410}, {open[0], 200}, {open[1], 410}, {waiting, 200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(replay_status(c.id), c.replay);
+    EXPECT_EQ(get_json(board, "/api/runs/" + c.id)["_status"], 200);  // the row stays
+  }
+  EXPECT_EQ(get_json(board, "/api/boards/daily/2026-12-17")["total"], 3);
+  std::vector<ModerationEntry> log = board.storage->moderation_log(5);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].reason, "space (3 replays dropped)");
+}
+
 // A command that cannot apply changes nothing and leaves no log line.
 TEST_F(BoardApi, AModerationThatCannotApplySaysWhyAndChangesNothing) {
   TestBoard board;

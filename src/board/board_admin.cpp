@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board_export.h"
 #include "board/run_rules.h"
 #include "board/storage.h"
 #include "board/verifier.h"
@@ -26,6 +27,7 @@ const char BOARD_ADMIN_USAGE[] =
     "  pending                   the runs waiting for a verifier\n"
     "  rejected [--day DAY]      the refused runs (submitted on DAY, UTC) and why\n"
     "  backup FILE               a consistent copy of a SQLite board, taken while it serves\n"
+    "  export --day DAY FILE     the day's verified runs as a tar: runs.jsonl and ID.replay each\n"
     "  prune --older-than DAYS --keep-top N\n"
     "                            drop the replays outside each past board's top N (rows stay)\n"
     "--reason is required for hide-run, ban-player, rename-player and free-name;\n"
@@ -119,8 +121,9 @@ int board_admin_main(int argc, char** argv, FILE* out) {
   std::vector<std::string> args(words.begin() + 1, words.end());
   auto changing = moderation_commands().find(command);
   bool listing = command == "log" || command == "pending" || command == "rejected" || command == "prune";
-  if (command == "backup") {
-    if (words.size() != 2) return usage("backup takes 1 argument(s)");
+  if (command == "backup" || command == "export") {
+    if (words.size() != 2) return usage(command + " takes 1 argument(s)");
+    if (command == "export" && day.empty()) return usage("export needs --day DAY");
     if (access(words[1].c_str(), F_OK) == 0) return usage(words[1] + " exists: a backup never overwrites a file");
     listing = true;
   }
@@ -128,7 +131,7 @@ int board_admin_main(int argc, char** argv, FILE* out) {
     return usage("prune needs --older-than DAYS (1 or more) and --keep-top N");
   if (changing == moderation_commands().end() && !listing) return usage("unknown command " + command);
   size_t wanted = changing != moderation_commands().end() ? size_t(changing->second) : 0;
-  if (command != "backup" && args.size() != wanted) return usage(command + " takes " + std::to_string(wanted) + " argument(s)");
+  if (command != "backup" && command != "export" && args.size() != wanted) return usage(command + " takes " + std::to_string(wanted) + " argument(s)");
   if (needs_reason(command) && (!hasReason || reason.empty())) return usage(command + " needs --reason TEXT");
   Day parsedDay;
   if (!day.empty() && !parse_day(day.c_str(), parsedDay)) return usage("a day is YYYY-MM-DD");
@@ -172,6 +175,16 @@ int board_admin_main(int argc, char** argv, FILE* out) {
         return 1;
       }
       fprintf(out, "backed up to %s\n", args[0].c_str());
+      return 0;
+    }
+    if (command == "export") {
+      int64_t runs = 0;
+      std::string why = export_day(*storage, day, args[0], runs);
+      if (!why.empty()) {
+        fprintf(stderr, "ostrel-board admin: export: %s\n", why.c_str());
+        return 1;
+      }
+      fprintf(out, "%lld runs of %s in %s\n", (long long)runs, day.c_str(), args[0].c_str());
       return 0;
     }
     if (command == "prune") {

@@ -7,8 +7,10 @@ A hidden run leaves the board and its replay answers 410; a banned player's
 next submission is refused with 403 and the reason; the log says who did what
 and why; `pending` and `rejected` list the queue and the refusals.
 """
+import json
 import os
 import subprocess
+import tarfile
 import tempfile
 import time
 import unittest
@@ -130,6 +132,35 @@ class Admin(unittest.TestCase):
             with self.subTest(path=path):
                 self.assertEqual(restored.request(path)[::2], self.board.request(path)[::2])
         self.assertEqual(restored.request('/api/runs/%s/replay' % bob['id'])[2], golden('ground'))
+
+    def test_an_export_holds_the_days_runs_and_the_game_verifies_each(self):
+        _, ada = self.board.submit(golden('walkers'), 'Ada', KEY_A)
+        _, bob = self.board.submit(golden('ground'), 'Bob', KEY_B)
+        _, slow = self.board.submit(golden('speeds'), 'Bob', KEY_B)  # rejected: not exported
+        self.assertEqual(self.board.wait_verified([ada['id'], bob['id'], slow['id']]), set())
+        today = time.strftime('%Y-%m-%d', time.gmtime())
+        archive = os.path.join(self.folder, 'export.tar')
+        code, out, err = self.admin('export', '--day', today, archive)
+        self.assertEqual((code, err), (0, ''))
+        self.assertIn('2 runs', out)
+        with tarfile.open(archive) as tar:
+            names = tar.getnames()
+            rows = [json.loads(line) for line in tar.extractfile('runs.jsonl').read().decode().splitlines()]
+            self.assertEqual([r['id'] for r in rows], [ada['id'], bob['id']])
+            self.assertEqual(sorted(names), sorted(['runs.jsonl', ada['id'] + '.replay', bob['id'] + '.replay']))
+            self.assertEqual(tar.extractfile(ada['id'] + '.replay').read(), golden('walkers'))
+            tar.extractall(self.folder)
+        self.assertEqual((rows[0]['player'], rows[0]['board'], rows[0]['replay']), ('Ada', 'open', ada['id'] + '.replay'))
+        game = os.environ.get('OSTREL_GAME_EXE')
+        if not game:
+            self.skipTest('the game itself (OSTREL_GAME_EXE) checks the replays; not built here')
+        for row in rows:
+            done = subprocess.run([game, '--verify-replay', os.path.join(self.folder, row['replay'])],
+                                  capture_output=True, text=True, timeout=120)
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+            self.assertIn('replay ok', done.stdout)
+        _, _, err = self.admin('export', '--day', today, archive)
+        self.assertIn('exists', err)  # never over a file
 
     def test_a_command_that_cannot_apply_or_is_mistyped_says_why(self):
         cases = [

@@ -18,6 +18,10 @@ if(TARGET ostrel-board)
     set_tests_properties(${suite} PROPERTIES ENVIRONMENT "OSTREL_BOARD_EXE=$<TARGET_FILE:ostrel-board>"
       LABELS "board;once" TIMEOUT 300)
   endforeach()
+  # An export is checked by the game itself, run by run.
+  if(TARGET ostrel)
+    set_property(TEST board_admin_test APPEND PROPERTY ENVIRONMENT "OSTREL_GAME_EXE=$<TARGET_FILE:ostrel>")
+  endif()
 endif()
 
 # The verifier threads (also under ThreadSanitizer: labelled threads).

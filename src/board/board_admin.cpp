@@ -28,6 +28,9 @@ const char BOARD_ADMIN_USAGE[] =
     "  rejected [--day DAY]      the refused runs (submitted on DAY, UTC) and why\n"
     "  backup FILE               a consistent copy of a SQLite board, taken while it serves\n"
     "  export --day DAY FILE     the day's verified runs as a tar: runs.jsonl and ID.replay each\n"
+    "  reverify (--day DAY | --board open) [--version V]\n"
+    "                            play a board's finished runs again (after a fix of the game),\n"
+    "                            behind new runs; boards follow the new verdicts\n"
     "  prune --older-than DAYS --keep-top N\n"
     "                            drop the replays outside each past board's top N (rows stay)\n"
     "--reason is required for hide-run, ban-player, rename-player and free-name;\n"
@@ -84,7 +87,7 @@ void print_runs(FILE* out, const std::vector<RunRecord>& runs, int64_t nowMs, bo
 }  // namespace
 
 int board_admin_main(int argc, char** argv, FILE* out) {
-  std::string database = "board-data/board.sqlite", by, reason, day;
+  std::string database = "board-data/board.sqlite", by, reason, day, boardName, version;
   bool hasReason = false;
   int64_t limit = 50, olderThan = -1, keepTop = -1;
   std::vector<std::string> words;
@@ -108,6 +111,10 @@ int board_admin_main(int argc, char** argv, FILE* out) {
       reason = value, hasReason = true;
     else if (arg == "--day")
       day = value;
+    else if (arg == "--board")
+      boardName = value;
+    else if (arg == "--version")
+      version = value;
     else if (arg == "--limit" || arg == "--older-than" || arg == "--keep-top") {
       char* end = nullptr;
       long long n = strtoll(value.c_str(), &end, 10);
@@ -120,7 +127,10 @@ int board_admin_main(int argc, char** argv, FILE* out) {
   std::string command = words[0];
   std::vector<std::string> args(words.begin() + 1, words.end());
   auto changing = moderation_commands().find(command);
-  bool listing = command == "log" || command == "pending" || command == "rejected" || command == "prune";
+  bool listing = command == "log" || command == "pending" || command == "rejected" || command == "prune" ||
+                 command == "reverify";
+  if (command == "reverify" && day.empty() == (boardName != "open"))
+    return usage("reverify takes --day DAY (a daily board) or --board open");
   if (command == "backup" || command == "export") {
     if (words.size() != 2) return usage(command + " takes 1 argument(s)");
     if (command == "export" && day.empty()) return usage("export needs --day DAY");
@@ -185,6 +195,14 @@ int board_admin_main(int argc, char** argv, FILE* out) {
         return 1;
       }
       fprintf(out, "%lld runs of %s in %s\n", (long long)runs, day.c_str(), args[0].c_str());
+      return 0;
+    }
+    if (command == "reverify") {
+      std::string target = (day.empty() ? std::string("open board") : "daily " + day) +
+                           (version.empty() ? "" : ", version " + version);
+      ModerationEntry entry = {now, by, "reverify", target, reason.empty() ? "played again" : reason};
+      int64_t queued = storage->queue_reverify(day.empty() ? "open" : "daily", day, version, now, entry);
+      fprintf(out, "%lld runs of the %s queued to be played again\n", (long long)queued, target.c_str());
       return 0;
     }
     if (command == "prune") {

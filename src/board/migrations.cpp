@@ -114,7 +114,9 @@ CREATE TABLE board_sizes (
 
 // Moderation: the runs a moderator hid with what they were before (so they
 // can be shown again), banned keys, names no key may use, and the log of who
-// did what and why; runs by key for a ban. PostgreSQL also keeps the
+// did what and why; runs by key for a ban; finished runs to be played again
+// (after a fix of the game), apart from the pending runs so that they wait
+// behind new ones and count for no submission's limit. PostgreSQL also keeps the
 // submission counts every server shares (unlogged: counts for a minute need
 // no crash safety, and skip the write-ahead log on the submission path).
 const char* const MODERATION_SQLITE = R"SQL(
@@ -144,6 +146,12 @@ CREATE TABLE moderation_log (
   reason TEXT NOT NULL
 );
 CREATE INDEX runs_key ON runs (key_hash);
+CREATE TABLE reverify_queue (
+  run_id TEXT PRIMARY KEY,
+  requested_ms BIGINT NOT NULL,
+  claimed_by TEXT,
+  claim_until BIGINT
+);
 )SQL";
 
 const char* const MODERATION_POSTGRESQL = R"SQL(
@@ -173,6 +181,12 @@ CREATE TABLE moderation_log (
   reason TEXT NOT NULL
 );
 CREATE INDEX runs_key ON runs (key_hash);
+CREATE TABLE reverify_queue (
+  run_id TEXT PRIMARY KEY,
+  requested_ms BIGINT NOT NULL,
+  claimed_by TEXT,
+  claim_until BIGINT
+);
 CREATE UNLOGGED TABLE rate_counts (
   who TEXT PRIMARY KEY,
   window_start_ms BIGINT NOT NULL,
@@ -188,7 +202,7 @@ CREATE UNLOGGED TABLE rate_counts (
 const std::vector<Migration>& board_migrations() {
   static const std::vector<Migration> steps = {
       {1, "players, runs, replays, bests, board sizes", INIT_SQLITE, INIT_POSTGRESQL},
-      {2, "hidden runs, bans, name blocks, moderation log, shared rate counts", MODERATION_SQLITE,
+      {2, "hidden runs, bans, name blocks, moderation log, reverify queue, shared rate counts", MODERATION_SQLITE,
        MODERATION_POSTGRESQL},
   };
   return steps;

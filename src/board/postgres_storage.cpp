@@ -203,6 +203,28 @@ const PgStatement PRUNE = {
     "    OR (board = 'open' AND submitted_ms < $2 AND id NOT IN ("
     "      SELECT run_id FROM bests WHERE board = 'open' ORDER BY distance DESC, run_seq LIMIT $3))))"};
 
+
+const PgStatement REVERIFY_QUEUE = {
+    "reverify_queue",
+    "INSERT INTO reverify_queue (run_id, requested_ms) SELECT id, $1 FROM runs "
+    "WHERE status IN ('verified', 'rejected') AND board = $2 AND day = $3 AND ($4 = '' OR game_version = $4) "
+    "AND EXISTS (SELECT 1 FROM replays WHERE run_id = runs.id) ON CONFLICT (run_id) DO NOTHING"};
+const PgStatement TAKE_REVERIFY = {
+    "take_reverify",
+    "WITH c AS (SELECT q.run_id FROM reverify_queue q JOIN runs r ON r.id = q.run_id "
+    "  WHERE q.claimed_by IS NULL OR q.claim_until < $2 ORDER BY r.seq LIMIT 1 FOR UPDATE OF q SKIP LOCKED), "
+    "u AS (UPDATE reverify_queue SET claimed_by = $1, claim_until = $3 FROM c "
+    "  WHERE reverify_queue.run_id = c.run_id RETURNING reverify_queue.run_id) "
+    "SELECT r.id, r.board, r.day, r.submitted_ms, p.body FROM u JOIN runs r ON r.id = u.run_id "
+    "JOIN replays p ON p.run_id = u.run_id"};
+const PgStatement REVERIFY_DONE = {"reverify_done",
+                                   "DELETE FROM reverify_queue WHERE run_id = $1 AND claimed_by = $2"};
+const PgStatement REVERIFIED = {
+    "reverified",
+    "UPDATE runs SET status = $2, reason = $3, ticks = CASE WHEN $2 = 'verified' THEN $4::bigint ELSE ticks END, "
+    "distance = CASE WHEN $2 = 'verified' THEN $5::double precision ELSE distance END, finished_ms = $6 "
+    "WHERE id = $1 AND status IN ('verified', 'rejected')"};
+
 // Doubles go to the server and back without losing a bit.
 std::string exact(double v) {
   char buf[40];
@@ -435,6 +457,58 @@ class PostgresStorage : public BoardStorage {
 
   std::string backup_to(const std::string&) override {
     return "a PostgreSQL board is backed up with pg_dump (see the README's recipe)";
+  }
+
+
+  int64_t queue_reverify(const std::string& board, const std::string& day, const std::string& gameVersion,
+                         int64_t nowMs, const ModerationEntry& entry) override {
+    auto c = take();
+    must(pg_exec(*c, "BEGIN"));
+    try {
+      int64_t queued = must(pg_run(*c, REVERIFY_QUEUE, {PgParam::integer(nowMs), board, day, gameVersion})).changed();
+      must(pg_run(*c, LOG_ADD,
+                  {PgParam::integer(entry.atMs), entry.by, entry.action, entry.target,
+                   entry.reason + " (" + std::to_string(queued) + " runs queued)"}));
+      must(pg_exec(*c, "COMMIT"));
+      return queued;
+    } catch (...) {
+      pg_exec(*c, "ROLLBACK");
+      throw;
+    }
+  }
+
+  bool take_reverify(const std::string& owner, int64_t nowMs, int64_t leaseMs, ClaimedRun& out) override {
+    auto c = take();
+    PgResult r = must(pg_run(*c, TAKE_REVERIFY,
+                             {owner, PgParam::integer(nowMs), PgParam::integer(nowMs + leaseMs)}));
+    if (r.rows() == 0) return false;
+    out.id = r.text(0, 0);
+    out.board = r.text(0, 1);
+    out.day = r.text(0, 2);
+    out.submittedMs = r.integer(0, 3);
+    out.body = r.bytes(0, 4);
+    return true;
+  }
+
+  bool finish_reverify(const std::string& id, const std::string& owner, bool verified, const std::string& reason,
+                       uint32_t ticks, double distance, int64_t nowMs) override {
+    auto c = take();
+    must(pg_exec(*c, "BEGIN"));
+    try {
+      if (must(pg_run(*c, REVERIFY_DONE, {id, owner})).changed() == 0) {
+        pg_exec(*c, "ROLLBACK");
+        return false;
+      }
+      must(pg_run(*c, REVERIFIED,
+                  {id, verified ? "verified" : "rejected", verified ? "" : reason, PgParam::integer(ticks),
+                   exact(distance), PgParam::integer(nowMs)}));
+      rebuild_best_of_run(*c, id);
+      must(pg_exec(*c, "COMMIT"));
+      return true;
+    } catch (...) {
+      pg_exec(*c, "ROLLBACK");
+      throw;
+    }
   }
 
   // Connects and checks that the schema is this program's newest; migrates nothing.

@@ -236,6 +236,21 @@ const char* const SQL_PRUNE =
     "    OR (board = 'open' AND submitted_ms < ?2 AND id NOT IN ("
     "      SELECT run_id FROM bests WHERE board = 'open' ORDER BY distance DESC, run_seq LIMIT ?3))))";
 
+
+const char* const SQL_REVERIFY_QUEUE =
+    "INSERT INTO reverify_queue (run_id, requested_ms) SELECT id, ? FROM runs "
+    "WHERE status IN ('verified', 'rejected') AND board = ? AND day = ? AND (? = '' OR game_version = ?) "
+    "AND EXISTS (SELECT 1 FROM replays WHERE run_id = runs.id) ON CONFLICT (run_id) DO NOTHING";
+const char* const SQL_NEXT_REVERIFY =
+    "SELECT q.run_id, r.board, r.day, r.submitted_ms FROM reverify_queue q JOIN runs r ON r.id = q.run_id "
+    "WHERE q.claim_until IS NULL OR q.claim_until < ? ORDER BY r.seq LIMIT 1";
+const char* const SQL_CLAIM_REVERIFY = "UPDATE reverify_queue SET claimed_by = ?, claim_until = ? WHERE run_id = ?";
+const char* const SQL_REVERIFY_DONE = "DELETE FROM reverify_queue WHERE run_id = ? AND claimed_by = ?";
+const char* const SQL_REVERIFIED =
+    "UPDATE runs SET status = ?, reason = ?, ticks = CASE WHEN ? THEN ? ELSE ticks END, "
+    "distance = CASE WHEN ? THEN ? ELSE distance END, finished_ms = ? "
+    "WHERE id = ? AND status IN ('verified', 'rejected')";
+
 class SqliteStorage : public BoardStorage {
  public:
   explicit SqliteStorage(std::string path) : path_(std::move(path)) {}
@@ -511,6 +526,66 @@ class SqliteStorage : public BoardStorage {
     std::string why = rc == SQLITE_DONE ? "" : std::string("backup: ") + sqlite3_errmsg(copy);
     sqlite3_close(copy);
     return why;
+  }
+
+
+  int64_t queue_reverify(const std::string& board, const std::string& day, const std::string& gameVersion,
+                         int64_t nowMs, const ModerationEntry& entry) override {
+    Lease c(*this);
+    Transaction t(*c, true);
+    Statement queue(*c, SQL_REVERIFY_QUEUE);
+    queue.integer(nowMs).text(board).text(day).text(gameVersion).text(gameVersion).run();
+    int64_t queued = queue.changes();
+    Statement(*c, SQL_LOG_ADD).integer(entry.atMs).text(entry.by).text(entry.action).text(entry.target).text(
+        entry.reason + " (" + std::to_string(queued) + " runs queued)").run();
+    t.commit();
+    return queued;
+  }
+
+  bool take_reverify(const std::string& owner, int64_t nowMs, int64_t leaseMs, ClaimedRun& out) override {
+    Lease c(*this);
+    Transaction t(*c, true);
+    {
+      Statement next(*c, SQL_NEXT_REVERIFY);
+      next.integer(nowMs);
+      if (!next.step()) return false;
+      out.id = next.text_at(0);
+      out.board = next.text_at(1);
+      out.day = next.text_at(2);
+      out.submittedMs = next.integer_at(3);
+    }
+    Statement(*c, SQL_CLAIM_REVERIFY).text(owner).integer(nowMs + leaseMs).text(out.id).run();
+    {
+      Statement body(*c, SQL_REPLAY_BODY);
+      body.text(out.id);
+      out.body = body.step() ? body.blob_at(0) : std::string();
+    }
+    t.commit();
+    return true;
+  }
+
+  bool finish_reverify(const std::string& id, const std::string& owner, bool verified, const std::string& reason,
+                       uint32_t ticks, double distance, int64_t nowMs) override {
+    Lease c(*this);
+    Transaction t(*c, true);
+    {
+      Statement done(*c, SQL_REVERIFY_DONE);
+      done.text(id).text(owner).run();
+      if (done.changes() == 0) return false;
+    }
+    Statement(*c, SQL_REVERIFIED)
+        .text(verified ? "verified" : "rejected")
+        .text(verified ? "" : reason)
+        .integer(verified)
+        .integer(ticks)
+        .integer(verified)
+        .real(distance)
+        .integer(nowMs)
+        .text(id)
+        .run();
+    rebuild_best_of_run(*c, id);
+    t.commit();
+    return true;
   }
 
   // Refuses a database whose schema is behind this program's (storage.h:

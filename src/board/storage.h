@@ -218,6 +218,24 @@ class BoardStorage {
   virtual int64_t prune_replays(const std::string& beforeDay, int64_t beforeMs, int64_t keepTop,
                                 const ModerationEntry& entry) = 0;
 
+  // Puts finished runs (verified or rejected, replay kept) of a daily board's
+  // `day`, or of the open board when `day` is "", and of `gameVersion` when
+  // not "", in the queue of runs to play again; logged as `entry` says.
+  // Returns how many. They keep their status meanwhile; a verifier takes them
+  // only when no pending run waits (take_reverify) and pending_count leaves
+  // them out.
+  virtual int64_t queue_reverify(const std::string& board, const std::string& day, const std::string& gameVersion,
+                                 int64_t nowMs, const ModerationEntry& entry) = 0;
+
+  // As take_pending, for the queue of runs to play again.
+  virtual bool take_reverify(const std::string& owner, int64_t nowMs, int64_t leaseMs, ClaimedRun& out) = 0;
+
+  // The new verdict of a run played again, and its player's best on its
+  // board made again from it (in one transaction). False when the claim was
+  // lost; a run hidden meanwhile only leaves the queue.
+  virtual bool finish_reverify(const std::string& id, const std::string& owner, bool verified,
+                               const std::string& reason, uint32_t ticks, double distance, int64_t nowMs) = 0;
+
   // A copy of the whole database in `file`, consistent, taken while servers
   // write (SQLite's online backup). "" when done, else why not (PostgreSQL:
   // its own tools do it, the README's recipe).

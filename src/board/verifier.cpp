@@ -24,11 +24,18 @@ VerifyStep verify_next_run(BoardStorage& storage, const LevelSections& sections,
                            const BoardPolicy& policy, const std::string& owner, int64_t nowMs,
                            VerificationReport* report) {
   ClaimedRun claim;
-  if (!storage.take_pending(owner, nowMs, CLAIM_LEASE_MS, claim)) return VerifyStep::Idle;
+  // New runs first; runs to play again (after a fix of the game) only when none waits.
+  bool again = false;
+  if (!storage.take_pending(owner, nowMs, CLAIM_LEASE_MS, claim)) {
+    if (!storage.take_reverify(owner, nowMs, CLAIM_LEASE_MS, claim)) return VerifyStep::Idle;
+    again = true;
+  }
   auto started = std::chrono::steady_clock::now();
   Verdict v = verify_run(claim.body, claim.board, claim.day, claim.submittedMs, policy, sections, block);
   // The mark's time is the claim's: the verdict does not depend on it.
-  if (!storage.finish_run(claim.id, owner, v.verified, v.reason, v.ticks, v.distance, nowMs)) return VerifyStep::Lost;
+  bool marked = again ? storage.finish_reverify(claim.id, owner, v.verified, v.reason, v.ticks, v.distance, nowMs)
+                      : storage.finish_run(claim.id, owner, v.verified, v.reason, v.ticks, v.distance, nowMs);
+  if (!marked) return VerifyStep::Lost;
   if (report)
     *report = {claim.id, v.verified, v.reason,
                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()};

@@ -740,6 +740,65 @@ TEST_F(BoardApi, PruningKeepsEachPastBoardsTopAndAnswers410ForTheRest) {
   EXPECT_EQ(log[0].reason, "space (3 replays dropped)");
 }
 
+// After a fix of the game, runs are played again by today's verifier (here a
+// rule changed: a shorter longest run). They wait behind new runs, count for
+// no --max-pending, keep their verdict meanwhile, and the boards follow the
+// new verdicts; a run whose replay was pruned keeps its verdict.
+TEST_F(BoardApi, ReverifiedRunsFollowTheNewVerifierBehindNewRuns) {
+  TestBoard board;
+  board.now = ms_of("2026-12-17", 12);
+  std::string adaLong = post_run(board, walkers, "Ada", KEY_A).body["id"];
+  std::string adaShort = post_run(board, ground, "Ada", KEY_A).body["id"];
+  std::string adaDaily = post_run(board, today, "Ada", KEY_A, "2026-12-17").body["id"];
+  std::string bob = post_run(board, ground, "Bob", KEY_B).body["id"];
+  ASSERT_EQ(board.verify_all(), 4);
+  // The new rule refuses the ground run's length and keeps the walkers run's.
+  const uint32_t refusedTicks = uint32_t(decoded(ground).inputs.size());
+  ASSERT_LT(decoded(walkers).inputs.size(), refusedTicks);
+  // The daily board's replays are pruned first (the open board's are newer).
+  board.now += 1000;
+  ModerationEntry prune = {board.now, "ana", "prune", "top 0", "space"};
+  ASSERT_EQ(board.storage->prune_replays("2026-12-18", 0, 0, prune), 1);
+
+  board.options.policy.maxTicks = refusedTicks - 1;
+  ModerationEntry entry = {board.now, "ana", "reverify", "a board", "a fix"};
+  EXPECT_EQ(board.storage->queue_reverify("daily", "2026-12-17", "", board.now, entry), 0);  // pruned
+  EXPECT_EQ(board.storage->queue_reverify("open", "", "9.9.9", board.now, entry), 0);  // no run of that version
+  EXPECT_EQ(board.storage->queue_reverify("open", "", "", board.now, entry), 3);
+  EXPECT_EQ(board.storage->queue_reverify("open", "", "", board.now, entry), 0);  // queued once
+  EXPECT_EQ(board.storage->pending_count(), 0);
+  EXPECT_EQ(get_json(board, "/api/runs/" + bob)["status"], "verified");  // meanwhile
+
+  board.service->options.maxPending = 1;
+  std::string cy = post_run(board, walkers, "Cy", KEY_C).body["id"];  // accepted: the queue is no pending run
+  ASSERT_EQ(get_json(board, "/api/runs/" + cy)["status"], "pending");
+  TestLevel& level = board_test_level();
+  EXPECT_EQ(verify_next_run(*board.storage, level.sections, level.block, board.options.policy, "v", board.now),
+            VerifyStep::Verified);
+  EXPECT_EQ(get_json(board, "/api/runs/" + cy)["status"], "verified");  // the new run went first
+  EXPECT_EQ(get_json(board, "/api/runs/" + bob)["status"], "verified");
+  EXPECT_EQ(board.verify_all(), 3);  // then the ones played again
+
+  struct Case {
+    std::string id;
+    const char* status;
+  } cases[] = {{adaLong, "verified"}, {adaShort, "rejected"}, {bob, "rejected"}, {adaDaily, "verified"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    json run = get_json(board, "/api/runs/" + c.id);
+    EXPECT_EQ(run["status"], c.status);
+    if (std::string(c.status) == "rejected") {
+      EXPECT_NE(run["reason"].get<std::string>().find("minutes of play"), std::string::npos) << run["reason"];
+    }
+  }
+  json open = get_json(board, "/api/boards/open");
+  std::vector<std::string> runs;
+  for (const json& e : open["entries"]) runs.push_back(e["run"]);
+  EXPECT_EQ(runs, (std::vector<std::string>{adaLong, cy}));  // Bob's only run is gone
+  EXPECT_EQ(open["total"], 2);
+  EXPECT_EQ(board.storage->moderation_log(10).size(), 5u);
+}
+
 // A command that cannot apply changes nothing and leaves no log line.
 TEST_F(BoardApi, AModerationThatCannotApplySaysWhyAndChangesNothing) {
   TestBoard board;

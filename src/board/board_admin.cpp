@@ -63,7 +63,7 @@ int usage(const std::string& error) {
 
 // Names of the changing commands and how many arguments each takes.
 const std::map<std::string, int>& moderation_commands() {
-  static const std::map<std::string, int> commands = {{"hide-run", 1},     {"show-run", 1},     {"ban-player", 1},
+  static const std::map<std::string, int> commands = {{"hide-run", 1},     {"show-run", 1},      {"ban-player", 1},
                                                       {"unban-player", 1}, {"rename-player", 2}, {"free-name", 1}};
   return commands;
 }
@@ -127,8 +127,8 @@ int board_admin_main(int argc, char** argv, FILE* out) {
   std::string command = words[0];
   std::vector<std::string> args(words.begin() + 1, words.end());
   auto changing = moderation_commands().find(command);
-  bool listing = command == "log" || command == "pending" || command == "rejected" || command == "prune" ||
-                 command == "reverify";
+  bool listing =
+      command == "log" || command == "pending" || command == "rejected" || command == "prune" || command == "reverify";
   if (command == "reverify" && day.empty() == (boardName != "open"))
     return usage("reverify takes --day DAY (a daily board) or --board open");
   if (command == "backup" || command == "export") {
@@ -141,7 +141,8 @@ int board_admin_main(int argc, char** argv, FILE* out) {
     return usage("prune needs --older-than DAYS (1 or more) and --keep-top N");
   if (changing == moderation_commands().end() && !listing) return usage("unknown command " + command);
   size_t wanted = changing != moderation_commands().end() ? size_t(changing->second) : 0;
-  if (command != "backup" && command != "export" && args.size() != wanted) return usage(command + " takes " + std::to_string(wanted) + " argument(s)");
+  if (command != "backup" && command != "export" && args.size() != wanted)
+    return usage(command + " takes " + std::to_string(wanted) + " argument(s)");
   if (needs_reason(command) && (!hasReason || reason.empty())) return usage(command + " needs --reason TEXT");
   Day parsedDay;
   if (!day.empty() && !parse_day(day.c_str(), parsedDay)) return usage("a day is YYYY-MM-DD");
@@ -198,8 +199,8 @@ int board_admin_main(int argc, char** argv, FILE* out) {
       return 0;
     }
     if (command == "reverify") {
-      std::string target = (day.empty() ? std::string("open board") : "daily " + day) +
-                           (version.empty() ? "" : ", version " + version);
+      std::string target =
+          (day.empty() ? std::string("open board") : "daily " + day) + (version.empty() ? "" : ", version " + version);
       ModerationEntry entry = {now, by, "reverify", target, reason.empty() ? "played again" : reason};
       int64_t queued = storage->queue_reverify(day.empty() ? "open" : "daily", day, version, now, entry);
       fprintf(out, "%lld runs of the %s queued to be played again\n", (long long)queued, target.c_str());

@@ -23,7 +23,10 @@ void tar_entry(std::string& tar, const std::string& name, const std::string& byt
   snprintf(header + 136, 12, "%011llo", (unsigned long long)mtime);
   memset(header + 148, ' ', 8);  // the checksum counts its own field as spaces
   header[156] = '0';
-  memcpy(header + 257, "ustar\0" "00", 8);
+  memcpy(header + 257,
+         "ustar\0"
+         "00",
+         8);
   unsigned sum = 0;
   for (unsigned char c : header) sum += c;
   snprintf(header + 148, 8, "%06o", sum);

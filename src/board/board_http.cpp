@@ -290,7 +290,8 @@ void install_board_routes(httplib::Server& server, BoardService& service) {
                std::string id = req.matches[1], body;
                RunRecord run;
                bool known = plausible_id(id) && s->storage.get_run(id, run);
-               if (known && run.status == "hidden") return send(res, error_answer(410, "the run was hidden: " + run.reason));
+               if (known && run.status == "hidden")
+                 return send(res, error_answer(410, "the run was hidden: " + run.reason));
                if (!known) return send(res, error_answer(404, "no such run"));
                if (!s->storage.get_replay(id, body))
                  return send(res, error_answer(410, "the replay was pruned: only each past board's top is kept"));

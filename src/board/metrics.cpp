@@ -114,8 +114,8 @@ std::string BoardMetrics::exposition(int64_t pendingRuns, double oldestPendingSe
     std::string sep = labels.empty() ? "" : ",";
     for (size_t i = 0; i < h.bounds.size(); i++) {
       cumulative += h.counts[i];
-      out += name + "_bucket{" + labels + sep + "le=\"" + number(h.bounds[i]) + "\"} " + std::to_string(cumulative) +
-             "\n";
+      out +=
+          name + "_bucket{" + labels + sep + "le=\"" + number(h.bounds[i]) + "\"} " + std::to_string(cumulative) + "\n";
     }
     out += name + "_bucket{" + labels + sep + "le=\"+Inf\"} " + std::to_string(h.total) + "\n";
     std::string braces = labels.empty() ? "" : "{" + labels + "}";

@@ -26,5 +26,6 @@ std::string not_a_replay_reason(const std::string& body) {
 
 std::string rate_limit_message(const char* who, int perMinute, int retryAfterSeconds) {
   return std::string("too many submissions from this ") + who + " (" + std::to_string(perMinute) +
-         " a minute); try again in " + std::to_string(retryAfterSeconds) + (retryAfterSeconds == 1 ? " second" : " seconds");
+         " a minute); try again in " + std::to_string(retryAfterSeconds) +
+         (retryAfterSeconds == 1 ? " second" : " seconds");
 }

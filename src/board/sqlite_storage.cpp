@@ -180,7 +180,6 @@ const char* const SQL_PLACES_ABOVE =
 const char* const SQL_HAS_BEST = "SELECT 1 FROM bests WHERE board = ? AND day = ? AND name_key = ?";
 const char* const SQL_PENDING_COUNT = "SELECT count(*) FROM runs WHERE status = 'pending'";
 
-
 // Moderation (storage.h: moderate). Names fold with lower(), ASCII only
 // without ICU, as board_name_key folds them.
 const char* const SQL_MIGRATIONS_DONE = "SELECT count(*) FROM schema_migrations";
@@ -224,7 +223,6 @@ const char* const SQL_RUNS_WITH_STATUS =
     "SELECT id, status, reason, player, board, day, ticks, distance, seq, submitted_ms FROM runs "
     "WHERE status = ? AND submitted_ms >= ? AND submitted_ms < ? ORDER BY seq LIMIT ?";
 
-
 // The finished runs outside each past board's top: daily boards before a day,
 // open-board runs submitted before a time outside the open board's top.
 const char* const SQL_PRUNE =
@@ -235,7 +233,6 @@ const char* const SQL_PRUNE =
     "      FROM bests WHERE board = 'daily' AND day < ?1) AS ranked WHERE place <= ?3)) "
     "    OR (board = 'open' AND submitted_ms < ?2 AND id NOT IN ("
     "      SELECT run_id FROM bests WHERE board = 'open' ORDER BY distance DESC, run_seq LIMIT ?3))))";
-
 
 const char* const SQL_REVERIFY_QUEUE =
     "INSERT INTO reverify_queue (run_id, requested_ms) SELECT id, ? FROM runs "
@@ -438,7 +435,6 @@ class SqliteStorage : public BoardStorage {
     return count.step() ? count.integer_at(0) : 0;
   }
 
-
   std::string submission_refusal(const std::string& name, const std::string& keyHash) override {
     Lease c(*this);
     {
@@ -457,8 +453,13 @@ class SqliteStorage : public BoardStorage {
     Transaction t(*c, true);
     std::string why = apply(*c, m);
     if (!why.empty()) return why;
-    Statement(*c, SQL_LOG_ADD).integer(m.nowMs).text(m.by).text(m.action).text(
-        m.action == "rename-player" ? m.target + " -> " + m.newName : m.target).text(m.reason).run();
+    Statement(*c, SQL_LOG_ADD)
+        .integer(m.nowMs)
+        .text(m.by)
+        .text(m.action)
+        .text(m.action == "rename-player" ? m.target + " -> " + m.newName : m.target)
+        .text(m.reason)
+        .run();
     t.commit();
     return "";
   }
@@ -496,7 +497,6 @@ class SqliteStorage : public BoardStorage {
     return out;
   }
 
-
   int64_t prune_replays(const std::string& beforeDay, int64_t beforeMs, int64_t keepTop,
                         const ModerationEntry& entry) override {
     Lease c(*this);
@@ -504,8 +504,13 @@ class SqliteStorage : public BoardStorage {
     Statement prune(*c, SQL_PRUNE);
     prune.text(beforeDay).integer(beforeMs).integer(keepTop).run();
     int64_t dropped = prune.changes();
-    Statement(*c, SQL_LOG_ADD).integer(entry.atMs).text(entry.by).text(entry.action).text(entry.target).text(
-        entry.reason + " (" + std::to_string(dropped) + " replays dropped)").run();
+    Statement(*c, SQL_LOG_ADD)
+        .integer(entry.atMs)
+        .text(entry.by)
+        .text(entry.action)
+        .text(entry.target)
+        .text(entry.reason + " (" + std::to_string(dropped) + " replays dropped)")
+        .run();
     t.commit();
     return dropped;
   }
@@ -528,7 +533,6 @@ class SqliteStorage : public BoardStorage {
     return why;
   }
 
-
   int64_t queue_reverify(const std::string& board, const std::string& day, const std::string& gameVersion,
                          int64_t nowMs, const ModerationEntry& entry) override {
     Lease c(*this);
@@ -536,8 +540,13 @@ class SqliteStorage : public BoardStorage {
     Statement queue(*c, SQL_REVERIFY_QUEUE);
     queue.integer(nowMs).text(board).text(day).text(gameVersion).text(gameVersion).run();
     int64_t queued = queue.changes();
-    Statement(*c, SQL_LOG_ADD).integer(entry.atMs).text(entry.by).text(entry.action).text(entry.target).text(
-        entry.reason + " (" + std::to_string(queued) + " runs queued)").run();
+    Statement(*c, SQL_LOG_ADD)
+        .integer(entry.atMs)
+        .text(entry.by)
+        .text(entry.action)
+        .text(entry.target)
+        .text(entry.reason + " (" + std::to_string(queued) + " runs queued)")
+        .run();
     t.commit();
     return queued;
   }
@@ -687,7 +696,6 @@ class SqliteStorage : public BoardStorage {
           .run();
   }
 
-
   // One moderator's action inside the caller's transaction; "" or why not.
   std::string apply(Connection& c, const Moderation& m) {
     std::vector<std::string> runs;
@@ -739,7 +747,8 @@ class SqliteStorage : public BoardStorage {
       {
         Statement holder(c, SQL_PLAYER_OF_NAME);
         holder.text(newKey);
-        if (holder.step() && holder.text_at(1) != keyHash) return "the name " + m.newName + " belongs to another player";
+        if (holder.step() && holder.text_at(1) != keyHash)
+          return "the name " + m.newName + " belongs to another player";
       }
       if (Statement(c, SQL_BLOCK_REASON).text(newKey).step()) return "the name " + m.newName + " was withdrawn";
       std::vector<std::pair<std::string, std::string>> boards;

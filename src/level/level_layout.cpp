@@ -10,7 +10,8 @@
 #include "level/row_writer.h"
 #include "trace.h"
 
-World build_world(const LevelSections& sections, GridBlock& block, Rng& rng, List<PlacedSection>* placedSections, bool announce) {
+World build_world(const LevelSections& sections, GridBlock& block, Rng& rng, List<PlacedSection>* placedSections,
+                  bool announce) {
   TraceScope scope("build_world");
   std::string reason;
   CHECK_MSG(level_sections_usable(sections, reason), "laying out a level from broken sections: %s", reason.c_str());

@@ -6,8 +6,7 @@
 #include "level/level.h"
 #include "game/replay_hash.h"
 
-ReplayCheck simulate_replay(const Replay& replay, const LevelSections& sections, GridBlock& block,
-                            bool announce) {
+ReplayCheck simulate_replay(const Replay& replay, const LevelSections& sections, GridBlock& block, bool announce) {
   ReplayCheck check = {};
   check.firstBadTick = -1;
   Rng rng = {replay.seed};

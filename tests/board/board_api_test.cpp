@@ -323,7 +323,8 @@ TEST_F(BoardApi, HostileSubmissionsAreRefusedWithTheirReasonAndChangeNothing) {
       {"truncated", [w] { return w.substr(0, w.size() - 9); }, "Eve", KEY_B, nullptr, nullptr, 400, "truncated"},
       {"padded", [w] { return w + std::string(16, '\0'); }, "Eve", KEY_B, nullptr, nullptr, 400, "corrupt"},
       {"not a replay", [] { return std::string("GET / HTTP/1.0\r\n\r\n"); }, "Eve", KEY_B, nullptr, nullptr, 400,
-       "not a replay: a replay starts with \"OSTRELRP\"; this body (18 bytes) starts with bytes 47 45 54 20 2f 20 48 54"},
+       "not a replay: a replay starts with \"OSTRELRP\"; this body (18 bytes) starts with bytes 47 45 54 20 2f 20 48 "
+       "54"},
       {"a text file", [] { return std::string("hello, board"); }, "Eve", KEY_B, nullptr, nullptr, 400,
        "this body (12 bytes) starts with \"hello, board\""},
       {"distance not a number", nan_distance, "Eve", KEY_B, nullptr, nullptr, 400, "distance is not a number"},
@@ -433,7 +434,7 @@ TEST_F(BoardApi, SubmissionsPerKeyAndPerAddressAreLimited) {
   EXPECT_EQ(refused.retryAfter, "50");
   EXPECT_EQ(refused.body["error"], "too many submissions from this player (3 a minute); try again in 50 seconds");
   EXPECT_EQ(post_run(board, walkers, "Bob", KEY_B).status, 202);  // another key: the address's 5th
-  Sent address = post_run(board, ground, "Cy", KEY_C);             // the address's 6th
+  Sent address = post_run(board, ground, "Cy", KEY_C);            // the address's 6th
   EXPECT_EQ(address.status, 429);
   EXPECT_EQ(address.body["error"], "too many submissions from this address (5 a minute); try again in 50 seconds");
   board.now = first + 60 * 1000 - 1;  // the last millisecond of the window
@@ -455,8 +456,10 @@ TEST_F(BoardApi, ServersOnOneDatabaseShareTheLimits) {
   BoardOptions options;
   options.keyPerMinute = 3;
   std::atomic<int64_t> now{ms_of("2026-12-17", 12)};
-  BoardService a(options, *first, [&] { return now.load(); }, nullptr);
-  BoardService b(options, *second, [&] { return now.load(); }, nullptr);
+  BoardService a(
+      options, *first, [&] { return now.load(); }, nullptr);
+  BoardService b(
+      options, *second, [&] { return now.load(); }, nullptr);
   const std::string bodies[] = {walkers, ground, speeds, walkers};
   auto send = [&](BoardService& service, const std::string& body) {
     return submit_run(service, Submission{body, "Ada", KEY_A, "", false, "127.0.0.1"});
@@ -598,7 +601,6 @@ TEST_F(BoardApi, ReopeningKeepsEverythingAndRunsNoMigrationTwice) {
   EXPECT_EQ(again->pending_count(), 1);
 }
 
-
 // A moderator's commands, through a second connection to the database as
 // `ostrel-board admin` makes one beside the server: what the boards, a run,
 // its replay and the front page say before and after, and that the command's
@@ -608,16 +610,22 @@ struct ModerationCase {
   const char* action;
   const char* target;  // "best" and "second": Ada's runs; else a name
   const char* newName;
-  std::vector<std::string> openAfter;  // the open board's players, in order
-  const char* bestStatus;              // Ada's best run's status after
-  const char* undo;                    // the opposite command, or null
+  std::vector<std::string> openAfter;                                // the open board's players, in order
+  const char* bestStatus;                                            // Ada's best run's status after
+  const char* undo;                                                  // the opposite command, or null
   std::function<void(TestBoard&, const std::string& bestId)> check;  // what else holds after
 };
 
 TEST_F(BoardApi, ModeratorsHideBanRenameAndFreeAndTheBoardsFollow) {
   const std::string w = walkers, g = ground, t = today;
   const ModerationCase cases[] = {
-      {"hide-run: Ada falls back to her next run", "hide-run", "best", "", {"Ada", "Bob"}, "hidden", "show-run",
+      {"hide-run: Ada falls back to her next run",
+       "hide-run",
+       "best",
+       "",
+       {"Ada", "Bob"},
+       "hidden",
+       "show-run",
        [](TestBoard& board, const std::string& best) {
          json run = get_json(board, "/api/runs/" + best);
          EXPECT_EQ(run["reason"], "a reason");
@@ -629,16 +637,26 @@ TEST_F(BoardApi, ModeratorsHideBanRenameAndFreeAndTheBoardsFollow) {
          EXPECT_EQ(get_json(board, "/api/boards/open")["entries"][0]["distance"].get<double>(),
                    decoded(ground).endDistance);
        }},
-      {"ban-player: every run of the key goes, its next submission is refused", "ban-player", "ada", "", {"Bob"},
-       "hidden", "unban-player",
+      {"ban-player: every run of the key goes, its next submission is refused",
+       "ban-player",
+       "ada",
+       "",
+       {"Bob"},
+       "hidden",
+       "unban-player",
        [t](TestBoard& board, const std::string&) {
          Sent next = post_run(board, t, "Ada", KEY_A, "2026-12-17");
          EXPECT_EQ(next.status, 403);
          EXPECT_EQ(next.body["error"], "this player is banned: a reason");
          EXPECT_EQ(get_json(board, "/api/boards/daily/2026-12-17")["total"], 0);
        }},
-      {"rename-player: the key keeps its runs, the old name is refused", "rename-player", "Ada", "Zed",
-       {"Zed", "Bob"}, "verified", nullptr,
+      {"rename-player: the key keeps its runs, the old name is refused",
+       "rename-player",
+       "Ada",
+       "Zed",
+       {"Zed", "Bob"},
+       "verified",
+       nullptr,
        [t](TestBoard& board, const std::string& best) {
          EXPECT_EQ(get_json(board, "/api/runs/" + best)["player"], "Zed");
          Sent old = post_run(board, t, "Ada", KEY_A);
@@ -647,7 +665,13 @@ TEST_F(BoardApi, ModeratorsHideBanRenameAndFreeAndTheBoardsFollow) {
          EXPECT_EQ(post_run(board, t, "Zed", KEY_A).status, 202);
          EXPECT_EQ(post_run(board, t, "Ada", KEY_C).status, 403);  // nobody else takes it either
        }},
-      {"free-name: anyone may take it, and inherits nothing", "free-name", "Ada", "", {"Bob"}, "hidden", nullptr,
+      {"free-name: anyone may take it, and inherits nothing",
+       "free-name",
+       "Ada",
+       "",
+       {"Bob"},
+       "hidden",
+       nullptr,
        [g](TestBoard& board, const std::string&) {
          Sent taken = post_run(board, g, "ada", KEY_C);  // shorter than the old holder's best
          EXPECT_EQ(taken.status, 202);
@@ -763,7 +787,7 @@ TEST_F(BoardApi, ReverifiedRunsFollowTheNewVerifierBehindNewRuns) {
   board.options.policy.maxTicks = refusedTicks - 1;
   ModerationEntry entry = {board.now, "ana", "reverify", "a board", "a fix"};
   EXPECT_EQ(board.storage->queue_reverify("daily", "2026-12-17", "", board.now, entry), 0);  // pruned
-  EXPECT_EQ(board.storage->queue_reverify("open", "", "9.9.9", board.now, entry), 0);  // no run of that version
+  EXPECT_EQ(board.storage->queue_reverify("open", "", "9.9.9", board.now, entry), 0);        // no run of that version
   EXPECT_EQ(board.storage->queue_reverify("open", "", "", board.now, entry), 3);
   EXPECT_EQ(board.storage->queue_reverify("open", "", "", board.now, entry), 0);  // queued once
   EXPECT_EQ(board.storage->pending_count(), 0);

@@ -185,8 +185,7 @@ TEST(SenderResult, EveryStatusButPendingIsFinal) {
   } cases[] = {
       {200, R"({"status": "pending"})", false, SentRun::Unknown, ""},
       {200, R"({"status": "verified", "rank": 1, "of": 2})", true, SentRun::Verified, ""},
-      {200, R"({"status": "rejected", "reason": "does not reproduce"})", true, SentRun::Rejected,
-       "does not reproduce"},
+      {200, R"({"status": "rejected", "reason": "does not reproduce"})", true, SentRun::Rejected, "does not reproduce"},
       {200, R"({"status": "hidden", "reason": "a cheat"})", true, SentRun::Rejected, "hidden: a cheat"},
       {200, R"({"status": "archived"})", true, SentRun::Rejected, "archived"},
       {503, R"({"error": "the board's database is not answering"})", false, SentRun::Unknown, ""},

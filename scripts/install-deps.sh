@@ -9,7 +9,7 @@ build_pkgs=(cmake g++ make pkg-config libgl1-mesa-dri
   libcpp-httplib-dev libsqlite3-dev libsodium-dev libpq-dev libcurl4-openssl-dev)
 test_pkgs=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick x11-apps
   python3-pil python3-numpy libgif-dev giflib-tools ffmpeg sox lame clang libclang-rt-14-dev strace
-  desktop-file-utils appstream dpkg-dev chromium postgresql-15 postgresql-client-15 wrk redis-server
+  desktop-file-utils appstream dpkg-dev chromium postgresql-15 postgresql-client-15 wrk redis-server prometheus
   libgmock-dev git curl sqlite3)
 
 want=("${build_pkgs[@]}")

@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "board/metrics.h"
+#include "board/refusals.h"
 #include "board/run_rules.h"
 #include "game/daily_level.h"
 #include "replay/replay.h"
@@ -74,7 +76,7 @@ json run_json(BoardService& service, const RunRecord& run) {
               {"board", run.board},
               {"replay", "/api/runs/" + run.id + "/replay"},
               {"watch", "/play/#board-run=" + run.id}};
-  if (run.status == "rejected") out["reason"] = run.reason;
+  if (run.status == "rejected" || run.status == "hidden") out["reason"] = run.reason;
   if (run.status == "pending") out["retry_ms"] = retry_ms_of(service, run);
   if (run.board == "daily") out["day"] = run.day;
   if (run.status == "verified") {
@@ -210,6 +212,7 @@ httplib::Server::Handler guarded(F f) {
       f(req, res);
     } catch (const StorageError& e) {
       fprintf(stderr, "ostrel-board: %s\n", e.what());
+      count_database_error();
       send(res, error_answer(503, "the board's database is not answering; try again", 5));
     }
   };
@@ -246,26 +249,28 @@ std::string client_address(const std::string& peer, const std::string& forwarded
 Answer submit_run(BoardService& service, const Submission& s) {
   int64_t now = service.nowMs();
   int retryAfter = 0;
-  if (!service.addressLimit.allow(s.address, now, retryAfter))
-    return error_answer(429, "too many submissions from this address; wait a minute", retryAfter);
+  if (!allow_submission(service.storage, service.addressLimit, "address " + s.address, now, retryAfter))
+    return error_answer(429, rate_limit_message("address", service.addressLimit.per_minute(), retryAfter), retryAfter);
   std::string why;
   if (!valid_player_name(s.player, why)) return error_answer(400, "X-Ostrel-Player: " + why);
   if (!valid_player_key(s.key)) return error_answer(400, "X-Ostrel-Key: the player's key is 32 hex digits");
   std::string key = s.key;
   for (char& c : key) c = char(tolower(static_cast<unsigned char>(c)));
   std::string keyHash = hex_hash(key);
-  if (!service.keyLimit.allow(keyHash, now, retryAfter))
-    return error_answer(429, "too many submissions from this player; wait a minute", retryAfter);
+  if (!allow_submission(service.storage, service.keyLimit, "key " + keyHash, now, retryAfter))
+    return error_answer(429, rate_limit_message("player", service.keyLimit.per_minute(), retryAfter), retryAfter);
   Day day;
   if (s.hasDay && !parse_day(s.day.c_str(), day)) return error_answer(400, "X-Ostrel-Day: a day is YYYY-MM-DD");
   if (s.body.size() > service.options.maxBody) return error_answer(413, "a replay is at most 2 MB");
   Replay replay;
   std::string reason;
   if (!decode_replay(reinterpret_cast<const uint8_t*>(s.body.data()), s.body.size(), replay, reason))
-    return error_answer(400, "not a replay: " + reason);
+    return error_answer(400, "not a replay: " + (reason == "not a replay" ? not_a_replay_reason(s.body) : reason));
   if (!storable_run(replay, reason)) return error_answer(400, "not a replay: " + reason);
   if (service.storage.pending_count() >= service.options.maxPending)
     return error_answer(503, "the board has too many runs waiting for verification; try again later", 30);
+  std::string refusal = service.storage.submission_refusal(s.player, keyHash);
+  if (!refusal.empty()) return error_answer(403, refusal);
   if (service.storage.claim_name(s.player, keyHash, now) == NameClaim::TakenByOtherKey)
     return error_answer(403, "the name " + s.player + " belongs to another player");
   NewRun run;
@@ -337,8 +342,13 @@ void install_board_routes(httplib::Server& server, BoardService& service) {
 
   server.Get(R"(/api/runs/([^/]+)/replay)", guarded([s](const httplib::Request& req, httplib::Response& res) {
                std::string id = req.matches[1], body;
-               if (!plausible_id(id) || !s->storage.get_replay(id, body))
-                 return send(res, error_answer(404, "no such run"));
+               RunRecord run;
+               bool known = plausible_id(id) && s->storage.get_run(id, run);
+               if (known && run.status == "hidden")
+                 return send(res, error_answer(410, "the run was hidden: " + run.reason));
+               if (!known) return send(res, error_answer(404, "no such run"));
+               if (!s->storage.get_replay(id, body))
+                 return send(res, error_answer(410, "the replay was pruned: only each past board's top is kept"));
                res.set_header("Content-Disposition", "attachment; filename=\"ostrel-" + id + ".replay\"");
                res.set_content(body, "application/octet-stream");
              }));

@@ -5,6 +5,7 @@
 
 const char BOARD_USAGE[] =
     "usage: ostrel-board [options]\n"
+    "       ostrel-board admin ... (moderation: ostrel-board admin --help)\n"
     "  --host ADDRESS          listen on this address (127.0.0.1)\n"
     "  --port N                listen on this port (8025)\n"
     "  --database PATH|URL     a SQLite file (board-data/board.sqlite) or postgresql://...\n"
@@ -21,6 +22,8 @@ const char BOARD_USAGE[] =
     "  --max-pending N         refuse submissions with 503 beyond this many waiting runs (20000)\n"
     "  --timeout SECONDS       drop clients that stall longer (10)\n"
     "  --http-threads N        requests answered at once (8)\n"
+    "  --metrics-from LIST     addresses that may read /metrics, comma-separated (127.0.0.1,::1)\n"
+    "  --quiet                 no access-log line per request on standard output\n"
     "  --help                  print this and end (also -h)\n"
     "  --version               print the game version whose runs this build plays again, and end\n"
     "limits on every client (a slow or hostile one stalls only itself):\n"
@@ -74,6 +77,10 @@ bool parse_board_options(int argc, char** argv, BoardOptions& o, std::string& er
       o.verifyOnly = true;
       continue;
     }
+    if (arg == "--quiet") {
+      o.quiet = true;
+      continue;
+    }
     if (i + 1 >= argc) {
       error = arg + " needs a value (or is unknown)";
       return false;
@@ -97,6 +104,8 @@ bool parse_board_options(int argc, char** argv, BoardOptions& o, std::string& er
       ok = to_int(value, 1, 1000000, n), o.keyPerMinute = int(n);
     else if (arg == "--address-rate")
       ok = to_int(value, 1, 1000000, n), o.addressPerMinute = int(n);
+    else if (arg == "--metrics-from")
+      o.metricsFrom = split_commas(value);
     else if (arg == "--trusted-proxy")
       o.trustedProxies.push_back(value);
     else if (arg == "--accept-versions")

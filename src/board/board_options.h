@@ -27,6 +27,9 @@ struct BoardOptions {
   size_t maxHeaders = 64;          // header lines in a request
   size_t maxHeaderBytes = 16384;   // its request line and headers together
   int httpThreads = 8;
+  // The addresses (as the limits see them, after trusted proxies) that may read /metrics.
+  std::vector<std::string> metricsFrom = {"127.0.0.1", "::1"};
+  bool quiet = false;  // no access-log line per request (verifications are still logged)
   BoardPolicy policy;
   bool version = false;  // --version: print the game version this build's verifier is and end
 };

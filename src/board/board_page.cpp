@@ -130,7 +130,7 @@ std::string run_page_html(BoardService& service, const std::string& id, bool& fo
   html += run.board == "daily" ? "Level of " + html_escape(run.day) : std::string("Open board");
   html += " &middot; " + number("%.1f m", run.distance) + " in " + number("%.1f s", run.ticks * 0.004) + "</p>\n";
   html += "<p>Status: " + html_escape(run.status);
-  if (run.status == "rejected") html += " (" + html_escape(run.reason) + ")";
+  if (run.status == "rejected" || run.status == "hidden") html += " (" + html_escape(run.reason) + ")";
   if (run.status == "verified") {
     RunPlace place = service.storage.place_of(run);
     html += ", #" + std::to_string(place.rank) + " of " + std::to_string(place.of);

@@ -8,11 +8,14 @@
 #include <atomic>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "board/board_admin.h"
 #include "board/board_guard.h"
 #include "board/board_http.h"
 #include "board/board_options.h"
+#include "board/operator_routes.h"
 #include "board/verifier.h"
 #include "replay/replay.h"
 
@@ -35,6 +38,7 @@ std::string program_folder() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && strcmp(argv[1], "admin") == 0) return board_admin_main(argc - 1, argv + 1, stdout);
   BoardOptions options;
   std::string error;
   bool help = false;
@@ -73,6 +77,9 @@ int main(int argc, char** argv) {
   }
 
   VerifierPool pool(*storage, sections, options.policy, options.verifiers, system_now_ms);
+  BoardMetrics metrics;
+  install_process_metrics(&metrics);
+  pool.onFinished = [&metrics](const VerificationReport& r) { log_verification(metrics, r); };
   pool.start();
   signal(SIGINT, on_signal);
   signal(SIGTERM, on_signal);
@@ -87,6 +94,7 @@ int main(int argc, char** argv) {
     service.boardsVersion = [&pool] { return pool.verified.load(); };
     GuardedServer server;
     install_board_routes(server, service);
+    install_operator_routes(server, service, metrics);
     int listener = open_listener(options.host, options.port, error);
     if (listener < 0) {
       fprintf(stderr, "ostrel-board: %s\n", error.c_str());

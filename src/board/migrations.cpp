@@ -112,6 +112,88 @@ CREATE TABLE board_sizes (
 );
 )SQL";
 
+// Moderation: the runs a moderator hid with what they were before (so they
+// can be shown again), banned keys, names no key may use, and the log of who
+// did what and why; runs by key for a ban; finished runs to be played again
+// (after a fix of the game), apart from the pending runs so that they wait
+// behind new ones and count for no submission's limit. PostgreSQL also keeps the
+// submission counts every server shares (unlogged: counts for a minute need
+// no crash safety, and skip the write-ahead log on the submission path).
+const char* const MODERATION_SQLITE = R"SQL(
+CREATE TABLE hidden_runs (
+  run_id TEXT PRIMARY KEY,
+  prior_status TEXT NOT NULL,
+  prior_reason TEXT NOT NULL,
+  cause TEXT NOT NULL,
+  hidden_ms BIGINT NOT NULL
+);
+CREATE TABLE bans (
+  key_hash TEXT PRIMARY KEY,
+  reason TEXT NOT NULL,
+  banned_ms BIGINT NOT NULL
+);
+CREATE TABLE name_blocks (
+  name_key TEXT PRIMARY KEY,
+  reason TEXT NOT NULL,
+  blocked_ms BIGINT NOT NULL
+);
+CREATE TABLE moderation_log (
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  at_ms BIGINT NOT NULL,
+  by_name TEXT NOT NULL,
+  action TEXT NOT NULL,
+  target TEXT NOT NULL,
+  reason TEXT NOT NULL
+);
+CREATE INDEX runs_key ON runs (key_hash);
+CREATE TABLE reverify_queue (
+  run_id TEXT PRIMARY KEY,
+  requested_ms BIGINT NOT NULL,
+  claimed_by TEXT,
+  claim_until BIGINT
+);
+)SQL";
+
+const char* const MODERATION_POSTGRESQL = R"SQL(
+CREATE TABLE hidden_runs (
+  run_id TEXT PRIMARY KEY,
+  prior_status TEXT NOT NULL,
+  prior_reason TEXT NOT NULL,
+  cause TEXT NOT NULL,
+  hidden_ms BIGINT NOT NULL
+);
+CREATE TABLE bans (
+  key_hash TEXT PRIMARY KEY,
+  reason TEXT NOT NULL,
+  banned_ms BIGINT NOT NULL
+);
+CREATE TABLE name_blocks (
+  name_key TEXT PRIMARY KEY,
+  reason TEXT NOT NULL,
+  blocked_ms BIGINT NOT NULL
+);
+CREATE TABLE moderation_log (
+  seq BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  at_ms BIGINT NOT NULL,
+  by_name TEXT NOT NULL,
+  action TEXT NOT NULL,
+  target TEXT NOT NULL,
+  reason TEXT NOT NULL
+);
+CREATE INDEX runs_key ON runs (key_hash);
+CREATE TABLE reverify_queue (
+  run_id TEXT PRIMARY KEY,
+  requested_ms BIGINT NOT NULL,
+  claimed_by TEXT,
+  claim_until BIGINT
+);
+CREATE UNLOGGED TABLE rate_counts (
+  who TEXT PRIMARY KEY,
+  window_start_ms BIGINT NOT NULL,
+  uses BIGINT NOT NULL
+);
+)SQL";
+
 }  // namespace
 
 // The table that records them is made by the engine before the first step:
@@ -120,6 +202,8 @@ CREATE TABLE board_sizes (
 const std::vector<Migration>& board_migrations() {
   static const std::vector<Migration> steps = {
       {1, "players, runs, replays, bests, board sizes", INIT_SQLITE, INIT_POSTGRESQL},
+      {2, "hidden runs, bans, name blocks, moderation log, reverify queue, shared rate counts", MODERATION_SQLITE,
+       MODERATION_POSTGRESQL},
   };
   return steps;
 }

@@ -8,6 +8,7 @@
 #include "board/storage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -117,6 +118,119 @@ const PgStatement PLACE_OF = {
 const PgStatement PENDING_COUNT = {"pending_count", "SELECT count(*) FROM runs WHERE status = 'pending'"};
 const PgStatement PENDING_TICKS = {
     "pending_ticks", "SELECT coalesce(sum(ticks), 0)::bigint FROM runs WHERE status = 'pending' AND seq <= $1"};
+
+
+// Submissions counted where every server sees them (storage.h: count_use): a
+// window opens at a caller's first use; an ended one starts again at this use.
+const PgStatement COUNT_USE = {
+    "count_use",
+    "INSERT INTO rate_counts (who, window_start_ms, uses) VALUES ($1, $2::bigint, 1) "
+    "ON CONFLICT (who) DO UPDATE SET "
+    "  window_start_ms = CASE WHEN rate_counts.window_start_ms <= $2::bigint - $3::bigint THEN $2::bigint "
+    "    ELSE rate_counts.window_start_ms END, "
+    "  uses = CASE WHEN rate_counts.window_start_ms <= $2::bigint - $3::bigint THEN 1 "
+    "    ELSE rate_counts.uses + 1 END "
+    "RETURNING window_start_ms, uses"};
+const PgStatement SWEEP_USES = {"sweep_uses",
+                                "DELETE FROM rate_counts WHERE window_start_ms <= $1::bigint - $2::bigint"};
+
+// Moderation (storage.h: moderate), each action in one transaction.
+const PgStatement MIGRATIONS_DONE = {"migrations_done", "SELECT count(*) FROM schema_migrations"};
+const PgStatement REFUSAL = {
+    "refusal",
+    "SELECT (SELECT reason FROM bans WHERE key_hash = $1), (SELECT reason FROM name_blocks WHERE name_key = $2)"};
+const PgStatement BLOCK_REASON = {"block_reason", "SELECT reason FROM name_blocks WHERE name_key = $1"};
+const PgStatement RUN_STATE = {"run_state", "SELECT status, board, day, player FROM runs WHERE id = $1 FOR UPDATE"};
+const PgStatement HIDE = {
+    "hide",
+    "WITH k AS (INSERT INTO hidden_runs (run_id, prior_status, prior_reason, cause, hidden_ms) "
+    "  SELECT id, status, reason, $2, $3 FROM runs WHERE id = $1 AND status <> 'hidden' RETURNING run_id) "
+    "UPDATE runs SET status = 'hidden', reason = $4, claimed_by = NULL, claim_until = NULL "
+    "FROM k WHERE runs.id = k.run_id"};
+const PgStatement SHOW = {
+    "show",
+    "WITH h AS (DELETE FROM hidden_runs WHERE run_id = $1 RETURNING run_id, prior_status, prior_reason) "
+    "UPDATE runs SET status = h.prior_status, reason = h.prior_reason FROM h WHERE runs.id = h.run_id"};
+const PgStatement RUNS_OF_KEY = {"runs_of_key", "SELECT id FROM runs WHERE key_hash = $1 AND status <> 'hidden'"};
+const PgStatement RUNS_OF_NAME = {
+    "runs_of_name", "SELECT id FROM runs WHERE " NAME_KEY_SQL("player") " = $1 AND status <> 'hidden'"};
+const PgStatement BANNED_RUNS_OF_KEY = {
+    "banned_runs_of_key",
+    "SELECT h.run_id FROM hidden_runs h JOIN runs r ON r.id = h.run_id WHERE h.cause = 'ban' AND r.key_hash = $1"};
+const PgStatement PLAYER_OF_NAME = {"player_of_name", "SELECT name, key_hash FROM players WHERE name_key = $1"};
+const PgStatement BAN = {
+    "ban",
+    "INSERT INTO bans (key_hash, reason, banned_ms) VALUES ($1, $2, $3) "
+    "ON CONFLICT (key_hash) DO UPDATE SET reason = EXCLUDED.reason, banned_ms = EXCLUDED.banned_ms"};
+const PgStatement UNBAN = {"unban", "DELETE FROM bans WHERE key_hash = $1"};
+const PgStatement BLOCK_NAME = {
+    "block_name",
+    "INSERT INTO name_blocks (name_key, reason, blocked_ms) VALUES ($1, $2, $3) "
+    "ON CONFLICT (name_key) DO UPDATE SET reason = EXCLUDED.reason, blocked_ms = EXCLUDED.blocked_ms"};
+const PgStatement UNBLOCK_NAME = {"unblock_name", "DELETE FROM name_blocks WHERE name_key = $1"};
+const PgStatement PLAYER_DROP = {"player_drop", "DELETE FROM players WHERE name_key = $1"};
+const PgStatement PLAYER_ADD = {
+    "player_add", "INSERT INTO players (name_key, name, key_hash, created_ms) VALUES ($1, $2, $3, $4)"};
+const PgStatement BOARDS_OF_NAME = {
+    "boards_of_name", "SELECT DISTINCT board, day FROM runs WHERE " NAME_KEY_SQL("player") " = $1 AND key_hash = $2"};
+const PgStatement RENAME_RUNS = {
+    "rename_runs", "UPDATE runs SET player = $1 WHERE " NAME_KEY_SQL("player") " = $2 AND key_hash = $3"};
+// The player's best on one board made again from their verified runs (after
+// BEST_DROP), and the board's size counted again: a hidden best falls back to
+// the player's next verified run.
+const PgStatement REBUILD_BEST = {
+    "rebuild_best",
+    "WITH n AS (SELECT player, id, seq, distance, ticks FROM runs WHERE board = $1 AND day = $2 "
+    "  AND " NAME_KEY_SQL("player") " = $3 AND status = 'verified' ORDER BY distance DESC, seq LIMIT 1) "
+    "INSERT INTO bests (board, day, name_key, player, run_id, run_seq, distance, ticks) "
+    "SELECT $1, $2, $3, player, id, seq, distance, ticks FROM n"};
+const PgStatement BEST_DROP = {"best_drop", "DELETE FROM bests WHERE board = $1 AND day = $2 AND name_key = $3"};
+const PgStatement SIZE_RECOUNT = {
+    "size_recount",
+    "INSERT INTO board_sizes (board, day, players) SELECT $1, $2, count(*) FROM bests WHERE board = $1 AND day = $2 "
+    "ON CONFLICT (board, day) DO UPDATE SET players = EXCLUDED.players"};
+const PgStatement LOG_ADD = {
+    "log_add", "INSERT INTO moderation_log (at_ms, by_name, action, target, reason) VALUES ($1, $2, $3, $4, $5)"};
+const PgStatement LOG_NEWEST = {
+    "log_newest", "SELECT at_ms, by_name, action, target, reason FROM moderation_log ORDER BY seq DESC LIMIT $1"};
+const PgStatement RUNS_WITH_STATUS = {
+    "runs_with_status",
+    "SELECT id, status, reason, player, board, day, ticks, distance, seq, submitted_ms FROM runs "
+    "WHERE status = $1 AND submitted_ms >= $2 AND submitted_ms < $3 ORDER BY seq LIMIT $4"};
+
+
+// The finished runs outside each past board's top (storage.h: prune_replays).
+const PgStatement PRUNE = {
+    "prune",
+    "DELETE FROM replays WHERE run_id IN ("
+    "  SELECT id FROM runs WHERE status <> 'pending' AND ("
+    "    (board = 'daily' AND day < $1 AND id NOT IN (SELECT run_id FROM ("
+    "      SELECT run_id, row_number() OVER (PARTITION BY day ORDER BY distance DESC, run_seq) AS place "
+    "      FROM bests WHERE board = 'daily' AND day < $1) AS ranked WHERE place <= $3)) "
+    "    OR (board = 'open' AND submitted_ms < $2 AND id NOT IN ("
+    "      SELECT run_id FROM bests WHERE board = 'open' ORDER BY distance DESC, run_seq LIMIT $3))))"};
+
+
+const PgStatement REVERIFY_QUEUE = {
+    "reverify_queue",
+    "INSERT INTO reverify_queue (run_id, requested_ms) SELECT id, $1 FROM runs "
+    "WHERE status IN ('verified', 'rejected') AND board = $2 AND day = $3 AND ($4 = '' OR game_version = $4) "
+    "AND EXISTS (SELECT 1 FROM replays WHERE run_id = runs.id) ON CONFLICT (run_id) DO NOTHING"};
+const PgStatement TAKE_REVERIFY = {
+    "take_reverify",
+    "WITH c AS (SELECT q.run_id FROM reverify_queue q JOIN runs r ON r.id = q.run_id "
+    "  WHERE q.claimed_by IS NULL OR q.claim_until < $2 ORDER BY r.seq LIMIT 1 FOR UPDATE OF q SKIP LOCKED), "
+    "u AS (UPDATE reverify_queue SET claimed_by = $1, claim_until = $3 FROM c "
+    "  WHERE reverify_queue.run_id = c.run_id RETURNING reverify_queue.run_id) "
+    "SELECT r.id, r.board, r.day, r.submitted_ms, p.body FROM u JOIN runs r ON r.id = u.run_id "
+    "JOIN replays p ON p.run_id = u.run_id"};
+const PgStatement REVERIFY_DONE = {"reverify_done",
+                                   "DELETE FROM reverify_queue WHERE run_id = $1 AND claimed_by = $2"};
+const PgStatement REVERIFIED = {
+    "reverified",
+    "UPDATE runs SET status = $2, reason = $3, ticks = CASE WHEN $2 = 'verified' THEN $4::bigint ELSE ticks END, "
+    "distance = CASE WHEN $2 = 'verified' THEN $5::double precision ELSE distance END, finished_ms = $6 "
+    "WHERE id = $1 AND status IN ('verified', 'rejected')"};
 
 // Doubles go to the server and back without losing a bit.
 std::string exact(double v) {
@@ -265,6 +379,166 @@ class PostgresStorage : public BoardStorage {
     return must(pg_run(*c, PENDING_TICKS, {PgParam::integer(seq)})).integer(0, 0);
   }
 
+  bool count_use(const std::string& who, int64_t nowMs, int64_t windowMs, int64_t& windowStartMs,
+                 int64_t& uses) override {
+    auto c = take();
+    if (++uses_ % 1024 == 0) must(pg_run(*c, SWEEP_USES, {PgParam::integer(nowMs), PgParam::integer(windowMs)}));
+    PgResult r = must(pg_run(*c, COUNT_USE, {who, PgParam::integer(nowMs), PgParam::integer(windowMs)}));
+    windowStartMs = r.integer(0, 0);
+    uses = r.integer(0, 1);
+    return true;
+  }
+
+  std::string submission_refusal(const std::string& name, const std::string& keyHash) override {
+    auto c = take();
+    PgResult r = must(pg_run(*c, REFUSAL, {keyHash, board_name_key(name)}));
+    if (!r.is_null(0, 0)) return "this player is banned: " + r.text(0, 0);
+    if (!r.is_null(0, 1)) return "the name " + name + " was withdrawn: " + r.text(0, 1);
+    return "";
+  }
+
+  std::string moderate(const Moderation& m) override {
+    auto c = take();
+    must(pg_exec(*c, "BEGIN"));
+    try {
+      std::string why = apply(*c, m);
+      if (!why.empty()) {
+        pg_exec(*c, "ROLLBACK");
+        return why;
+      }
+      must(pg_run(*c, LOG_ADD,
+                  {PgParam::integer(m.nowMs), m.by, m.action,
+                   m.action == "rename-player" ? m.target + " -> " + m.newName : m.target, m.reason}));
+      must(pg_exec(*c, "COMMIT"));
+    } catch (...) {
+      pg_exec(*c, "ROLLBACK");
+      throw;
+    }
+    return "";
+  }
+
+  std::vector<ModerationEntry> moderation_log(int64_t limit) override {
+    auto c = take();
+    PgResult r = must(pg_run(*c, LOG_NEWEST, {PgParam::integer(limit)}));
+    std::vector<ModerationEntry> out;
+    for (int i = 0; i < r.rows(); ++i)
+      out.push_back({r.integer(i, 0), r.text(i, 1), r.text(i, 2), r.text(i, 3), r.text(i, 4)});
+    return out;
+  }
+
+  std::vector<RunRecord> runs_with_status(const std::string& status, int64_t fromMs, int64_t toMs,
+                                          int64_t limit) override {
+    auto c = take();
+    PgResult r = must(pg_run(*c, RUNS_WITH_STATUS,
+                             {status, PgParam::integer(fromMs), PgParam::integer(toMs), PgParam::integer(limit)}));
+    std::vector<RunRecord> out;
+    for (int i = 0; i < r.rows(); ++i) {
+      RunRecord run;
+      run.id = r.text(i, 0);
+      run.status = r.text(i, 1);
+      run.reason = r.text(i, 2);
+      run.player = r.text(i, 3);
+      run.board = r.text(i, 4);
+      run.day = r.text(i, 5);
+      run.ticks = static_cast<uint32_t>(r.integer(i, 6));
+      run.distance = r.real(i, 7);
+      run.seq = r.integer(i, 8);
+      run.submittedMs = r.integer(i, 9);
+      out.push_back(std::move(run));
+    }
+    return out;
+  }
+
+
+  int64_t prune_replays(const std::string& beforeDay, int64_t beforeMs, int64_t keepTop,
+                        const ModerationEntry& entry) override {
+    auto c = take();
+    must(pg_exec(*c, "BEGIN"));
+    try {
+      int64_t dropped =
+          must(pg_run(*c, PRUNE, {beforeDay, PgParam::integer(beforeMs), PgParam::integer(keepTop)})).changed();
+      must(pg_run(*c, LOG_ADD,
+                  {PgParam::integer(entry.atMs), entry.by, entry.action, entry.target,
+                   entry.reason + " (" + std::to_string(dropped) + " replays dropped)"}));
+      must(pg_exec(*c, "COMMIT"));
+      return dropped;
+    } catch (...) {
+      pg_exec(*c, "ROLLBACK");
+      throw;
+    }
+  }
+
+  std::string backup_to(const std::string&) override {
+    return "a PostgreSQL board is backed up with pg_dump (see the README's recipe)";
+  }
+
+
+  int64_t queue_reverify(const std::string& board, const std::string& day, const std::string& gameVersion,
+                         int64_t nowMs, const ModerationEntry& entry) override {
+    auto c = take();
+    must(pg_exec(*c, "BEGIN"));
+    try {
+      int64_t queued = must(pg_run(*c, REVERIFY_QUEUE, {PgParam::integer(nowMs), board, day, gameVersion})).changed();
+      must(pg_run(*c, LOG_ADD,
+                  {PgParam::integer(entry.atMs), entry.by, entry.action, entry.target,
+                   entry.reason + " (" + std::to_string(queued) + " runs queued)"}));
+      must(pg_exec(*c, "COMMIT"));
+      return queued;
+    } catch (...) {
+      pg_exec(*c, "ROLLBACK");
+      throw;
+    }
+  }
+
+  bool take_reverify(const std::string& owner, int64_t nowMs, int64_t leaseMs, ClaimedRun& out) override {
+    auto c = take();
+    PgResult r = must(pg_run(*c, TAKE_REVERIFY,
+                             {owner, PgParam::integer(nowMs), PgParam::integer(nowMs + leaseMs)}));
+    if (r.rows() == 0) return false;
+    out.id = r.text(0, 0);
+    out.board = r.text(0, 1);
+    out.day = r.text(0, 2);
+    out.submittedMs = r.integer(0, 3);
+    out.body = r.bytes(0, 4);
+    return true;
+  }
+
+  bool finish_reverify(const std::string& id, const std::string& owner, bool verified, const std::string& reason,
+                       uint32_t ticks, double distance, int64_t nowMs) override {
+    auto c = take();
+    must(pg_exec(*c, "BEGIN"));
+    try {
+      if (must(pg_run(*c, REVERIFY_DONE, {id, owner})).changed() == 0) {
+        pg_exec(*c, "ROLLBACK");
+        return false;
+      }
+      must(pg_run(*c, REVERIFIED,
+                  {id, verified ? "verified" : "rejected", verified ? "" : reason, PgParam::integer(ticks),
+                   exact(distance), PgParam::integer(nowMs)}));
+      rebuild_best_of_run(*c, id);
+      must(pg_exec(*c, "COMMIT"));
+      return true;
+    } catch (...) {
+      pg_exec(*c, "ROLLBACK");
+      throw;
+    }
+  }
+
+  // Connects and checks that the schema is this program's newest; migrates nothing.
+  bool open_as_is(const std::string& url, std::string& error) {
+    url_ = url;
+    PgConnection c;
+    if (!pg_connect(c, url, error)) return false;
+    PgResult r = pg_run(c, MIGRATIONS_DONE, {});
+    int64_t applied = r.ok() ? r.integer(0, 0) : 0;
+    if (applied != int64_t(board_migrations().size())) {
+      error = "the database's schema is at step " + std::to_string(applied) + ", this program's at " +
+              std::to_string(board_migrations().size()) + ": start this version's server on it once, which migrates it";
+      return false;
+    }
+    return true;
+  }
+
  private:
   // A connection of its own for this call (the pool opens them as needed).
   PgPool::Lease take() {
@@ -331,6 +605,98 @@ class PostgresStorage : public BoardStorage {
     return true;
   }
 
+
+  // One moderator's action inside the caller's transaction; "" or why not.
+  std::string apply(PgConnection& c, const Moderation& m) {
+    if (m.action == "hide-run" || m.action == "show-run") {
+      PgResult state = must(pg_run(c, RUN_STATE, {m.target}));
+      if (state.rows() == 0) return "no run " + m.target;
+      bool hidden = state.text(0, 0) == "hidden";
+      if (m.action == "hide-run" && hidden) return "run " + m.target + " is hidden already";
+      if (m.action == "show-run" && !hidden) return "run " + m.target + " is not hidden";
+      if (m.action == "hide-run")
+        hide(c, {m.target}, "run", m.reason, m.nowMs);
+      else
+        show(c, {m.target});
+      return "";
+    }
+    std::string key = board_name_key(m.target), keyHash;
+    PgResult player = must(pg_run(c, PLAYER_OF_NAME, {key}));
+    if (player.rows()) keyHash = player.text(0, 1);
+    if (m.action == "free-name") {
+      bool blocked = must(pg_run(c, BLOCK_REASON, {key})).rows() > 0;
+      if (keyHash.empty() && !blocked) return "nobody holds the name " + m.target;
+      must(pg_run(c, PLAYER_DROP, {key}));
+      must(pg_run(c, UNBLOCK_NAME, {key}));
+      hide(c, ids_of(c, RUNS_OF_NAME, key), "free-name", m.reason, m.nowMs);
+      return "";
+    }
+    if (keyHash.empty()) return "nobody holds the name " + m.target;
+    if (m.action == "ban-player") {
+      must(pg_run(c, BAN, {keyHash, m.reason, PgParam::integer(m.nowMs)}));
+      hide(c, ids_of(c, RUNS_OF_KEY, keyHash), "ban", m.reason, m.nowMs);
+      return "";
+    }
+    if (m.action == "unban-player") {
+      if (must(pg_run(c, UNBAN, {keyHash})).changed() == 0) return m.target + " is not banned";
+      show(c, ids_of(c, BANNED_RUNS_OF_KEY, keyHash));
+      return "";
+    }
+    if (m.action == "rename-player") {
+      std::string newKey = board_name_key(m.newName);
+      PgResult holder = must(pg_run(c, PLAYER_OF_NAME, {newKey}));
+      if (holder.rows() && holder.text(0, 1) != keyHash) return "the name " + m.newName + " belongs to another player";
+      if (must(pg_run(c, BLOCK_REASON, {newKey})).rows()) return "the name " + m.newName + " was withdrawn";
+      PgResult boards = must(pg_run(c, BOARDS_OF_NAME, {key, keyHash}));
+      must(pg_run(c, PLAYER_DROP, {key}));
+      must(pg_run(c, PLAYER_DROP, {newKey}));
+      must(pg_run(c, PLAYER_ADD, {newKey, m.newName, keyHash, PgParam::integer(m.nowMs)}));
+      if (newKey != key) must(pg_run(c, BLOCK_NAME, {key, m.reason, PgParam::integer(m.nowMs)}));
+      must(pg_run(c, RENAME_RUNS, {m.newName, key, keyHash}));
+      for (int i = 0; i < boards.rows(); ++i) {
+        rebuild_best(c, boards.text(i, 0), boards.text(i, 1), key);
+        rebuild_best(c, boards.text(i, 0), boards.text(i, 1), newKey);
+      }
+      return "";
+    }
+    return "unknown action " + m.action;
+  }
+
+  std::vector<std::string> ids_of(PgConnection& c, const PgStatement& s, const std::string& value) {
+    PgResult r = must(pg_run(c, s, {value}));
+    std::vector<std::string> ids;
+    for (int i = 0; i < r.rows(); ++i) ids.push_back(r.text(i, 0));
+    return ids;
+  }
+
+  void hide(PgConnection& c, const std::vector<std::string>& ids, const char* cause, const std::string& reason,
+            int64_t nowMs) {
+    for (const std::string& id : ids) {
+      must(pg_run(c, HIDE, {id, cause, PgParam::integer(nowMs), reason}));
+      rebuild_best_of_run(c, id);
+    }
+  }
+
+  void show(PgConnection& c, const std::vector<std::string>& ids) {
+    for (const std::string& id : ids) {
+      must(pg_run(c, SHOW, {id}));
+      rebuild_best_of_run(c, id);
+    }
+  }
+
+  void rebuild_best_of_run(PgConnection& c, const std::string& id) {
+    PgResult run = must(pg_run(c, RUN_STATE, {id}));
+    if (run.rows()) rebuild_best(c, run.text(0, 1), run.text(0, 2), board_name_key(run.text(0, 3)));
+  }
+
+  void rebuild_best(PgConnection& c, const std::string& board, const std::string& day, const std::string& key) {
+    must(pg_run(c, BEST_DROP, {board, day, key}));
+    must(pg_run(c, REBUILD_BEST, {board, day, key}));
+    must(pg_run(c, SIZE_RECOUNT, {board, day}));
+  }
+
+  std::atomic<int64_t> uses_{0};
+
   std::string url_;
   PgPool pool_;
 };
@@ -340,5 +706,11 @@ class PostgresStorage : public BoardStorage {
 std::unique_ptr<BoardStorage> open_postgresql_storage(const std::string& url, std::string& error) {
   auto db = std::make_unique<PostgresStorage>();
   if (!db->open(url, error)) return nullptr;
+  return db;
+}
+
+std::unique_ptr<BoardStorage> open_postgresql_storage_as_is(const std::string& url, std::string& error) {
+  auto db = std::make_unique<PostgresStorage>();
+  if (!db->open_as_is(url, error)) return nullptr;
   return db;
 }

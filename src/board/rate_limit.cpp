@@ -1,20 +1,37 @@
 #include "board/rate_limit.h"
 
+#include "board/storage.h"
+
+int seconds_until_window_ends(int64_t windowStartMs, int64_t nowMs) {
+  int64_t left = windowStartMs + RATE_WINDOW_MS - nowMs;
+  int64_t seconds = (left + 999) / 1000;
+  return seconds < 1 ? 1 : int(seconds);
+}
+
 bool RateLimiter::allow(const std::string& who, int64_t nowMs, int& retryAfter) {
-  int64_t minute = nowMs / 60000;
   std::lock_guard<std::mutex> lock(mutex_);
-  if (minute != lastSweep_) {  // forget last minute's callers, so the table stays small
+  if (nowMs - lastSweepMs_ >= RATE_WINDOW_MS) {  // forget ended windows, so the table stays small
     for (auto it = windows_.begin(); it != windows_.end();)
-      it = it->second.minute < minute ? windows_.erase(it) : std::next(it);
-    lastSweep_ = minute;
+      it = nowMs - it->second.startMs >= RATE_WINDOW_MS ? windows_.erase(it) : std::next(it);
+    lastSweepMs_ = nowMs;
   }
-  Window& w = windows_[who];
-  if (w.minute != minute) w = {minute, 0};
+  auto found = windows_.find(who);
+  if (found == windows_.end() || nowMs - found->second.startMs >= RATE_WINDOW_MS)
+    found = windows_.insert_or_assign(who, Window{nowMs, 0}).first;
+  Window& w = found->second;
   if (w.count >= perMinute_) {
-    retryAfter = int((minute + 1) * 60 - nowMs / 1000);
-    if (retryAfter < 1) retryAfter = 1;
+    retryAfter = seconds_until_window_ends(w.startMs, nowMs);
     return false;
   }
   w.count++;
   return true;
+}
+
+bool allow_submission(BoardStorage& storage, RateLimiter& local, const std::string& who, int64_t nowMs,
+                      int& retryAfter) {
+  int64_t windowStartMs = 0, uses = 0;
+  if (!storage.count_use(who, nowMs, RATE_WINDOW_MS, windowStartMs, uses)) return local.allow(who, nowMs, retryAfter);
+  if (uses <= local.per_minute()) return true;
+  retryAfter = seconds_until_window_ends(windowStartMs, nowMs);
+  return false;
 }

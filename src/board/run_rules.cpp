@@ -96,7 +96,7 @@ Verdict verify_run(const std::string& body, const std::string& board, const std:
     if (submittedMs >= start + DAY_MS + DAILY_GRACE_MS)
       return rejected("sent after the runs of " + day + " closed (an hour after its end)");
   }
-  ReplayCheck check = simulate_replay(replay, sections, block);
+  ReplayCheck check = simulate_replay(replay, sections, block, /*announce=*/false);
   if (!check.reproduced) return rejected("it does not reproduce: " + describe_check(replay, check));
   return Verdict{true, "", check.ticks, double(check.distance)};
 }

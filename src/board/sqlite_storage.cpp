@@ -10,6 +10,9 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
+
+#include <unistd.h>
 
 #include "board/storage.h"
 
@@ -180,6 +183,74 @@ const char* const SQL_BESTS_AHEAD =
     "SELECT count(*) FROM bests WHERE board = ? AND day = ? AND (distance > ? OR (distance = ? AND run_seq < ?))";
 const char* const SQL_PENDING_COUNT = "SELECT count(*) FROM runs WHERE status = 'pending'";
 const char* const SQL_PENDING_TICKS = "SELECT coalesce(sum(ticks), 0) FROM runs WHERE status = 'pending' AND seq <= ?";
+
+// Moderation (storage.h: moderate). Names fold with lower(), ASCII only
+// without ICU, as board_name_key folds them.
+const char* const SQL_MIGRATIONS_DONE = "SELECT count(*) FROM schema_migrations";
+const char* const SQL_BAN_REASON = "SELECT reason FROM bans WHERE key_hash = ?";
+const char* const SQL_BLOCK_REASON = "SELECT reason FROM name_blocks WHERE name_key = ?";
+const char* const SQL_RUN_STATE = "SELECT status, board, day, player FROM runs WHERE id = ?";
+const char* const SQL_HIDE_KEEP =
+    "INSERT INTO hidden_runs (run_id, prior_status, prior_reason, cause, hidden_ms) "
+    "SELECT id, status, reason, ?, ? FROM runs WHERE id = ? AND status <> 'hidden'";
+const char* const SQL_HIDE =
+    "UPDATE runs SET status = 'hidden', reason = ?, claimed_by = NULL, claim_until = NULL WHERE id = ?";
+const char* const SQL_HIDDEN_PRIOR = "SELECT prior_status, prior_reason FROM hidden_runs WHERE run_id = ?";
+const char* const SQL_SHOW = "UPDATE runs SET status = ?, reason = ? WHERE id = ?";
+const char* const SQL_HIDDEN_FORGET = "DELETE FROM hidden_runs WHERE run_id = ?";
+const char* const SQL_RUNS_OF_KEY = "SELECT id FROM runs WHERE key_hash = ? AND status <> 'hidden'";
+const char* const SQL_RUNS_OF_NAME = "SELECT id FROM runs WHERE lower(player) = ? AND status <> 'hidden'";
+const char* const SQL_BANNED_RUNS_OF_KEY =
+    "SELECT h.run_id FROM hidden_runs h JOIN runs r ON r.id = h.run_id WHERE h.cause = 'ban' AND r.key_hash = ?";
+const char* const SQL_PLAYER_OF_NAME = "SELECT name, key_hash FROM players WHERE name_key = ?";
+const char* const SQL_BAN = "INSERT OR REPLACE INTO bans (key_hash, reason, banned_ms) VALUES (?, ?, ?)";
+const char* const SQL_UNBAN = "DELETE FROM bans WHERE key_hash = ?";
+const char* const SQL_BLOCK_NAME = "INSERT OR REPLACE INTO name_blocks (name_key, reason, blocked_ms) VALUES (?, ?, ?)";
+const char* const SQL_UNBLOCK_NAME = "DELETE FROM name_blocks WHERE name_key = ?";
+const char* const SQL_PLAYER_DROP = "DELETE FROM players WHERE name_key = ?";
+const char* const SQL_PLAYER_ADD = "INSERT INTO players (name_key, name, key_hash, created_ms) VALUES (?, ?, ?, ?)";
+const char* const SQL_BOARDS_OF_NAME = "SELECT DISTINCT board, day FROM runs WHERE lower(player) = ? AND key_hash = ?";
+const char* const SQL_RENAME_RUNS = "UPDATE runs SET player = ? WHERE lower(player) = ? AND key_hash = ?";
+const char* const SQL_BEST_DROP = "DELETE FROM bests WHERE board = ? AND day = ? AND name_key = ?";
+const char* const SQL_BEST_REBUILD =
+    "INSERT INTO bests (board, day, name_key, player, run_id, run_seq, distance, ticks) "
+    "SELECT board, day, ?, player, id, seq, distance, ticks FROM runs "
+    "WHERE board = ? AND day = ? AND lower(player) = ? AND status = 'verified' ORDER BY distance DESC, seq LIMIT 1";
+const char* const SQL_SIZE_RECOUNT =
+    "INSERT INTO board_sizes (board, day, players) SELECT ?, ?, count(*) FROM bests WHERE board = ? AND day = ? "
+    "ON CONFLICT (board, day) DO UPDATE SET players = excluded.players";
+const char* const SQL_LOG_ADD =
+    "INSERT INTO moderation_log (at_ms, by_name, action, target, reason) VALUES (?, ?, ?, ?, ?)";
+const char* const SQL_LOG_NEWEST =
+    "SELECT at_ms, by_name, action, target, reason FROM moderation_log ORDER BY seq DESC LIMIT ?";
+const char* const SQL_RUNS_WITH_STATUS =
+    "SELECT id, status, reason, player, board, day, ticks, distance, seq, submitted_ms FROM runs "
+    "WHERE status = ? AND submitted_ms >= ? AND submitted_ms < ? ORDER BY seq LIMIT ?";
+
+// The finished runs outside each past board's top: daily boards before a day,
+// open-board runs submitted before a time outside the open board's top.
+const char* const SQL_PRUNE =
+    "DELETE FROM replays WHERE run_id IN ("
+    "  SELECT id FROM runs WHERE status <> 'pending' AND ("
+    "    (board = 'daily' AND day < ?1 AND id NOT IN (SELECT run_id FROM ("
+    "      SELECT run_id, row_number() OVER (PARTITION BY day ORDER BY distance DESC, run_seq) AS place "
+    "      FROM bests WHERE board = 'daily' AND day < ?1) AS ranked WHERE place <= ?3)) "
+    "    OR (board = 'open' AND submitted_ms < ?2 AND id NOT IN ("
+    "      SELECT run_id FROM bests WHERE board = 'open' ORDER BY distance DESC, run_seq LIMIT ?3))))";
+
+const char* const SQL_REVERIFY_QUEUE =
+    "INSERT INTO reverify_queue (run_id, requested_ms) SELECT id, ? FROM runs "
+    "WHERE status IN ('verified', 'rejected') AND board = ? AND day = ? AND (? = '' OR game_version = ?) "
+    "AND EXISTS (SELECT 1 FROM replays WHERE run_id = runs.id) ON CONFLICT (run_id) DO NOTHING";
+const char* const SQL_NEXT_REVERIFY =
+    "SELECT q.run_id, r.board, r.day, r.submitted_ms FROM reverify_queue q JOIN runs r ON r.id = q.run_id "
+    "WHERE q.claim_until IS NULL OR q.claim_until < ? ORDER BY r.seq LIMIT 1";
+const char* const SQL_CLAIM_REVERIFY = "UPDATE reverify_queue SET claimed_by = ?, claim_until = ? WHERE run_id = ?";
+const char* const SQL_REVERIFY_DONE = "DELETE FROM reverify_queue WHERE run_id = ? AND claimed_by = ?";
+const char* const SQL_REVERIFIED =
+    "UPDATE runs SET status = ?, reason = ?, ticks = CASE WHEN ? THEN ? ELSE ticks END, "
+    "distance = CASE WHEN ? THEN ? ELSE distance END, finished_ms = ? "
+    "WHERE id = ? AND status IN ('verified', 'rejected')";
 
 class SqliteStorage : public BoardStorage {
  public:
@@ -388,6 +459,184 @@ class SqliteStorage : public BoardStorage {
     return sum.step() ? sum.integer_at(0) : 0;
   }
 
+  std::string submission_refusal(const std::string& name, const std::string& keyHash) override {
+    Lease c(*this);
+    {
+      Statement ban(*c, SQL_BAN_REASON);
+      ban.text(keyHash);
+      if (ban.step()) return "this player is banned: " + ban.text_at(0);
+    }
+    Statement block(*c, SQL_BLOCK_REASON);
+    block.text(board_name_key(name));
+    if (block.step()) return "the name " + name + " was withdrawn: " + block.text_at(0);
+    return "";
+  }
+
+  std::string moderate(const Moderation& m) override {
+    Lease c(*this);
+    Transaction t(*c, true);
+    std::string why = apply(*c, m);
+    if (!why.empty()) return why;
+    Statement(*c, SQL_LOG_ADD)
+        .integer(m.nowMs)
+        .text(m.by)
+        .text(m.action)
+        .text(m.action == "rename-player" ? m.target + " -> " + m.newName : m.target)
+        .text(m.reason)
+        .run();
+    t.commit();
+    return "";
+  }
+
+  std::vector<ModerationEntry> moderation_log(int64_t limit) override {
+    Lease c(*this);
+    Statement rows(*c, SQL_LOG_NEWEST);
+    rows.integer(limit);
+    std::vector<ModerationEntry> out;
+    while (rows.step())
+      out.push_back({rows.integer_at(0), rows.text_at(1), rows.text_at(2), rows.text_at(3), rows.text_at(4)});
+    return out;
+  }
+
+  std::vector<RunRecord> runs_with_status(const std::string& status, int64_t fromMs, int64_t toMs,
+                                          int64_t limit) override {
+    Lease c(*this);
+    Statement rows(*c, SQL_RUNS_WITH_STATUS);
+    rows.text(status).integer(fromMs).integer(toMs).integer(limit);
+    std::vector<RunRecord> out;
+    while (rows.step()) {
+      RunRecord r;
+      r.id = rows.text_at(0);
+      r.status = rows.text_at(1);
+      r.reason = rows.text_at(2);
+      r.player = rows.text_at(3);
+      r.board = rows.text_at(4);
+      r.day = rows.text_at(5);
+      r.ticks = uint32_t(rows.integer_at(6));
+      r.distance = rows.real_at(7);
+      r.seq = rows.integer_at(8);
+      r.submittedMs = rows.integer_at(9);
+      out.push_back(r);
+    }
+    return out;
+  }
+
+  int64_t prune_replays(const std::string& beforeDay, int64_t beforeMs, int64_t keepTop,
+                        const ModerationEntry& entry) override {
+    Lease c(*this);
+    Transaction t(*c, true);
+    Statement prune(*c, SQL_PRUNE);
+    prune.text(beforeDay).integer(beforeMs).integer(keepTop).run();
+    int64_t dropped = prune.changes();
+    Statement(*c, SQL_LOG_ADD)
+        .integer(entry.atMs)
+        .text(entry.by)
+        .text(entry.action)
+        .text(entry.target)
+        .text(entry.reason + " (" + std::to_string(dropped) + " replays dropped)")
+        .run();
+    t.commit();
+    return dropped;
+  }
+
+  std::string backup_to(const std::string& file) override {
+    Lease c(*this);
+    sqlite3* copy = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+      std::string why = "cannot make " + file + ": " + (copy ? sqlite3_errmsg(copy) : "out of memory");
+      sqlite3_close(copy);
+      return why;
+    }
+    // All pages in one step: a read transaction on the source, so the copy is
+    // one moment's, while writers go on in the write-ahead log beside it.
+    sqlite3_backup* backup = sqlite3_backup_init(copy, "main", c->db, "main");
+    int rc = backup ? sqlite3_backup_step(backup, -1) : SQLITE_ERROR;
+    if (backup) sqlite3_backup_finish(backup);
+    std::string why = rc == SQLITE_DONE ? "" : std::string("backup: ") + sqlite3_errmsg(copy);
+    sqlite3_close(copy);
+    return why;
+  }
+
+  int64_t queue_reverify(const std::string& board, const std::string& day, const std::string& gameVersion,
+                         int64_t nowMs, const ModerationEntry& entry) override {
+    Lease c(*this);
+    Transaction t(*c, true);
+    Statement queue(*c, SQL_REVERIFY_QUEUE);
+    queue.integer(nowMs).text(board).text(day).text(gameVersion).text(gameVersion).run();
+    int64_t queued = queue.changes();
+    Statement(*c, SQL_LOG_ADD)
+        .integer(entry.atMs)
+        .text(entry.by)
+        .text(entry.action)
+        .text(entry.target)
+        .text(entry.reason + " (" + std::to_string(queued) + " runs queued)")
+        .run();
+    t.commit();
+    return queued;
+  }
+
+  bool take_reverify(const std::string& owner, int64_t nowMs, int64_t leaseMs, ClaimedRun& out) override {
+    Lease c(*this);
+    Transaction t(*c, true);
+    {
+      Statement next(*c, SQL_NEXT_REVERIFY);
+      next.integer(nowMs);
+      if (!next.step()) return false;
+      out.id = next.text_at(0);
+      out.board = next.text_at(1);
+      out.day = next.text_at(2);
+      out.submittedMs = next.integer_at(3);
+    }
+    Statement(*c, SQL_CLAIM_REVERIFY).text(owner).integer(nowMs + leaseMs).text(out.id).run();
+    {
+      Statement body(*c, SQL_REPLAY_BODY);
+      body.text(out.id);
+      out.body = body.step() ? body.blob_at(0) : std::string();
+    }
+    t.commit();
+    return true;
+  }
+
+  bool finish_reverify(const std::string& id, const std::string& owner, bool verified, const std::string& reason,
+                       uint32_t ticks, double distance, int64_t nowMs) override {
+    Lease c(*this);
+    Transaction t(*c, true);
+    {
+      Statement done(*c, SQL_REVERIFY_DONE);
+      done.text(id).text(owner).run();
+      if (done.changes() == 0) return false;
+    }
+    Statement(*c, SQL_REVERIFIED)
+        .text(verified ? "verified" : "rejected")
+        .text(verified ? "" : reason)
+        .integer(verified)
+        .integer(ticks)
+        .integer(verified)
+        .real(distance)
+        .integer(nowMs)
+        .text(id)
+        .run();
+    rebuild_best_of_run(*c, id);
+    t.commit();
+    return true;
+  }
+
+  // Refuses a database whose schema is behind this program's (storage.h:
+  // open_board_storage_as_is); migrates nothing, frees no claim.
+  void check_schema() {
+    Lease c(*this);
+    Statement done(*c, "SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'schema_migrations'");
+    int64_t applied = 0;
+    if (done.step()) {
+      Statement count(*c, SQL_MIGRATIONS_DONE);
+      if (count.step()) applied = count.integer_at(0);
+    }
+    if (applied != int64_t(board_migrations().size()))
+      throw StorageError("the database's schema is at step " + std::to_string(applied) + ", this program's at " +
+                         std::to_string(board_migrations().size()) +
+                         ": start this version's server on it once, which migrates it");
+  }
+
  private:
   // A connection taken from the pool for one call, given back after it.
   class Lease {
@@ -471,6 +720,130 @@ class SqliteStorage : public BoardStorage {
           .run();
   }
 
+  // One moderator's action inside the caller's transaction; "" or why not.
+  std::string apply(Connection& c, const Moderation& m) {
+    std::vector<std::string> runs;
+    if (m.action == "hide-run" || m.action == "show-run") {
+      bool hidden;
+      {
+        Statement state(c, SQL_RUN_STATE);  // done before hide/show use it again
+        state.text(m.target);
+        if (!state.step()) return "no run " + m.target;
+        hidden = state.text_at(0) == "hidden";
+      }
+      if (m.action == "hide-run" && hidden) return "run " + m.target + " is hidden already";
+      if (m.action == "show-run" && !hidden) return "run " + m.target + " is not hidden";
+      if (m.action == "hide-run")
+        hide(c, {m.target}, "run", m.reason, m.nowMs);
+      else
+        show(c, {m.target});
+      return "";
+    }
+    std::string key = board_name_key(m.target), name, keyHash;
+    {
+      Statement player(c, SQL_PLAYER_OF_NAME);
+      player.text(key);
+      if (player.step()) name = player.text_at(0), keyHash = player.text_at(1);
+    }
+    if (m.action == "free-name") {
+      bool blocked = Statement(c, SQL_BLOCK_REASON).text(key).step();
+      if (keyHash.empty() && !blocked) return "nobody holds the name " + m.target;
+      Statement(c, SQL_PLAYER_DROP).text(key).run();
+      Statement(c, SQL_UNBLOCK_NAME).text(key).run();
+      hide(c, ids_of(c, SQL_RUNS_OF_NAME, key), "free-name", m.reason, m.nowMs);
+      return "";
+    }
+    if (keyHash.empty()) return "nobody holds the name " + m.target;
+    if (m.action == "ban-player") {
+      Statement(c, SQL_BAN).text(keyHash).text(m.reason).integer(m.nowMs).run();
+      hide(c, ids_of(c, SQL_RUNS_OF_KEY, keyHash), "ban", m.reason, m.nowMs);
+      return "";
+    }
+    if (m.action == "unban-player") {
+      Statement unban(c, SQL_UNBAN);
+      unban.text(keyHash).run();
+      if (unban.changes() == 0) return m.target + " is not banned";
+      show(c, ids_of(c, SQL_BANNED_RUNS_OF_KEY, keyHash));
+      return "";
+    }
+    if (m.action == "rename-player") {
+      std::string newKey = board_name_key(m.newName);
+      {
+        Statement holder(c, SQL_PLAYER_OF_NAME);
+        holder.text(newKey);
+        if (holder.step() && holder.text_at(1) != keyHash)
+          return "the name " + m.newName + " belongs to another player";
+      }
+      if (Statement(c, SQL_BLOCK_REASON).text(newKey).step()) return "the name " + m.newName + " was withdrawn";
+      std::vector<std::pair<std::string, std::string>> boards;
+      {
+        Statement rows(c, SQL_BOARDS_OF_NAME);
+        rows.text(key).text(keyHash);
+        while (rows.step()) boards.push_back({rows.text_at(0), rows.text_at(1)});
+      }
+      Statement(c, SQL_PLAYER_DROP).text(key).run();
+      Statement(c, SQL_PLAYER_DROP).text(newKey).run();
+      Statement(c, SQL_PLAYER_ADD).text(newKey).text(m.newName).text(keyHash).integer(m.nowMs).run();
+      if (newKey != key) Statement(c, SQL_BLOCK_NAME).text(key).text(m.reason).integer(m.nowMs).run();
+      Statement(c, SQL_RENAME_RUNS).text(m.newName).text(key).text(keyHash).run();
+      for (const auto& b : boards) {
+        rebuild_best(c, b.first, b.second, key);
+        rebuild_best(c, b.first, b.second, newKey);
+      }
+      return "";
+    }
+    return "unknown action " + m.action;
+  }
+
+  std::vector<std::string> ids_of(Connection& c, const char* sql, const std::string& value) {
+    Statement rows(c, sql);
+    rows.text(value);
+    std::vector<std::string> ids;
+    while (rows.step()) ids.push_back(rows.text_at(0));
+    return ids;
+  }
+
+  // Hides runs, keeping what each was; each board they stood on follows.
+  void hide(Connection& c, const std::vector<std::string>& ids, const char* cause, const std::string& reason,
+            int64_t nowMs) {
+    for (const std::string& id : ids) {
+      Statement(c, SQL_HIDE_KEEP).text(cause).integer(nowMs).text(id).run();
+      Statement(c, SQL_HIDE).text(reason).text(id).run();
+      rebuild_best_of_run(c, id);
+    }
+  }
+
+  // Puts hidden runs back as they were (a pending one goes back in the queue).
+  void show(Connection& c, const std::vector<std::string>& ids) {
+    for (const std::string& id : ids) {
+      std::string status, reason;
+      {
+        Statement prior(c, SQL_HIDDEN_PRIOR);
+        prior.text(id);
+        if (!prior.step()) continue;
+        status = prior.text_at(0);
+        reason = prior.text_at(1);
+      }
+      Statement(c, SQL_SHOW).text(status).text(reason).text(id).run();
+      Statement(c, SQL_HIDDEN_FORGET).text(id).run();
+      rebuild_best_of_run(c, id);
+    }
+  }
+
+  void rebuild_best_of_run(Connection& c, const std::string& id) {
+    Statement run(c, SQL_RUN_STATE);
+    run.text(id);
+    if (run.step()) rebuild_best(c, run.text_at(1), run.text_at(2), board_name_key(run.text_at(3)));
+  }
+
+  // The player's best on one board made again from their verified runs, and
+  // the board's size counted again (a hidden best falls back to the next).
+  void rebuild_best(Connection& c, const std::string& board, const std::string& day, const std::string& key) {
+    Statement(c, SQL_BEST_DROP).text(board).text(day).text(key).run();
+    Statement(c, SQL_BEST_REBUILD).text(key).text(board).text(day).text(key).run();
+    Statement(c, SQL_SIZE_RECOUNT).text(board).text(day).text(board).text(day).run();
+  }
+
   std::string path_;
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -484,6 +857,21 @@ std::unique_ptr<BoardStorage> open_sqlite_storage(const std::string& path, std::
   auto storage = std::make_unique<SqliteStorage>(path);
   try {
     storage->start();
+  } catch (const StorageError& e) {
+    error = e.what();
+    return nullptr;
+  }
+  return storage;
+}
+
+std::unique_ptr<BoardStorage> open_sqlite_storage_as_is(const std::string& path, std::string& error) {
+  if (access(path.c_str(), F_OK) != 0) {
+    error = "no database " + path;
+    return nullptr;
+  }
+  auto storage = std::make_unique<SqliteStorage>(path);
+  try {
+    storage->check_schema();
   } catch (const StorageError& e) {
     error = e.what();
     return nullptr;

@@ -19,7 +19,8 @@
 //
 // Runs. A run's id is an opaque string made by the server from the key's and
 // the body's hashes, so a resent body maps to the first id on any process.
-// A run's status is "pending", "verified" or "rejected"; a pending run may be
+// A run's status is "pending", "verified", "rejected" or "hidden" (by a
+// moderator: it leaves every board and its replay is not served); a pending run may be
 // claimed by one verifier (claimed_by, claim_until) until its lease ends.
 // Times are Unix milliseconds, read by the caller (engines read no clock, so
 // tests can set them).
@@ -65,8 +66,8 @@ struct NewRun {
 
 struct RunRecord {
   std::string id;
-  std::string status;  // "pending", "verified", "rejected"
-  std::string reason;  // why it was rejected; "" otherwise
+  std::string status;  // "pending", "verified", "rejected", "hidden"
+  std::string reason;  // why it was rejected or hidden; "" otherwise
   std::string player;
   std::string board;
   std::string day;
@@ -106,6 +107,23 @@ struct RunPlace {
 };
 
 enum class NameClaim { Held, TakenByOtherKey };
+
+// A moderator's action (ostrel-board admin). Hiding a run (hide-run, and the
+// runs a ban or a freed name hides) keeps what it was, so showing it again
+// (show-run, unban-player) puts it back; bests follow either way.
+struct Moderation {
+  std::string action;   // "hide-run", "show-run", "ban-player", "unban-player", "rename-player", "free-name"
+  std::string target;   // a run's id, or a player's name
+  std::string newName;  // rename-player's new name (already checked)
+  std::string by;       // who did it
+  std::string reason;
+  int64_t nowMs = 0;
+};
+
+struct ModerationEntry {
+  int64_t atMs;
+  std::string by, action, target, reason;
+};
 
 // The form under which names are held and players counted: ASCII letters in
 // lower case (names are printable ASCII, checked before they get here).
@@ -172,6 +190,65 @@ class BoardStorage {
   // ahead of it in the verifiers' queue): what a pending answer's retry_ms
   // is reckoned from.
   virtual int64_t pending_ticks_through(int64_t seq) = 0;
+
+  // ---- Limits shared between servers, and moderation ----
+
+  // Counts one submission of `who` where every server on this database sees
+  // it: its window opens at its first use and lasts windowMs; gives the
+  // window's start and the uses counted in it, this one included. False when
+  // this engine keeps no shared counts (SQLite: one server per file, so the
+  // server counts in memory).
+  virtual bool count_use(const std::string& who, int64_t nowMs, int64_t windowMs, int64_t& windowStartMs,
+                         int64_t& uses) {
+    (void)who, (void)nowMs, (void)windowMs, (void)windowStartMs, (void)uses;
+    return false;
+  }
+
+  // Why a moderator refuses this key or this name: "" when nothing does.
+  virtual std::string submission_refusal(const std::string& name, const std::string& keyHash) = 0;
+
+  // Applies one moderator's action and records it in the moderation log, in
+  // one transaction. "" when done, else why nothing was done (no such run,
+  // no such player, a name held by another key...).
+  virtual std::string moderate(const Moderation& action) = 0;
+
+  // The newest `limit` entries of the moderation log, newest first.
+  virtual std::vector<ModerationEntry> moderation_log(int64_t limit) = 0;
+
+  // Runs of one status submitted in [fromMs, toMs), oldest first.
+  virtual std::vector<RunRecord> runs_with_status(const std::string& status, int64_t fromMs, int64_t toMs,
+                                                  int64_t limit) = 0;
+
+  // Drops the replays of finished runs outside each past board's top
+  // `keepTop`: daily boards of days before `beforeDay`, and open-board runs
+  // submitted before `beforeMs` outside the open board's top. Their rows stay
+  // (GET .../replay answers 410). Logged as the moderation `entry` says, in
+  // the same transaction. Returns how many replays went.
+  virtual int64_t prune_replays(const std::string& beforeDay, int64_t beforeMs, int64_t keepTop,
+                                const ModerationEntry& entry) = 0;
+
+  // Puts finished runs (verified or rejected, replay kept) of a daily board's
+  // `day`, or of the open board when `day` is "", and of `gameVersion` when
+  // not "", in the queue of runs to play again; logged as `entry` says.
+  // Returns how many. They keep their status meanwhile; a verifier takes them
+  // only when no pending run waits (take_reverify) and pending_count leaves
+  // them out.
+  virtual int64_t queue_reverify(const std::string& board, const std::string& day, const std::string& gameVersion,
+                                 int64_t nowMs, const ModerationEntry& entry) = 0;
+
+  // As take_pending, for the queue of runs to play again.
+  virtual bool take_reverify(const std::string& owner, int64_t nowMs, int64_t leaseMs, ClaimedRun& out) = 0;
+
+  // The new verdict of a run played again, and its player's best on its
+  // board made again from it (in one transaction). False when the claim was
+  // lost; a run hidden meanwhile only leaves the queue.
+  virtual bool finish_reverify(const std::string& id, const std::string& owner, bool verified,
+                               const std::string& reason, uint32_t ticks, double distance, int64_t nowMs) = 0;
+
+  // A copy of the whole database in `file`, consistent, taken while servers
+  // write (SQLite's online backup). "" when done, else why not (PostgreSQL:
+  // its own tools do it, the README's recipe).
+  virtual std::string backup_to(const std::string& file) = 0;
 };
 
 // "postgresql://..." or "postgres://..." opens the PostgreSQL engine; anything
@@ -179,8 +256,15 @@ class BoardStorage {
 // Null with `error` set when the database cannot be opened or migrated.
 std::unique_ptr<BoardStorage> open_board_storage(const std::string& url, std::string& error);
 
+// For the admin commands, run beside serving processes: opens without
+// migrating and without freeing any claim, and refuses a database whose schema
+// is not this program's newest (a server of this version migrates it).
+std::unique_ptr<BoardStorage> open_board_storage_as_is(const std::string& url, std::string& error);
+
 // The engines, for open_board_storage and for tests that name one.
 std::unique_ptr<BoardStorage> open_sqlite_storage(const std::string& path, std::string& error);
 // Defined by the PostgreSQL engine when it is built (OSTREL_BOARD_POSTGRESQL);
 // without it open_board_storage answers that this build has no PostgreSQL.
 std::unique_ptr<BoardStorage> open_postgresql_storage(const std::string& url, std::string& error);
+std::unique_ptr<BoardStorage> open_sqlite_storage_as_is(const std::string& path, std::string& error);
+std::unique_ptr<BoardStorage> open_postgresql_storage_as_is(const std::string& url, std::string& error);

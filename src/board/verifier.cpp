@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "board/metrics.h"
+
 namespace {
 
 const int IDLE_WAIT_MS = 1000;         // a thread with nothing to do looks again this often (other servers submit too)
@@ -19,12 +21,24 @@ std::string owner_prefix() {
 }  // namespace
 
 VerifyStep verify_next_run(BoardStorage& storage, const LevelSections& sections, GridBlock& block,
-                           const BoardPolicy& policy, const std::string& owner, int64_t nowMs) {
+                           const BoardPolicy& policy, const std::string& owner, int64_t nowMs,
+                           VerificationReport* report) {
   ClaimedRun claim;
-  if (!storage.take_pending(owner, nowMs, CLAIM_LEASE_MS, claim)) return VerifyStep::Idle;
+  // New runs first; runs to play again (after a fix of the game) only when none waits.
+  bool again = false;
+  if (!storage.take_pending(owner, nowMs, CLAIM_LEASE_MS, claim)) {
+    if (!storage.take_reverify(owner, nowMs, CLAIM_LEASE_MS, claim)) return VerifyStep::Idle;
+    again = true;
+  }
+  auto started = std::chrono::steady_clock::now();
   Verdict v = verify_run(claim.body, claim.board, claim.day, claim.submittedMs, policy, sections, block);
   // The mark's time is the claim's: the verdict does not depend on it.
-  if (!storage.finish_run(claim.id, owner, v.verified, v.reason, v.ticks, v.distance, nowMs)) return VerifyStep::Lost;
+  bool marked = again ? storage.finish_reverify(claim.id, owner, v.verified, v.reason, v.ticks, v.distance, nowMs)
+                      : storage.finish_run(claim.id, owner, v.verified, v.reason, v.ticks, v.distance, nowMs);
+  if (!marked) return VerifyStep::Lost;
+  if (report)
+    *report = {claim.id, v.verified, v.reason,
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()};
   return v.verified ? VerifyStep::Verified : VerifyStep::Rejected;
 }
 
@@ -87,13 +101,16 @@ void VerifierPool::run(int index) {
         storage_.release_expired_claims(now);
         lastSweep = now;
       }
-      VerifyStep step = verify_next_run(storage_, sections_, block, policy_, owner, now);
+      VerificationReport report;
+      VerifyStep step = verify_next_run(storage_, sections_, block, policy_, owner, now, &report);
       worked = step != VerifyStep::Idle;
+      if ((step == VerifyStep::Verified || step == VerifyStep::Rejected) && onFinished) onFinished(report);
       if (step == VerifyStep::Verified) verified++;
       if (step == VerifyStep::Rejected) rejected++;
       if (step == VerifyStep::Lost) lost++;
     } catch (const StorageError& e) {
       fprintf(stderr, "ostrel-board: verifier %d: %s\n", index, e.what());
+      count_database_error();
     }
     if (worked) continue;
     std::unique_lock<std::mutex> lock(mutex_);

@@ -25,6 +25,14 @@
 
 const int64_t CLAIM_LEASE_MS = int64_t(5) * 60 * 1000;  // far longer than the longest run's re-simulation
 
+// One verification as its verifier saw it, for the access log and the metrics.
+struct VerificationReport {
+  std::string id;
+  bool verified = false;
+  std::string reason;  // the rejection's; "" when verified
+  double seconds = 0;  // from the claim to the mark
+};
+
 class VerifierPool {
  public:
   VerifierPool(BoardStorage& storage, const LevelSections& sections, const BoardPolicy& policy, int threads,
@@ -36,6 +44,8 @@ class VerifierPool {
   void wake();
 
   std::atomic<int64_t> verified{0}, rejected{0}, lost{0};  // lost: another verifier finished it first
+  // Called on the verifier's thread after each run it marked (set before start()).
+  std::function<void(const VerificationReport&)> onFinished;
 
  private:
   void run(int index);
@@ -55,9 +65,11 @@ class VerifierPool {
 
 // What one verifier does once: claims the oldest pending run for `owner`,
 // re-simulates it with `block` and marks it. False when none was waiting.
+// `report`, when given, is filled for a Verified or Rejected step.
 enum class VerifyStep { Idle, Verified, Rejected, Lost };
 VerifyStep verify_next_run(BoardStorage& storage, const LevelSections& sections, GridBlock& block,
-                           const BoardPolicy& policy, const std::string& owner, int64_t nowMs);
+                           const BoardPolicy& policy, const std::string& owner, int64_t nowMs,
+                           VerificationReport* report = nullptr);
 
 // One per core, at least one.
 int default_verifier_count();

@@ -151,9 +151,14 @@ bool take_result_answer(BoardSender& sender, const std::string& name, const Http
     run.distance = strtod(board_text(fields, "distance").c_str(), nullptr);
     run.daily = board_text(fields, "board") == "daily";
     printf("the board verified %s: #%lld of %lld\n", run.id.c_str(), (long long)run.rank, (long long)run.of);
-  } else if (response.status == 200 && status == "rejected") {
+  } else if (response.status == 200 && !status.empty() && status != "pending") {
+    // Every status but "pending" is final: "rejected", "hidden" by the board's
+    // moderators, or one a newer board has and this game does not know yet
+    // (asking again would never end).
     run.stage = SentRun::Rejected;
-    run.reason = drawable_reason(board_text(fields, "reason"));
+    std::string reason = board_text(fields, "reason");
+    if (status != "rejected") reason = reason.empty() ? status : status + ": " + reason;
+    run.reason = drawable_reason(reason);
     printf("the board rejected %s: %s\n", run.id.c_str(), run.reason.c_str());
   } else {
     // Still pending (or no answer): when to ask again.

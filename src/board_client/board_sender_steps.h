@@ -26,5 +26,6 @@ SubmitOutcome take_submission_answer(BoardSender& sender, const OutboxEntry& ent
 // GET /api/runs/{id} for the run saved as `name`.
 HttpRequest result_request(BoardSender& sender, const std::string& name);
 
-// True once the board has verified or rejected the run (its stage set); false while pending or unanswered.
+// True once the board has given the run a final status (its stage set): verified,
+// or any other status but "pending" (rejected, hidden, ...); false while pending or unanswered.
 bool take_result_answer(BoardSender& sender, const std::string& name, const HttpResponse& response);

@@ -139,7 +139,8 @@ struct PlacedSection {
 // level_sections_usable) into `block`: section 0 at column 0, then sections
 // 1-9 drawn from `rng` until column 99500 is reached; each ghost and walker
 // draws its place (and a ghost its first timer) after. Prints
-// "sectionCount: %d\n". Reads no file and never stops the game. When `placed`
-// is given, the sections are appended to it in level order.
+// "sectionCount: %d\n" (the game's log line; `announce` false for a server
+// that builds a level per verification). Reads no file and never stops the
+// game. When `placed` is given, the sections are appended to it in level order.
 World build_world(const LevelSections& sections, GridBlock& block, Rng& rng,
-                    List<PlacedSection>* placed = nullptr);
+                    List<PlacedSection>* placed = nullptr, bool announce = true);

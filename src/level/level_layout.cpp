@@ -10,7 +10,8 @@
 #include "level/row_writer.h"
 #include "trace.h"
 
-World build_world(const LevelSections& sections, GridBlock& block, Rng& rng, List<PlacedSection>* placedSections) {
+World build_world(const LevelSections& sections, GridBlock& block, Rng& rng, List<PlacedSection>* placedSections,
+                  bool announce) {
   TraceScope scope("build_world");
   std::string reason;
   CHECK_MSG(level_sections_usable(sections, reason), "laying out a level from broken sections: %s", reason.c_str());
@@ -68,7 +69,7 @@ World build_world(const LevelSections& sections, GridBlock& block, Rng& rng, Lis
     row.finish();
   }
   list_free(placed);
-  printf("sectionCount: %d\n", count);
+  if (announce) printf("sectionCount: %d\n", count);
 
   world.pos = world.camera = world.origin = Vec2{80, 60};
   return world;

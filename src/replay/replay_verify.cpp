@@ -6,11 +6,11 @@
 #include "level/level.h"
 #include "game/replay_hash.h"
 
-ReplayCheck simulate_replay(const Replay& replay, const LevelSections& sections, GridBlock& block) {
+ReplayCheck simulate_replay(const Replay& replay, const LevelSections& sections, GridBlock& block, bool announce) {
   ReplayCheck check = {};
   check.firstBadTick = -1;
   Rng rng = {replay.seed};
-  World world = build_world(sections, block, rng);
+  World world = build_world(sections, block, rng, nullptr, announce);
   bool debugCam = replay.debugCam;
   TickEvents events = {};
   int64_t runTicks = 0;

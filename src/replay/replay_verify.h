@@ -22,8 +22,10 @@ struct ReplayCheck {
 // Builds the level from the sections into `block` with a generator at
 // replay.seed and runs every recorded frame. Touches no state outside its
 // own and the block: checks may run side by side, sharing the sections, each
-// with its own block.
-ReplayCheck simulate_replay(const Replay& replay, const LevelSections& sections, GridBlock& block);
+// with its own block. `announce` false keeps the level's "sectionCount" line
+// out of a server's log.
+ReplayCheck simulate_replay(const Replay& replay, const LevelSections& sections, GridBlock& block,
+                            bool announce = true);
 
 // The one line --verify-replay prints for the check, without a line feed:
 // "replay ok: ..." or "replay diverged: ...".

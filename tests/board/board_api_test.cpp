@@ -396,7 +396,10 @@ TEST_F(BoardApi, HostileSubmissionsAreRefusedWithTheirReasonAndChangeNothing) {
       {"truncated", [w] { return w.substr(0, w.size() - 9); }, "Eve", KEY_B, nullptr, nullptr, 400, "truncated"},
       {"padded", [w] { return w + std::string(16, '\0'); }, "Eve", KEY_B, nullptr, nullptr, 400, "corrupt"},
       {"not a replay", [] { return std::string("GET / HTTP/1.0\r\n\r\n"); }, "Eve", KEY_B, nullptr, nullptr, 400,
-       "not a replay"},
+       "not a replay: a replay starts with \"OSTRELRP\"; this body (18 bytes) starts with bytes 47 45 54 20 2f 20 48 "
+       "54"},
+      {"a text file", [] { return std::string("hello, board"); }, "Eve", KEY_B, nullptr, nullptr, 400,
+       "this body (12 bytes) starts with \"hello, board\""},
       {"distance not a number", nan_distance, "Eve", KEY_B, nullptr, nullptr, 400, "distance is not a number"},
       {"version not printable", unprintable_version, "Eve", KEY_B, nullptr, nullptr, 400, "not printable"},
       {"another version", other_version, "Eve", KEY_B, nullptr, nullptr, 202, "game version 9.9.9"},
@@ -492,20 +495,61 @@ TEST_F(BoardApi, NamesWithMarkupAreKeptAndEscaped) {
   EXPECT_NE(runPage->body.find("/play/#board-run=" + ids[0]), std::string::npos);
 }
 
+// A caller's window opens at its first submission and lasts a minute: the
+// refusal's words, its Retry-After and the moment it is allowed again agree.
 TEST_F(BoardApi, SubmissionsPerKeyAndPerAddressAreLimited) {
   BoardOptions options;
   options.keyPerMinute = 3;
   options.addressPerMinute = 5;
   TestBoard board(options);
-  board.now = ms_of("2026-12-17", 12) + 10 * 1000;  // 50 s left in the minute
+  const int64_t first = ms_of("2026-12-17", 12) + 10 * 1000;  // not on a minute's edge
+  board.now = first;
   for (int i = 0; i < 3; i++) EXPECT_EQ(post_run(board, walkers, "Ada", KEY_A).status, 202);
+  board.now = first + 10 * 1000 + 1;
   Sent refused = post_run(board, walkers, "Ada", KEY_A);
   EXPECT_EQ(refused.status, 429);
   EXPECT_EQ(refused.retryAfter, "50");
+  EXPECT_EQ(refused.body["error"], "too many submissions from this player (3 a minute); try again in 50 seconds");
   EXPECT_EQ(post_run(board, walkers, "Bob", KEY_B).status, 202);  // another key: the address's 5th
-  EXPECT_EQ(post_run(board, ground, "Cy", KEY_C).status, 429);    // the address's 6th
-  board.now += 60 * 1000;
+  Sent address = post_run(board, ground, "Cy", KEY_C);            // the address's 6th
+  EXPECT_EQ(address.status, 429);
+  EXPECT_EQ(address.body["error"], "too many submissions from this address (5 a minute); try again in 50 seconds");
+  board.now = first + 60 * 1000 - 1;  // the last millisecond of the window
+  Sent late = post_run(board, ground, "Cy", KEY_C);
+  EXPECT_EQ(late.status, 429);
+  EXPECT_EQ(late.retryAfter, "1");
+  board.now = first + 60 * 1000;  // as the message said
   EXPECT_EQ(post_run(board, ground, "Cy", KEY_C).status, 202);
+  EXPECT_EQ(post_run(board, ground, "Ada", KEY_A).status, 202);
+}
+
+// Behind a balancer every server on one PostgreSQL database sees one count,
+// so two servers allow what one does. (A SQLite file has one server.)
+TEST_F(BoardApi, ServersOnOneDatabaseShareTheLimits) {
+  std::string url = fresh_test_database(), error;
+  auto first = open_board_storage(url, error), second = open_board_storage(url, error);
+  ASSERT_TRUE(first && second) << error;
+  if (std::string(first->engine()) != "postgresql") GTEST_SKIP() << "one server per SQLite file: counted in memory";
+  BoardOptions options;
+  options.keyPerMinute = 3;
+  std::atomic<int64_t> now{ms_of("2026-12-17", 12)};
+  BoardService a(
+      options, *first, [&] { return now.load(); }, nullptr);
+  BoardService b(
+      options, *second, [&] { return now.load(); }, nullptr);
+  const std::string bodies[] = {walkers, ground, speeds, walkers};
+  auto send = [&](BoardService& service, const std::string& body) {
+    return submit_run(service, Submission{body, "Ada", KEY_A, "", false, "127.0.0.1"});
+  };
+  EXPECT_EQ(send(a, bodies[0]).status, 202);
+  EXPECT_EQ(send(b, bodies[1]).status, 202);
+  EXPECT_EQ(send(a, bodies[2]).status, 202);
+  now += 20 * 1000;
+  Answer refused = send(b, bodies[3]);
+  EXPECT_EQ(refused.status, 429);
+  EXPECT_EQ(refused.retryAfter, 40);
+  now += 40 * 1000;
+  EXPECT_EQ(send(b, bodies[3]).status, 202);
 }
 
 TEST_F(BoardApi, TooManyWaitingRunsAreRefusedForAWhile) {
@@ -632,6 +676,300 @@ TEST_F(BoardApi, ReopeningKeepsEverythingAndRunsNoMigrationTwice) {
   ASSERT_TRUE(again->get_run(id, record));
   EXPECT_EQ(record.status, "pending");
   EXPECT_EQ(again->pending_count(), 1);
+}
+
+// A moderator's commands, through a second connection to the database as
+// `ostrel-board admin` makes one beside the server: what the boards, a run,
+// its replay and the front page say before and after, and that the command's
+// opposite (where it has one) puts everything back.
+struct ModerationCase {
+  const char* name;
+  const char* action;
+  const char* target;  // "best" and "second": Ada's runs; else a name
+  const char* newName;
+  std::vector<std::string> openAfter;                                // the open board's players, in order
+  const char* bestStatus;                                            // Ada's best run's status after
+  const char* undo;                                                  // the opposite command, or null
+  std::function<void(TestBoard&, const std::string& bestId)> check;  // what else holds after
+};
+
+TEST_F(BoardApi, ModeratorsHideBanRenameAndFreeAndTheBoardsFollow) {
+  const std::string w = walkers, g = ground, t = today;
+  const ModerationCase cases[] = {
+      {"hide-run: Ada falls back to her next run",
+       "hide-run",
+       "best",
+       "",
+       {"Ada", "Bob"},
+       "hidden",
+       "show-run",
+       [](TestBoard& board, const std::string& best) {
+         json run = get_json(board, "/api/runs/" + best);
+         EXPECT_EQ(run["reason"], "a reason");
+         EXPECT_FALSE(run.contains("rank"));
+         auto replay = board.client().Get(("/api/runs/" + best + "/replay").c_str());
+         ASSERT_TRUE(replay);
+         EXPECT_EQ(replay->status, 410);
+         EXPECT_NE(replay->body.find("hidden: a reason"), std::string::npos);
+         EXPECT_EQ(get_json(board, "/api/boards/open")["entries"][0]["distance"].get<double>(),
+                   decoded(ground).endDistance);
+       }},
+      {"ban-player: every run of the key goes, its next submission is refused",
+       "ban-player",
+       "ada",
+       "",
+       {"Bob"},
+       "hidden",
+       "unban-player",
+       [t](TestBoard& board, const std::string&) {
+         Sent next = post_run(board, t, "Ada", KEY_A, "2026-12-17");
+         EXPECT_EQ(next.status, 403);
+         EXPECT_EQ(next.body["error"], "this player is banned: a reason");
+         EXPECT_EQ(get_json(board, "/api/boards/daily/2026-12-17")["total"], 0);
+       }},
+      {"rename-player: the key keeps its runs, the old name is refused",
+       "rename-player",
+       "Ada",
+       "Zed",
+       {"Zed", "Bob"},
+       "verified",
+       nullptr,
+       [t](TestBoard& board, const std::string& best) {
+         EXPECT_EQ(get_json(board, "/api/runs/" + best)["player"], "Zed");
+         Sent old = post_run(board, t, "Ada", KEY_A);
+         EXPECT_EQ(old.status, 403);
+         EXPECT_EQ(old.body["error"], "the name Ada was withdrawn: a reason");
+         EXPECT_EQ(post_run(board, t, "Zed", KEY_A).status, 202);
+         EXPECT_EQ(post_run(board, t, "Ada", KEY_C).status, 403);  // nobody else takes it either
+       }},
+      {"free-name: anyone may take it, and inherits nothing",
+       "free-name",
+       "Ada",
+       "",
+       {"Bob"},
+       "hidden",
+       nullptr,
+       [g](TestBoard& board, const std::string&) {
+         Sent taken = post_run(board, g, "ada", KEY_C);  // shorter than the old holder's best
+         EXPECT_EQ(taken.status, 202);
+         board.verify_all();
+         json open = get_json(board, "/api/boards/open");
+         ASSERT_EQ(open["entries"].size(), 2u);
+         EXPECT_EQ(open["entries"][1]["player"], "ada");
+         EXPECT_EQ(open["entries"][1]["run"], taken.body["id"]);
+       }},
+  };
+  for (const ModerationCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBoard board;
+    board.now = ms_of("2026-12-17", 12);
+    std::string best = post_run(board, w, "Ada", KEY_A).body["id"];
+    std::string second = post_run(board, g, "Ada", KEY_A).body["id"];
+    post_run(board, t, "Ada", KEY_A, "2026-12-17");
+    post_run(board, g, "Bob", KEY_B);
+    ASSERT_EQ(board.verify_all(), 4);
+    const json openBefore = get_json(board, "/api/boards/open"), runBefore = get_json(board, "/api/runs/" + best);
+    ASSERT_EQ(openBefore["total"], 2);
+    ASSERT_EQ(openBefore["entries"][0]["run"], best);
+    EXPECT_NE(board_page_html(*board.service, "http://127.0.0.1:8025").find(best), std::string::npos);
+
+    std::string error;
+    auto admin = open_board_storage_as_is(board.database, error);
+    ASSERT_TRUE(admin) << error;
+    std::string target = std::string(c.target) == "best" ? best : c.target;
+    Moderation m{c.action, target, c.newName, "ana", "a reason", board.now};
+    ASSERT_EQ(admin->moderate(m), "");
+
+    json open = get_json(board, "/api/boards/open");
+    std::vector<std::string> players;
+    for (const json& e : open["entries"]) players.push_back(e["player"]);
+    EXPECT_EQ(players, c.openAfter);
+    EXPECT_EQ(open["total"], int64_t(c.openAfter.size()));
+    EXPECT_EQ(get_json(board, "/api/runs/" + best)["status"], c.bestStatus);
+    bool listed = std::string(c.bestStatus) == "verified";
+    EXPECT_EQ(board_page_html(*board.service, "http://127.0.0.1:8025").find(best) != std::string::npos, listed);
+    std::vector<ModerationEntry> log = admin->moderation_log(10);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].action, c.action);
+    EXPECT_EQ(log[0].by, "ana");
+    EXPECT_EQ(log[0].reason, "a reason");
+    c.check(board, best);
+    if (c.undo) {
+      Moderation undo{c.undo, target, "", "ana", "", board.now};
+      ASSERT_EQ(admin->moderate(undo), "");
+      EXPECT_EQ(get_json(board, "/api/boards/open"), openBefore);
+      EXPECT_EQ(get_json(board, "/api/runs/" + best), runBefore);
+      EXPECT_EQ(admin->moderation_log(10).size(), 2u);
+    }
+  }
+}
+
+// Pruning keeps each past board's top and drops the other replays; their rows
+// stay and their replays answer 410. A waiting run and a newer board keep all.
+TEST_F(BoardApi, PruningKeepsEachPastBoardsTopAndAnswers410ForTheRest) {
+  TestBoard board;
+  board.now = ms_of("2026-12-17", 12);
+  const char* keys[] = {KEY_A, KEY_B, KEY_C};
+  const char* names[] = {"Ada", "Bob", "Cy"};
+  std::vector<std::string> daily, open;
+  for (int i = 0; i < 3; i++) daily.push_back(post_run(board, today, names[i], keys[i], "2026-12-17").body["id"]);
+  open.push_back(post_run(board, walkers, "Ada", KEY_A).body["id"]);  // the open board's longest
+  open.push_back(post_run(board, ground, "Bob", KEY_B).body["id"]);
+  ASSERT_EQ(board.verify_all(), 5);
+  board.now += 1000;
+  std::string waiting = post_run(board, speeds, "Cy", KEY_C).body["id"];
+  auto replay_status = [&](const std::string& id) {
+    auto res = board.client().Get(("/api/runs/" + id + "/replay").c_str());
+    return res ? res->status : 0;
+  };
+  ModerationEntry entry = {board.now, "ana", "prune", "older than 1 days, top 1", "space"};
+  // Nothing is past yet: the day's board and every run are newer.
+  EXPECT_EQ(board.storage->prune_replays("2026-12-17", ms_of("2026-12-17", 0), 1, entry), 0);
+  EXPECT_EQ(board.storage->prune_replays("2026-12-18", board.now, 1, entry), 3);
+  struct Case {
+    std::string id;
+    int replay;
+  } cases[] = {{daily[0], 200}, {daily[1], 410}, {daily[2], 410}, {open[0], 200}, {open[1], 410}, {waiting, 200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(replay_status(c.id), c.replay);
+    EXPECT_EQ(get_json(board, "/api/runs/" + c.id)["_status"], 200);  // the row stays
+  }
+  EXPECT_EQ(get_json(board, "/api/boards/daily/2026-12-17")["total"], 3);
+  std::vector<ModerationEntry> log = board.storage->moderation_log(5);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].reason, "space (3 replays dropped)");
+}
+
+// After a fix of the game, runs are played again by today's verifier (here a
+// rule changed: a shorter longest run). They wait behind new runs, count for
+// no --max-pending, keep their verdict meanwhile, and the boards follow the
+// new verdicts; a run whose replay was pruned keeps its verdict.
+TEST_F(BoardApi, ReverifiedRunsFollowTheNewVerifierBehindNewRuns) {
+  TestBoard board;
+  board.now = ms_of("2026-12-17", 12);
+  std::string adaLong = post_run(board, walkers, "Ada", KEY_A).body["id"];
+  std::string adaShort = post_run(board, ground, "Ada", KEY_A).body["id"];
+  std::string adaDaily = post_run(board, today, "Ada", KEY_A, "2026-12-17").body["id"];
+  std::string bob = post_run(board, ground, "Bob", KEY_B).body["id"];
+  ASSERT_EQ(board.verify_all(), 4);
+  // The new rule refuses the ground run's length and keeps the walkers run's.
+  const uint32_t refusedTicks = uint32_t(decoded(ground).inputs.size());
+  ASSERT_LT(decoded(walkers).inputs.size(), refusedTicks);
+  // The daily board's replays are pruned first (the open board's are newer).
+  board.now += 1000;
+  ModerationEntry prune = {board.now, "ana", "prune", "top 0", "space"};
+  ASSERT_EQ(board.storage->prune_replays("2026-12-18", 0, 0, prune), 1);
+
+  board.options.policy.maxTicks = refusedTicks - 1;
+  ModerationEntry entry = {board.now, "ana", "reverify", "a board", "a fix"};
+  EXPECT_EQ(board.storage->queue_reverify("daily", "2026-12-17", "", board.now, entry), 0);  // pruned
+  EXPECT_EQ(board.storage->queue_reverify("open", "", "9.9.9", board.now, entry), 0);        // no run of that version
+  EXPECT_EQ(board.storage->queue_reverify("open", "", "", board.now, entry), 3);
+  EXPECT_EQ(board.storage->queue_reverify("open", "", "", board.now, entry), 0);  // queued once
+  EXPECT_EQ(board.storage->pending_count(), 0);
+  EXPECT_EQ(get_json(board, "/api/runs/" + bob)["status"], "verified");  // meanwhile
+
+  board.service->options.maxPending = 1;
+  std::string cy = post_run(board, walkers, "Cy", KEY_C).body["id"];  // accepted: the queue is no pending run
+  ASSERT_EQ(get_json(board, "/api/runs/" + cy)["status"], "pending");
+  TestLevel& level = board_test_level();
+  EXPECT_EQ(verify_next_run(*board.storage, level.sections, level.block, board.options.policy, "v", board.now),
+            VerifyStep::Verified);
+  EXPECT_EQ(get_json(board, "/api/runs/" + cy)["status"], "verified");  // the new run went first
+  EXPECT_EQ(get_json(board, "/api/runs/" + bob)["status"], "verified");
+  EXPECT_EQ(board.verify_all(), 3);  // then the ones played again
+
+  struct Case {
+    std::string id;
+    const char* status;
+  } cases[] = {{adaLong, "verified"}, {adaShort, "rejected"}, {bob, "rejected"}, {adaDaily, "verified"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    json run = get_json(board, "/api/runs/" + c.id);
+    EXPECT_EQ(run["status"], c.status);
+    if (std::string(c.status) == "rejected") {
+      EXPECT_NE(run["reason"].get<std::string>().find("minutes of play"), std::string::npos) << run["reason"];
+    }
+  }
+  json open = get_json(board, "/api/boards/open");
+  std::vector<std::string> runs;
+  for (const json& e : open["entries"]) runs.push_back(e["run"]);
+  EXPECT_EQ(runs, (std::vector<std::string>{adaLong, cy}));  // Bob's only run is gone
+  EXPECT_EQ(open["total"], 2);
+  EXPECT_EQ(board.storage->moderation_log(10).size(), 5u);
+}
+
+// A command that cannot apply changes nothing and leaves no log line.
+TEST_F(BoardApi, AModerationThatCannotApplySaysWhyAndChangesNothing) {
+  TestBoard board;
+  board.now = ms_of("2026-12-17", 12);
+  std::string id = post_run(board, walkers, "Ada", KEY_A).body["id"];
+  post_run(board, ground, "Bob", KEY_B);
+  board.verify_all();
+  const json before = get_json(board, "/api/boards/open");
+  struct Case {
+    Moderation action;
+    const char* why;
+  } cases[] = {
+      {{"hide-run", "0000", "", "ana", "r", 0}, "no run 0000"},
+      {{"show-run", id, "", "ana", "r", 0}, "is not hidden"},
+      {{"ban-player", "Nobody", "", "ana", "r", 0}, "nobody holds the name Nobody"},
+      {{"unban-player", "Ada", "", "ana", "r", 0}, "Ada is not banned"},
+      {{"rename-player", "Ada", "bob", "ana", "r", 0}, "the name bob belongs to another player"},
+      {{"free-name", "Nobody", "", "ana", "r", 0}, "nobody holds the name Nobody"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action.action);
+    std::string why = board.storage->moderate(c.action);
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+  }
+  EXPECT_EQ(get_json(board, "/api/boards/open"), before);
+  EXPECT_TRUE(board.storage->moderation_log(10).empty());
+}
+
+// A pending run hidden is never verified; shown again, it goes back in the queue.
+TEST_F(BoardApi, AHiddenPendingRunLeavesTheQueueUntilShown) {
+  TestBoard board;
+  board.now = ms_of("2026-12-17", 12);
+  std::string id = post_run(board, walkers, "Ada", KEY_A).body["id"];
+  ASSERT_EQ(board.storage->moderate({"hide-run", id, "", "ana", "spam", board.now}), "");
+  EXPECT_EQ(board.storage->pending_count(), 0);
+  EXPECT_EQ(board.verify_all(), 0);
+  EXPECT_EQ(get_json(board, "/api/runs/" + id)["status"], "hidden");
+  ASSERT_EQ(board.storage->moderate({"show-run", id, "", "ana", "", board.now}), "");
+  EXPECT_EQ(board.storage->runs_with_status("pending", 0, INT64_MAX, 10).size(), 1u);
+  EXPECT_EQ(board.verify_all(), 1);
+  EXPECT_EQ(get_json(board, "/api/boards/open")["entries"][0]["run"], id);
+}
+
+// The admin commands open the database as it is: never a migration, never a
+// freed claim, and a database this program's server has not migrated is refused.
+TEST_F(BoardApi, AdminOpensTheDatabaseAsItIs) {
+  TestBoard board;
+  board.now = ms_of("2026-12-17", 12);
+  post_run(board, walkers, "Ada", KEY_A);
+  ClaimedRun claimed;
+  ASSERT_TRUE(board.storage->take_pending("verifier-1", board.now, 60000, claimed));
+  std::string error;
+  auto admin = open_board_storage_as_is(board.database, error);
+  ASSERT_TRUE(admin) << error;
+  EXPECT_FALSE(board.storage->take_pending("verifier-2", board.now, 60000, claimed));  // still held
+  std::string empty = fresh_test_database();
+  EXPECT_FALSE(open_board_storage_as_is(empty, error));
+  EXPECT_FALSE(error.empty());
+}
+
+// BLAKE2b-256 of migration 1's SQL as it shipped, for each engine.
+const char* const FIRST_STEP_SQLITE_HASH = "34d5b2742f94921d5faa68d84b49919ac93bdacf2edc4faabf053b8acd5ac3ec";
+const char* const FIRST_STEP_POSTGRESQL_HASH = "4291d64ade393062826620e2992432ddd28d16f99275897f84cbb857496dd68e";
+
+// The first schema step ships once: its text never changes (a new need is a new step).
+TEST(BoardMigrations, TheFirstStepIsAsShipped) {
+  const Migration& first = board_migrations().at(0);
+  EXPECT_EQ(first.number, 1);
+  EXPECT_EQ(hex_hash(first.sqlite), FIRST_STEP_SQLITE_HASH);
+  EXPECT_EQ(hex_hash(first.postgresql), FIRST_STEP_POSTGRESQL_HASH);
 }
 
 }  // namespace

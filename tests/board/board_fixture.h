@@ -65,10 +65,11 @@ struct TestBoard {
   std::thread thread;
   int port = 0;
   std::atomic<int64_t> now{0};  // the board's clock, Unix ms (read by the server's threads)
+  std::string database;         // its URL or file, for a second process's view (admin commands)
 
-  explicit TestBoard(BoardOptions opts = BoardOptions()) : options(opts) {
+  explicit TestBoard(BoardOptions opts = BoardOptions()) : options(opts), database(fresh_test_database()) {
     std::string error;
-    storage = open_board_storage(fresh_test_database(), error);
+    storage = open_board_storage(database, error);
     if (!storage) throw std::runtime_error(error);
     service = std::make_unique<BoardService>(
         options, *storage, [this] { return now.load(); }, nullptr);

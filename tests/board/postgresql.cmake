@@ -57,3 +57,16 @@ if(TARGET ostrel-board)
       ENVIRONMENT "OSTREL_BOARD_PG_URL_FILE=${OSTREL_BOARD_PG_DIR}/url;OSTREL_BOARD_EXE=$<TARGET_FILE:ostrel-board>")
   endforeach()
 endif()
+
+# The admin commands beside a serving process, and what the operator reads
+# (health, metrics, access log), on PostgreSQL.
+if(TARGET ostrel-board)
+  foreach(suite board_admin_test board_operator_test)
+    add_test(NAME postgresql.${suite}
+      COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/${suite}.py -v
+      WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+    set_tests_properties(postgresql.${suite} PROPERTIES
+      FIXTURES_REQUIRED board_pg LABELS "board;once" TIMEOUT 300
+      ENVIRONMENT "OSTREL_BOARD_PG_URL_FILE=${OSTREL_BOARD_PG_DIR}/url;OSTREL_BOARD_EXE=$<TARGET_FILE:ostrel-board>")
+  endforeach()
+endif()

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "board_client/board_sender.h"
+#include "board_client/board_sender_steps.h"
 #include "board_client/outbox.h"
 #include "scratch.h"
 
@@ -194,3 +195,34 @@ TEST_F(SenderTest, StoppingCancelsAWaitAtOnce) {
 }
 
 }  // namespace
+
+// Every status but "pending" ends the asking: a board newer than the game may
+// answer one it has never heard of, and asking again forever would be a loop.
+TEST(SenderResult, EveryStatusButPendingIsFinal) {
+  struct Case {
+    int status;
+    const char* body;
+    bool final;
+    SentRun::Stage stage;
+    const char* reason;
+  } cases[] = {
+      {200, R"({"status": "pending"})", false, SentRun::Unknown, ""},
+      {200, R"({"status": "verified", "rank": 1, "of": 2})", true, SentRun::Verified, ""},
+      {200, R"({"status": "rejected", "reason": "does not reproduce"})", true, SentRun::Rejected, "does not reproduce"},
+      {200, R"({"status": "hidden", "reason": "a cheat"})", true, SentRun::Rejected, "hidden: a cheat"},
+      {200, R"({"status": "archived"})", true, SentRun::Rejected, "archived"},
+      {503, R"({"error": "the board's database is not answering"})", false, SentRun::Unknown, ""},
+      {200, "not json", false, SentRun::Unknown, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    BoardSender sender;
+    HttpResponse response;
+    response.status = c.status;
+    response.body = c.body;
+    EXPECT_EQ(take_result_answer(sender, "run.replay", response), c.final);
+    SentRun run = sent_run(sender, "run.replay");
+    EXPECT_EQ(run.stage, c.stage);
+    EXPECT_EQ(run.reason, c.reason);
+  }
+}

@@ -216,6 +216,12 @@ void refuse(int fd, const Refusal& refusal, bool linger = true) {
   }
 }
 
+// The same for a connection's request, told to the limits' onRefused first.
+void refuse(const Connection& c, const Refusal& refusal, bool linger = true) {
+  if (c.limits.onRefused) c.limits.onRefused(c.peer, refusal.status);
+  refuse(c.fd, refusal, linger);
+}
+
 // Finds the blank line that ends a head in `buffer`: the head's length, and
 // `after` where the body starts; npos while it has not arrived.
 size_t head_end(const std::string& buffer, size_t& after) {
@@ -340,19 +346,19 @@ void serve_connection(GuardedServer& server, Slots& slots, Connection& c) {
       c.buffer.erase(0, blank);
       end = c.buffer.empty() ? std::string::npos : head_end(c.buffer, after);
       if (end != std::string::npos) break;
-      if (c.buffer.size() > c.limits.maxHeaderBytes) return refuse(c.fd, {431, "too many header bytes"});
+      if (c.buffer.size() > c.limits.maxHeaderBytes) return refuse(c, {431, "too many header bytes"});
       if (!fill(c, deadline)) {
-        if (!c.buffer.empty() && ms_until(deadline) <= 0) refuse(c.fd, {408, "the request took too long"});
+        if (!c.buffer.empty() && ms_until(deadline) <= 0) refuse(c, {408, "the request took too long"});
         return;
       }
     }
-    if (end > c.limits.maxHeaderBytes) return refuse(c.fd, {431, "too many header bytes"});
+    if (end > c.limits.maxHeaderBytes) return refuse(c, {431, "too many header bytes"});
     RequestHead head;
     Refusal refusal = parse_request_head(c.buffer.substr(0, end), c.limits, head);
     bool chunked = false;
     size_t length = 0;
     if (!refusal.status) refusal = request_framing(head, c.limits, chunked, length);
-    if (refusal.status) return refuse(c.fd, refusal);
+    if (refusal.status) return refuse(c, refusal);
     c.buffer.erase(0, after);
 
     std::string body;
@@ -364,11 +370,11 @@ void serve_connection(GuardedServer& server, Slots& slots, Connection& c) {
     if (chunked) {
       bool timedOut = false;
       refusal = read_chunked(c, 0, deadline, body, timedOut);
-      if (refusal.status) return refuse(c.fd, refusal);
+      if (refusal.status) return refuse(c, refusal);
     } else {
       while (c.buffer.size() < length)
         if (!fill(c, deadline)) {
-          if (ms_until(deadline) <= 0) refuse(c.fd, {408, "the request took too long"});
+          if (ms_until(deadline) <= 0) refuse(c, {408, "the request took too long"});
           return;
         }
       body = c.buffer.substr(0, length);
@@ -378,7 +384,7 @@ void serve_connection(GuardedServer& server, Slots& slots, Connection& c) {
     std::string request = handed_on_request(head, body), reply;
     body.clear();
     body.shrink_to_fit();
-    if (!slots.take(deadline)) return refuse(c.fd, {503, "the board is busy; try again"});
+    if (!slots.take(deadline)) return refuse(c, {503, "the board is busy; try again"});
     bool keep = false;
     try {
       keep = server.answer(request, c.peer, c.peerPort, n + 1 == MAX_REQUESTS || client_closes(head), reply);
@@ -662,6 +668,7 @@ void run_guard(GuardedServer& server, int listener, const GuardLimits& limits, c
       }
     }
     if (refusal.status) {  // answered at once: the accept loop never waits on a client
+      if (limits.onRefused) limits.onRefused(peer, refusal.status);
       refuse(fd, refusal, false);
       close(fd);
       continue;
@@ -699,6 +706,7 @@ void run_guard(GuardedServer& server, int listener, const GuardLimits& limits, c
     try {
       std::thread(worker, state, std::move(job)).detach();
     } catch (const std::system_error&) {  // no thread to be had: this client is not served
+      if (state->limits.onRefused) state->limits.onRefused(peer, 503);
       refuse(fd, {503, "the board is busy; try again"}, false);
       done();
     }

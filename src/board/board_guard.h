@@ -32,6 +32,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,10 @@ struct GuardLimits {
   size_t maxBody = size_t(2) << 20;
   int handlers = 8;                            // requests answered at once
   std::vector<std::string> uncappedAddresses;  // trusted proxies: many clients behind one address
+  // Told of each request the guard refuses itself, which the library never
+  // sees: the connection's address and the status (for the access log and
+  // the metrics). Called on the connection's thread or the accept loop's.
+  std::function<void(const std::string& peer, int status)> onRefused;
 };
 
 GuardLimits guard_limits_of(const BoardOptions& options);

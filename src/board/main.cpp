@@ -104,7 +104,9 @@ int main(int argc, char** argv) {
     printf("ostrel-board: serving http://%s:%d/ from %s with %d verifiers\n", options.host.c_str(), options.port,
            storage->engine(), options.verifiers);
     fflush(stdout);
-    run_guard(server, listener, guard_limits_of(options), stopRequested);
+    GuardLimits limits = guard_limits_of(options);
+    limits.onRefused = [&](const std::string& peer, int status) { log_refusal(service, metrics, peer, status); };
+    run_guard(server, listener, limits, stopRequested);
   }
   pool.stop();
   release_level_sections(sections);

@@ -103,6 +103,12 @@ std::string log_safe(const std::string& text) {
   return out;
 }
 
+void log_refusal(BoardService& service, BoardMetrics& metrics, const std::string& peer, int status) {
+  metrics.record_request("refused", "-", status, 0);
+  if (service.options.quiet) return;
+  log_line(now_text() + " " + log_safe(peer) + " - - " + std::to_string(status) + " 0.0ms 0B\n");
+}
+
 void log_verification(BoardMetrics& metrics, const VerificationReport& r) {
   metrics.record_verification(r.verified ? "verified" : "rejected", r.verified ? "" : reason_class(r.reason),
                               r.seconds);

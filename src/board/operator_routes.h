@@ -21,6 +21,11 @@
 
 void install_operator_routes(httplib::Server& server, BoardService& service, BoardMetrics& metrics);
 
+// A request the front door refused before the library saw it (board_guard.h:
+// GuardLimits::onRefused): its log line (method and path unknown: "-") and
+// its count, under the route "refused".
+void log_refusal(BoardService& service, BoardMetrics& metrics, const std::string& peer, int status);
+
 // The verification's log line and its counts.
 void log_verification(BoardMetrics& metrics, const VerificationReport& report);
 

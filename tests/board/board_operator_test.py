@@ -109,13 +109,15 @@ class Operator(unittest.TestCase):
         _, run = board.submit(golden('walkers'), 'Ada', KEY_A)
         self.assertEqual(board.wait_verified([run['id']]), set())
         board.request('/api/boards/open?limit=5')
-        board.request('/no%0Asuch')  # the server decodes it to a line feed
-        log = self.log_of(board, r'GET /no%0Asuch 404 .*\n')
+        board.request('/no%0Asuch')  # a line feed: refused at the door, before the routes
+        board.request('/no%20such%22')  # decoded to a space and a quote
+        log = self.log_of(board, r'GET /no%20such%22 404 .*\n')
         stamp = r'\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z'
         self.assertRegex(log, stamp + r' 127\.0\.0\.1 POST /api/runs 202 \d+\.\dms \d+B\n')
         self.assertRegex(log, stamp + r' 127\.0\.0\.1 GET /api/boards/open 200 \d+\.\dms \d+B\n')
         self.assertRegex(log, stamp + r' verify %s verified "" \d+\.\dms\n' % run['id'])
-        self.assertRegex(log, r' GET /no%0Asuch 404 ')  # one line, whatever the path holds
+        self.assertRegex(log, r' GET /no%20such%22 404 ')  # one line, whatever the path holds
+        self.assertRegex(log, stamp + r' 127\.0\.0\.1 - - 400 ')  # the door's refusals are logged too
         self.assertNotIn('sectionCount', log)
 
         quiet = self.start('--quiet')

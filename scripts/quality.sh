@@ -55,7 +55,7 @@ if wants asan; then
     mkdir -p build-logs
     set -m  # a process group of its own, stopped with this script
     (  # a failure here shows again, with its errors, when the step builds in the foreground
-      renice -n 15 "$BASHPID" >/dev/null
+      renice -n 15 "$BASHPID" >/dev/null || true
       if wants tsan; then build_tsan >build-logs/tsan.log 2>&1 || true; fi
       if wants fuzz; then build_fuzz >build-logs/fuzz.log 2>&1 || true; fi
     ) &

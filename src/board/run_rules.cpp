@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "board/daily_levels.h"
 #include "game/daily_level.h"
 #include "replay/replay.h"
 #include "replay/replay_verify.h"
@@ -63,7 +64,8 @@ bool version_accepted(const BoardPolicy& policy, const std::string& version) {
 }
 
 Verdict verify_run(const std::string& body, const std::string& board, const std::string& day, int64_t submittedMs,
-                   const BoardPolicy& policy, const LevelSections& sections, GridBlock& block) {
+                   const BoardPolicy& policy, const LevelSections& sections, GridBlock& block,
+                   DailyLevels* days) {
   Replay replay;
   std::string reason;
   if (!decode_replay(reinterpret_cast<const uint8_t*>(body.data()), body.size(), replay, reason))
@@ -96,7 +98,7 @@ Verdict verify_run(const std::string& body, const std::string& board, const std:
     if (submittedMs >= start + DAY_MS + DAILY_GRACE_MS)
       return rejected("sent after the runs of " + day + " closed (an hour after its end)");
   }
-  ReplayCheck check = simulate_replay(replay, sections, block, /*announce=*/false);
+  ReplayCheck check = simulate_board_run(replay, board == "daily", sections, block, days);
   if (!check.reproduced) return rejected("it does not reproduce: " + describe_check(replay, check));
   return Verdict{true, "", check.ticks, double(check.distance)};
 }

@@ -12,6 +12,8 @@
 
 #include "level/level.h"
 
+struct DailyLevels;
+
 const uint32_t DEFAULT_MAX_TICKS = 450000;            // 30 minutes of 0.004 s ticks
 const int64_t DAILY_GRACE_MS = int64_t(3600) * 1000;  // a day's runs arrive up to an hour after its end
 const int64_t DAY_MS = int64_t(86400) * 1000;
@@ -33,9 +35,11 @@ struct Verdict {
 
 // Reads, checks and re-simulates a run, cheapest checks first. `board` is
 // "daily" (with `day`, "YYYY-MM-DD") or "open"; `submittedMs` is when the
-// server received it. `block` is the caller's own.
+// server received it. `block` is the caller's own; so is `days`, which when
+// given keeps the daily levels built for later runs of the same day.
 Verdict verify_run(const std::string& body, const std::string& board, const std::string& day, int64_t submittedMs,
-                   const BoardPolicy& policy, const LevelSections& sections, GridBlock& block);
+                   const BoardPolicy& policy, const LevelSections& sections, GridBlock& block,
+                   DailyLevels* days = nullptr);
 
 bool version_accepted(const BoardPolicy& policy, const std::string& version);
 

@@ -22,7 +22,7 @@ std::string owner_prefix() {
 
 VerifyStep verify_next_run(BoardStorage& storage, const LevelSections& sections, GridBlock& block,
                            const BoardPolicy& policy, const std::string& owner, int64_t nowMs,
-                           VerificationReport* report) {
+                           VerificationReport* report, DailyLevels* days) {
   ClaimedRun claim;
   // New runs first; runs to play again (after a fix of the game) only when none waits.
   bool again = false;
@@ -31,7 +31,7 @@ VerifyStep verify_next_run(BoardStorage& storage, const LevelSections& sections,
     again = true;
   }
   auto started = std::chrono::steady_clock::now();
-  Verdict v = verify_run(claim.body, claim.board, claim.day, claim.submittedMs, policy, sections, block);
+  Verdict v = verify_run(claim.body, claim.board, claim.day, claim.submittedMs, policy, sections, block, days);
   // The mark's time is the claim's: the verdict does not depend on it.
   bool marked = again ? storage.finish_reverify(claim.id, owner, v.verified, v.reason, v.ticks, v.distance, nowMs)
                       : storage.finish_run(claim.id, owner, v.verified, v.reason, v.ticks, v.distance, nowMs);
@@ -85,6 +85,7 @@ void VerifierPool::wake() {
 
 void VerifierPool::run(int index) {
   GridBlock block;
+  DailyLevels days;
   std::string owner = ownerPrefix_ + std::to_string(index);
   int64_t lastSweep = 0;
   for (;;) {
@@ -102,7 +103,7 @@ void VerifierPool::run(int index) {
         lastSweep = now;
       }
       VerificationReport report;
-      VerifyStep step = verify_next_run(storage_, sections_, block, policy_, owner, now, &report);
+      VerifyStep step = verify_next_run(storage_, sections_, block, policy_, owner, now, &report, &days);
       worked = step != VerifyStep::Idle;
       if ((step == VerifyStep::Verified || step == VerifyStep::Rejected) && onFinished) onFinished(report);
       if (step == VerifyStep::Verified) verified++;
@@ -116,5 +117,6 @@ void VerifierPool::run(int index) {
     std::unique_lock<std::mutex> lock(mutex_);
     wake_.wait_for(lock, std::chrono::milliseconds(IDLE_WAIT_MS), [&] { return stopping_ || wakes_ != seenWakes; });
   }
+  release_daily_levels(days);
   release_grid_block(block);
 }

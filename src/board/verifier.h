@@ -1,6 +1,7 @@
 // Verifier threads: each takes the oldest pending run from the database,
 // re-simulates it with a grid block of its own (the sections are shared,
-// read-only) and marks it verified or rejected. Several processes may run
+// read-only; each day's level is built once per thread and copied for the
+// day's runs, daily_levels.h) and marks it verified or rejected. Several processes may run
 // them against one PostgreSQL database; a claim's lease keeps two from
 // verifying the same run, and a crashed verifier's runs are taken up again
 // once its lease ends.
@@ -20,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "board/daily_levels.h"
 #include "board/run_rules.h"
 #include "board/storage.h"
 
@@ -67,9 +69,10 @@ class VerifierPool {
 // re-simulates it with `block` and marks it. False when none was waiting.
 // `report`, when given, is filled for a Verified or Rejected step.
 enum class VerifyStep { Idle, Verified, Rejected, Lost };
+// `days`, when given, keeps the daily levels for the next runs (daily_levels.h).
 VerifyStep verify_next_run(BoardStorage& storage, const LevelSections& sections, GridBlock& block,
                            const BoardPolicy& policy, const std::string& owner, int64_t nowMs,
-                           VerificationReport* report = nullptr);
+                           VerificationReport* report = nullptr, DailyLevels* days = nullptr);
 
 // One per core, at least one.
 int default_verifier_count();

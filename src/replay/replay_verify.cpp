@@ -7,10 +7,16 @@
 #include "game/replay_hash.h"
 
 ReplayCheck simulate_replay(const Replay& replay, const LevelSections& sections, GridBlock& block, bool announce) {
-  ReplayCheck check = {};
-  check.firstBadTick = -1;
   Rng rng = {replay.seed};
   World world = build_world(sections, block, rng, nullptr, announce);
+  ReplayCheck check = play_replay(replay, world, rng);
+  release_world(world);
+  return check;
+}
+
+ReplayCheck play_replay(const Replay& replay, World& world, Rng rng) {
+  ReplayCheck check = {};
+  check.firstBadTick = -1;
   bool debugCam = replay.debugCam;
   TickEvents events = {};
   int64_t runTicks = 0;
@@ -40,7 +46,6 @@ ReplayCheck simulate_replay(const Replay& replay, const LevelSections& sections,
   check.reproduced = check.ended && check.ticks == replay.inputs.size() && check.hash == replay.endHash &&
                      memcmp(&check.distance, &replay.endDistance, sizeof(float)) == 0;
   list_free(events);
-  release_world(world);
   return check;
 }
 

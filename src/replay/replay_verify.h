@@ -27,6 +27,12 @@ struct ReplayCheck {
 ReplayCheck simulate_replay(const Replay& replay, const LevelSections& sections, GridBlock& block,
                             bool announce = true);
 
+// The same on a world already at the run's start, `rng` the generator's
+// state as that world's build left it (a copy of a level built once, say).
+// Steps `world` in place; the caller still owns and frees it. Touches
+// nothing else: bit for bit what simulate_replay gives on a fresh build.
+ReplayCheck play_replay(const Replay& replay, World& world, Rng rng);
+
 // The one line --verify-replay prints for the check, without a line feed:
 // "replay ok: ..." or "replay diverged: ...".
 std::string describe_check(const Replay& replay, const ReplayCheck& check);

@@ -67,4 +67,29 @@ TEST(BoardVerifiers, ThreeThreadsMarkEveryRunOnce) {
   EXPECT_FALSE(storage->take_pending("after", system_now_ms(), CLAIM_LEASE_MS, none));
 }
 
+// The day's runs on two threads, each keeping the day's level and copying it
+// for its next runs: every one verifies as it did on its own fresh build.
+TEST(BoardVerifiers, DailyRunsVerifyFromTheKeptLevel) {
+  std::string error;
+  auto storage = open_board_storage(fresh_test_database(), error);
+  ASSERT_TRUE(storage) << error;
+  const std::string body = golden("daily");  // recorded on the level of 2026-12-17
+  const int runs = 6;
+  for (int n = 0; n < runs; n++) {
+    NewRun run = run_of(body, n);
+    run.board = "daily";
+    run.day = "2026-12-17";
+    run.submittedMs = day_start_ms(run.day) + 1000 + n;
+    bool created;
+    storage->insert_pending(run, created);
+  }
+  VerifierPool pool(*storage, board_test_level().sections, BoardPolicy(), 2, system_now_ms);
+  pool.start();
+  ASSERT_TRUE(wait_for([&] { return storage->pending_count() == 0; }, 120));
+  pool.stop();
+  EXPECT_EQ(pool.verified, runs);
+  EXPECT_EQ(pool.rejected, 0);
+  EXPECT_EQ(storage->board_page("daily", "2026-12-17", 100, 0).total, runs);
+}
+
 }  // namespace

@@ -34,6 +34,14 @@ if(TARGET ostrel_board_core)
   endif()
 endif()
 
+# A verifier's kept daily levels against fresh builds.
+if(TARGET ostrel_board_core)
+  ostrel_test(daily_levels_test SOURCES ${T}/daily_levels_test.cpp LIBS ostrel_board_core LABELS board)
+  if(TARGET daily_levels_test)
+    target_compile_definitions(daily_levels_test PRIVATE GOLDEN_REPLAYS="${CMAKE_SOURCE_DIR}/tests/replays")
+  endif()
+endif()
+
 # The same contract on PostgreSQL (tests/board/postgresql.cmake: a throwaway
 # server for the run, a database of its own for each test), the PostgreSQL
 # engine with several processes on one database, the scale-out.

@@ -178,21 +178,36 @@ TEST_F(BoardCopies, ThePlayersOwnRunSentAgainIsTheSameRun) {
   EXPECT_EQ(record_of(board, second).status, "verified") << record_of(board, second).reason;
 }
 
-// A copy of a rejected run is no copy: the earlier run must stand. And an
-// original rejected as a copy does not make a third sender's run a copy of it.
+// Only a run that stands is an original: a run sent after a rejected one
+// with the same motions is no copy of it; and copies name the original, not
+// an earlier copy.
 TEST_F(BoardCopies, OnlyRunsThatStandAreOriginals) {
   TestBoard board;
   board.now = 1800000000000;
+  Replay padded = original;  // the same motions, a header the run does not reproduce
+  for (int i = 0; i < 40; i++) {
+    padded.frames.push_back({50, false, false, uint32_t(padded.inputs.size())});
+    padded.inputs.resize(padded.inputs.size() + 50);
+  }
+  padded.checkpoints.resize((padded.inputs.size() - 1) / CHECKPOINT_TICKS);
+  std::string cy = post_run(board, encode_replay(padded), "Cy", KEY_CY);
+  board.verify_all();
+  ASSERT_EQ(record_of(board, cy).status, "rejected");
+  ASSERT_NE(record_of(board, cy).reason.find("does not reproduce"), std::string::npos) << record_of(board, cy).reason;
+
   std::string bytes = encode_replay(original);
+  board.now += 1000;
   std::string ada = post_run(board, bytes, "Ada", KEY_ADA);
+  board.verify_all();
+  EXPECT_EQ(record_of(board, ada).status, "verified") << record_of(board, ada).reason;
   board.now += 1000;
   std::string bob = post_run(board, bytes, "Bob", KEY_BOB);
   board.verify_all();
-  ASSERT_EQ(record_of(board, bob).reason, "a copy of run " + ada);
+  EXPECT_EQ(record_of(board, bob).reason, "a copy of run " + ada);
   board.now += 1000;
-  std::string cy = post_run(board, bytes, "Cy", KEY_CY);
+  std::string dee = post_run(board, bytes, "Dee", "99887766554433221100ffeeddccbbaa");
   board.verify_all();
-  EXPECT_EQ(record_of(board, cy).reason, "a copy of run " + ada);  // Ada's, not Bob's
+  EXPECT_EQ(record_of(board, dee).reason, "a copy of run " + ada);  // Ada's, not Bob's
 }
 
 // Two copies taken by two verifiers at the same moment: exactly one stands,

@@ -326,6 +326,9 @@ class PostgresStorage : public BoardStorage {
     std::vector<CopyCandidate> out;
     must(pg_exec(*c, "BEGIN"));
     try {
+      // Not flushed on its own: the run's verdict, committed after it, flushes
+      // the log past it; a print lost before that is recorded again.
+      must(pg_exec(*c, "SET LOCAL synchronous_commit = off"));
       must(pg_run(*c, PRINT_LOCK, {print}));
       must(pg_run(*c, PRINT_ADD, {id, print}));
       PgResult r = must(pg_run(*c, PRINT_EARLIER, {id, PgParam::integer(limit)}));

@@ -352,6 +352,14 @@ class SqliteStorage : public BoardStorage {
   std::vector<CopyCandidate> register_print(const std::string& id, const std::string& print,
                                             int64_t limit) override {
     Lease c(*this);
+    // Not synced on its own: the run's verdict, committed after it, syncs the
+    // log up to and past it; a print lost before that is recorded again when
+    // the run is taken up again.
+    c->exec("PRAGMA synchronous = NORMAL");
+    struct FullSyncAgain {
+      Connection& c;
+      ~FullSyncAgain() { sqlite3_exec(c.db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr); }
+    } again{*c};
     Transaction t(*c, true);  // the write lock orders the prints
     Statement(*c, SQL_PRINT_ADD).text(print).text(id).run();
     std::vector<CopyCandidate> out;

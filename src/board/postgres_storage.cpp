@@ -88,7 +88,7 @@ const PgStatement PRINT_ADD = {
     "ON CONFLICT (run_id) DO NOTHING"};
 const PgStatement PRINT_EARLIER = {
     "print_earlier",
-    "SELECT p.run_id, r.body FROM run_prints me JOIN runs mine ON mine.id = me.run_id "
+    "SELECT p.run_id FROM run_prints me JOIN runs mine ON mine.id = me.run_id "
     "JOIN run_prints p ON p.board = me.board AND p.day = me.day AND p.print = me.print AND p.seq < me.seq "
     "JOIN runs x ON x.id = p.run_id JOIN replays r ON r.run_id = p.run_id "
     "WHERE me.run_id = $1 AND x.status <> 'rejected' "
@@ -320,10 +320,10 @@ class PostgresStorage : public BoardStorage {
     return r.integer(0, 0) == 1;
   }
 
-  std::vector<CopyCandidate> register_print(const std::string& id, const std::string& print,
-                                            int64_t limit) override {
+  std::vector<std::string> register_print(const std::string& id, const std::string& print,
+                                          int64_t limit) override {
     auto c = take();
-    std::vector<CopyCandidate> out;
+    std::vector<std::string> out;
     must(pg_exec(*c, "BEGIN"));
     try {
       // Not flushed on its own: the run's verdict, committed after it, flushes
@@ -332,7 +332,7 @@ class PostgresStorage : public BoardStorage {
       must(pg_run(*c, PRINT_LOCK, {print}));
       must(pg_run(*c, PRINT_ADD, {id, print}));
       PgResult r = must(pg_run(*c, PRINT_EARLIER, {id, PgParam::integer(limit)}));
-      for (int row = 0; row < r.rows(); row++) out.push_back({r.text(row, 0), r.bytes(row, 1)});
+      for (int row = 0; row < r.rows(); row++) out.push_back(r.text(row, 0));
       must(pg_exec(*c, "COMMIT"));
     } catch (...) {
       pg_exec(*c, "ROLLBACK");

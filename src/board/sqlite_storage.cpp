@@ -151,7 +151,7 @@ const char* const SQL_PRINT_ADD =
 // The print's earlier runs of other players (names without case: lower() is
 // ASCII's in SQLite, and names are ASCII).
 const char* const SQL_PRINT_EARLIER =
-    "SELECT p.run_id, r.body FROM run_prints me JOIN runs mine ON mine.id = me.run_id "
+    "SELECT p.run_id FROM run_prints me JOIN runs mine ON mine.id = me.run_id "
     "JOIN run_prints p ON p.board = me.board AND p.day = me.day AND p.print = me.print AND p.seq < me.seq "
     "JOIN runs x ON x.id = p.run_id JOIN replays r ON r.run_id = p.run_id "
     "WHERE me.run_id = ? AND x.status <> 'rejected' AND lower(x.player) <> lower(mine.player) "
@@ -349,8 +349,8 @@ class SqliteStorage : public BoardStorage {
     return true;
   }
 
-  std::vector<CopyCandidate> register_print(const std::string& id, const std::string& print,
-                                            int64_t limit) override {
+  std::vector<std::string> register_print(const std::string& id, const std::string& print,
+                                          int64_t limit) override {
     Lease c(*this);
     // Not synced on its own: the run's verdict, committed after it, syncs the
     // log up to and past it; a print lost before that is recorded again when
@@ -362,11 +362,11 @@ class SqliteStorage : public BoardStorage {
     } again{*c};
     Transaction t(*c, true);  // the write lock orders the prints
     Statement(*c, SQL_PRINT_ADD).text(print).text(id).run();
-    std::vector<CopyCandidate> out;
+    std::vector<std::string> out;
     {
       Statement earlier(*c, SQL_PRINT_EARLIER);
       earlier.text(id).integer(limit);
-      while (earlier.step()) out.push_back({earlier.text_at(0), earlier.blob_at(1)});
+      while (earlier.step()) out.push_back(earlier.text_at(0));
     }
     t.commit();
     return out;

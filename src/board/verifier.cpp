@@ -25,12 +25,15 @@ std::string owner_prefix() {
 std::string copy_refusal(BoardStorage& storage, const std::string& id, const Replay& replay) {
   std::string print = copy_print(replay);
   if (print.empty()) return "";
-  for (const CopyCandidate& earlier : storage.register_print(id, print, COPY_CANDIDATES)) {
+  // Bodies one at a time: the first candidate, the oldest, is the original
+  // when there is one.
+  for (const std::string& earlier : storage.register_print(id, print, COPY_CANDIDATES)) {
+    std::string body, unread;
     Replay other;
-    std::string unread;
-    if (!decode_replay(reinterpret_cast<const uint8_t*>(earlier.body.data()), earlier.body.size(), other, unread))
+    if (!storage.get_replay(earlier, body)) continue;
+    if (!decode_replay(reinterpret_cast<const uint8_t*>(body.data()), body.size(), other, unread))
       continue;  // a run that does not read is rejected, so it is no one's original
-    if (runs_are_copies(replay, other)) return "a copy of run " + earlier.id;
+    if (runs_are_copies(replay, other)) return "a copy of run " + earlier;
   }
   return "";
 }

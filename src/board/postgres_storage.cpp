@@ -320,8 +320,7 @@ class PostgresStorage : public BoardStorage {
     return r.integer(0, 0) == 1;
   }
 
-  std::vector<std::string> register_print(const std::string& id, const std::string& print,
-                                          int64_t limit) override {
+  std::vector<std::string> register_print(const std::string& id, const std::string& print, int64_t limit) override {
     auto c = take();
     std::vector<std::string> out;
     must(pg_exec(*c, "BEGIN"));

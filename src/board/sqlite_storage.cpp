@@ -349,8 +349,7 @@ class SqliteStorage : public BoardStorage {
     return true;
   }
 
-  std::vector<std::string> register_print(const std::string& id, const std::string& print,
-                                          int64_t limit) override {
+  std::vector<std::string> register_print(const std::string& id, const std::string& print, int64_t limit) override {
     Lease c(*this);
     // Not synced on its own: the run's verdict, committed after it, syncs the
     // log up to and past it; a print lost before that is recorded again when

@@ -172,8 +172,7 @@ class BoardStorage {
   // recorded one after another (SQLite: the write lock; PostgreSQL: an
   // advisory lock on the print), so of two runs with one print exactly one
   // sees the other.
-  virtual std::vector<std::string> register_print(const std::string& id, const std::string& print,
-                                                  int64_t limit) = 0;
+  virtual std::vector<std::string> register_print(const std::string& id, const std::string& print, int64_t limit) = 0;
 
   // Frees the claims whose lease ended before nowMs (a verifier that died);
   // returns how many. The SQLite engine also frees every claim at open: its

@@ -194,6 +194,31 @@ CREATE UNLOGGED TABLE rate_counts (
 );
 )SQL";
 
+// Copy prints: each run's index key for finding copies of it (board/copies.h),
+// recorded in the order the verifiers reached them; runs with too little
+// motion to be a copy have none.
+const char* const PRINTS_SQLITE = R"SQL(
+CREATE TABLE run_prints (
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  run_id TEXT NOT NULL UNIQUE,
+  board TEXT NOT NULL,
+  day TEXT NOT NULL,
+  print TEXT NOT NULL
+);
+CREATE INDEX run_prints_print ON run_prints (board, day, print, seq);
+)SQL";
+
+const char* const PRINTS_POSTGRESQL = R"SQL(
+CREATE TABLE run_prints (
+  seq BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  run_id TEXT NOT NULL UNIQUE,
+  board TEXT NOT NULL,
+  day TEXT NOT NULL,
+  print TEXT NOT NULL
+);
+CREATE INDEX run_prints_print ON run_prints (board, day, print, seq);
+)SQL";
+
 }  // namespace
 
 // The table that records them is made by the engine before the first step:
@@ -204,6 +229,7 @@ const std::vector<Migration>& board_migrations() {
       {1, "players, runs, replays, bests, board sizes", INIT_SQLITE, INIT_POSTGRESQL},
       {2, "hidden runs, bans, name blocks, moderation log, reverify queue, shared rate counts", MODERATION_SQLITE,
        MODERATION_POSTGRESQL},
+      {3, "copy prints", PRINTS_SQLITE, PRINTS_POSTGRESQL},
   };
   return steps;
 }

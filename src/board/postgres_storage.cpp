@@ -78,6 +78,22 @@ const PgStatement FINISH_RUN = {
     "  ON CONFLICT (board, day) DO UPDATE SET players = board_sizes.players + 1) "
     "SELECT count(*) FROM f"};
 
+// Prints are recorded one after another under an advisory lock on the print
+// (taken in its own statement, so that the statements after it see what the
+// transaction it waited for committed).
+const PgStatement PRINT_LOCK = {"print_lock", "SELECT pg_advisory_xact_lock(hashtextextended($1, 0))"};
+const PgStatement PRINT_ADD = {
+    "print_add",
+    "INSERT INTO run_prints (run_id, board, day, print) SELECT id, board, day, $2 FROM runs WHERE id = $1 "
+    "ON CONFLICT (run_id) DO NOTHING"};
+const PgStatement PRINT_EARLIER = {
+    "print_earlier",
+    "SELECT p.run_id FROM run_prints me JOIN runs mine ON mine.id = me.run_id "
+    "JOIN run_prints p ON p.board = me.board AND p.day = me.day AND p.print = me.print AND p.seq < me.seq "
+    "JOIN runs x ON x.id = p.run_id JOIN replays r ON r.run_id = p.run_id "
+    "WHERE me.run_id = $1 AND x.status <> 'rejected' "
+    "AND " NAME_KEY_SQL("x.player") " <> " NAME_KEY_SQL("mine.player") " ORDER BY p.seq LIMIT $2"};
+
 const PgStatement RELEASE_CLAIMS = {
     "release_claims",
     "UPDATE runs SET claimed_by = NULL, claim_until = NULL "
@@ -302,6 +318,26 @@ class PostgresStorage : public BoardStorage {
                              {id, owner, verified ? "verified" : "rejected", reason, PgParam::integer(ticks),
                               exact(distance), PgParam::integer(nowMs)}));
     return r.integer(0, 0) == 1;
+  }
+
+  std::vector<std::string> register_print(const std::string& id, const std::string& print, int64_t limit) override {
+    auto c = take();
+    std::vector<std::string> out;
+    must(pg_exec(*c, "BEGIN"));
+    try {
+      // Not flushed on its own: the run's verdict, committed after it, flushes
+      // the log past it; a print lost before that is recorded again.
+      must(pg_exec(*c, "SET LOCAL synchronous_commit = off"));
+      must(pg_run(*c, PRINT_LOCK, {print}));
+      must(pg_run(*c, PRINT_ADD, {id, print}));
+      PgResult r = must(pg_run(*c, PRINT_EARLIER, {id, PgParam::integer(limit)}));
+      for (int row = 0; row < r.rows(); row++) out.push_back(r.text(row, 0));
+      must(pg_exec(*c, "COMMIT"));
+    } catch (...) {
+      pg_exec(*c, "ROLLBACK");
+      throw;
+    }
+    return out;
   }
 
   int64_t release_expired_claims(int64_t nowMs) override {

@@ -65,7 +65,7 @@ bool version_accepted(const BoardPolicy& policy, const std::string& version) {
 
 Verdict verify_run(const std::string& body, const std::string& board, const std::string& day, int64_t submittedMs,
                    const BoardPolicy& policy, const LevelSections& sections, GridBlock& block,
-                   DailyLevels* days) {
+                   DailyLevels* days, const CopyCheck& copyOf) {
   Replay replay;
   std::string reason;
   if (!decode_replay(reinterpret_cast<const uint8_t*>(body.data()), body.size(), replay, reason))
@@ -97,6 +97,10 @@ Verdict verify_run(const std::string& body, const std::string& board, const std:
     if (submittedMs < start) return rejected("sent before " + day + " began");
     if (submittedMs >= start + DAY_MS + DAILY_GRACE_MS)
       return rejected("sent after the runs of " + day + " closed (an hour after its end)");
+  }
+  if (copyOf) {
+    std::string copy = copyOf(replay);
+    if (!copy.empty()) return rejected(copy);
   }
   ReplayCheck check = simulate_board_run(replay, board == "daily", sections, block, days);
   if (!check.reproduced) return rejected("it does not reproduce: " + describe_check(replay, check));

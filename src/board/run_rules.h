@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,13 @@ struct Verdict {
 // "daily" (with `day`, "YYYY-MM-DD") or "open"; `submittedMs` is when the
 // server received it. `block` is the caller's own; so is `days`, which when
 // given keeps the daily levels built for later runs of the same day.
+// `copyOf`, when given, is asked after the cheap checks and before the
+// re-simulation: a reason it returns ("a copy of run ID") rejects the run unplayed.
+struct Replay;
+using CopyCheck = std::function<std::string(const Replay&)>;
 Verdict verify_run(const std::string& body, const std::string& board, const std::string& day, int64_t submittedMs,
                    const BoardPolicy& policy, const LevelSections& sections, GridBlock& block,
-                   DailyLevels* days = nullptr);
+                   DailyLevels* days = nullptr, const CopyCheck& copyOf = nullptr);
 
 bool version_accepted(const BoardPolicy& policy, const std::string& version);
 

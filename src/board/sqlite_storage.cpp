@@ -145,6 +145,18 @@ const char* const SQL_NEXT_PENDING =
 const char* const SQL_CLAIM = "UPDATE runs SET claimed_by = ?, claim_until = ? WHERE seq = ?";
 const char* const SQL_REPLAY_BODY = "SELECT body FROM replays WHERE run_id = ?";
 
+const char* const SQL_PRINT_ADD =
+    "INSERT INTO run_prints (run_id, board, day, print) SELECT id, board, day, ? FROM runs WHERE id = ? "
+    "ON CONFLICT (run_id) DO NOTHING";
+// The print's earlier runs of other players (names without case: lower() is
+// ASCII's in SQLite, and names are ASCII).
+const char* const SQL_PRINT_EARLIER =
+    "SELECT p.run_id FROM run_prints me JOIN runs mine ON mine.id = me.run_id "
+    "JOIN run_prints p ON p.board = me.board AND p.day = me.day AND p.print = me.print AND p.seq < me.seq "
+    "JOIN runs x ON x.id = p.run_id JOIN replays r ON r.run_id = p.run_id "
+    "WHERE me.run_id = ? AND x.status <> 'rejected' AND lower(x.player) <> lower(mine.player) "
+    "ORDER BY p.seq LIMIT ?";
+
 const char* const SQL_FINISH_VERIFIED =
     "UPDATE runs SET status = 'verified', ticks = ?, distance = ?, finished_ms = ?, claimed_by = NULL, "
     "claim_until = NULL WHERE id = ? AND status = 'pending' AND claimed_by = ?";
@@ -335,6 +347,28 @@ class SqliteStorage : public BoardStorage {
     }
     t.commit();
     return true;
+  }
+
+  std::vector<std::string> register_print(const std::string& id, const std::string& print, int64_t limit) override {
+    Lease c(*this);
+    // Not synced on its own: the run's verdict, committed after it, syncs the
+    // log up to and past it; a print lost before that is recorded again when
+    // the run is taken up again.
+    c->exec("PRAGMA synchronous = NORMAL");
+    struct FullSyncAgain {
+      Connection& c;
+      ~FullSyncAgain() { sqlite3_exec(c.db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr); }
+    } again{*c};
+    Transaction t(*c, true);  // the write lock orders the prints
+    Statement(*c, SQL_PRINT_ADD).text(print).text(id).run();
+    std::vector<std::string> out;
+    {
+      Statement earlier(*c, SQL_PRINT_EARLIER);
+      earlier.text(id).integer(limit);
+      while (earlier.step()) out.push_back(earlier.text_at(0));
+    }
+    t.commit();
+    return out;
   }
 
   bool finish_run(const std::string& id, const std::string& owner, bool verified, const std::string& reason,

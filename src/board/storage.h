@@ -165,6 +165,15 @@ class BoardStorage {
   virtual bool finish_run(const std::string& id, const std::string& owner, bool verified, const std::string& reason,
                           uint32_t ticks, double distance, int64_t nowMs) = 0;
 
+  // Records the copy print of run `id` (once: a run taken up again keeps its
+  // first place) and returns the ids, oldest first and at most `limit`, of the runs on
+  // its board whose same print was recorded before it, under another name
+  // (compared without case), not rejected, their replay kept. Prints are
+  // recorded one after another (SQLite: the write lock; PostgreSQL: an
+  // advisory lock on the print), so of two runs with one print exactly one
+  // sees the other.
+  virtual std::vector<std::string> register_print(const std::string& id, const std::string& print, int64_t limit) = 0;
+
   // Frees the claims whose lease ended before nowMs (a verifier that died);
   // returns how many. The SQLite engine also frees every claim at open: its
   // file has one server.

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdio>
 
+#include "board/copies.h"
 #include "board/metrics.h"
+#include "replay/replay.h"
 
 namespace {
 
@@ -20,6 +22,22 @@ std::string owner_prefix() {
 
 }  // namespace
 
+std::string copy_refusal(BoardStorage& storage, const std::string& id, const Replay& replay) {
+  std::string print = copy_print(replay);
+  if (print.empty()) return "";
+  // Bodies one at a time: the first candidate, the oldest, is the original
+  // when there is one.
+  for (const std::string& earlier : storage.register_print(id, print, COPY_CANDIDATES)) {
+    std::string body, unread;
+    Replay other;
+    if (!storage.get_replay(earlier, body)) continue;
+    if (!decode_replay(reinterpret_cast<const uint8_t*>(body.data()), body.size(), other, unread))
+      continue;  // a run that does not read is rejected, so it is no one's original
+    if (runs_are_copies(replay, other)) return "a copy of run " + earlier;
+  }
+  return "";
+}
+
 VerifyStep verify_next_run(BoardStorage& storage, const LevelSections& sections, GridBlock& block,
                            const BoardPolicy& policy, const std::string& owner, int64_t nowMs,
                            VerificationReport* report, DailyLevels* days) {
@@ -31,7 +49,8 @@ VerifyStep verify_next_run(BoardStorage& storage, const LevelSections& sections,
     again = true;
   }
   auto started = std::chrono::steady_clock::now();
-  Verdict v = verify_run(claim.body, claim.board, claim.day, claim.submittedMs, policy, sections, block, days);
+  Verdict v = verify_run(claim.body, claim.board, claim.day, claim.submittedMs, policy, sections, block, days,
+                         [&](const Replay& replay) { return copy_refusal(storage, claim.id, replay); });
   // The mark's time is the claim's: the verdict does not depend on it.
   bool marked = again ? storage.finish_reverify(claim.id, owner, v.verified, v.reason, v.ticks, v.distance, nowMs)
                       : storage.finish_run(claim.id, owner, v.verified, v.reason, v.ticks, v.distance, nowMs);

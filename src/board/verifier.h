@@ -74,6 +74,12 @@ VerifyStep verify_next_run(BoardStorage& storage, const LevelSections& sections,
                            const BoardPolicy& policy, const std::string& owner, int64_t nowMs,
                            VerificationReport* report = nullptr, DailyLevels* days = nullptr);
 
+// The copy check before a re-simulation: registers the run's print (see
+// board/copies.h) and compares it with the earlier runs of other players that
+// share it. "a copy of run ID", or "" when it is none.
+const int64_t COPY_CANDIDATES = 16;  // a print is shared by copies only, and barely by chance
+std::string copy_refusal(BoardStorage& storage, const std::string& id, const Replay& replay);
+
 // One per core, at least one.
 int default_verifier_count();
 

@@ -202,12 +202,12 @@ async function offer_share(replayBytes) {
 const cover = document.getElementById('cover');
 
 const fromGame = {
-  // Start-up is over; the first frame follows.
   // Start-up failed (no window, no GL, a broken data file); the game then ends.
   startFailed(reason) {
     stop_page('The game could not start: ' + reason.trim() + '. Reload the page; if this happens again, play in ' +
       TRY_ELSEWHERE + '.');
   },
+  // Start-up is over; the first frame follows.
   ready() {
     page.status = 'running';
     page.readyAt = performance.now();  // milliseconds after navigation

@@ -141,8 +141,9 @@ const char* content_type_of(const std::string& path) {
   return "application/octet-stream";
 }
 
-// The headers the browser build needs: its threads share memory, which the
-// browser allows only to a cross-origin isolated page.
+// Cross-origin isolation for the site's files: no other origin's window or
+// embedding reaches the page. The browser build has no threads and plays the
+// same without it (a plain static host sends none of these).
 void isolate(httplib::Response& res) {
   res.set_header("Cross-Origin-Opener-Policy", "same-origin");
   res.set_header("Cross-Origin-Embedder-Policy", "require-corp");

@@ -31,6 +31,10 @@ const PLAYER_FOLDER = '/libsdl/ostrel';
 const SHARED_REPLAY = '/tmp/shared.replay';
 const RUN_PREFIX = '#run=';
 const BOARD_RUN_PREFIX = '#board-run=';
+// A run id the board makes and the game takes: the game's valid_run_id
+// (src/replay/board_rules.h), checked here before the game has loaded;
+// tests/replay/board_rules_test.cpp holds the two to one table.
+const RUN_ID = /^[A-Za-z0-9_-]{1,64}$/;
 const DOWNLOADS = ['out.gif', 'trace.json'];
 
 const page = {
@@ -121,7 +125,7 @@ async function read_board_file() {
 // reason the page shows.
 async function board_run_replay(hash) {
   const id = hash.slice(BOARD_RUN_PREFIX.length);
-  if (!/^[A-Za-z0-9_-]{1,64}$/.test(id)) throw new Error('the link names no run of a board');
+  if (!RUN_ID.test(id)) throw new Error('the link names no run of a board');
   if (!page.board) throw new Error('this site names no board to fetch it from');
   let response;
   try {

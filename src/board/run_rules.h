@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "level/level.h"
+#include "replay/board_rules.h"  // valid_player_name
 
 const uint32_t DEFAULT_MAX_TICKS = 450000;            // 30 minutes of 0.004 s ticks
 const int64_t DAILY_GRACE_MS = int64_t(3600) * 1000;  // a day's runs arrive up to an hour after its end
@@ -45,10 +46,6 @@ struct Replay;
 // version printable ASCII (PostgreSQL refuses text that is not UTF-8). The
 // game never writes anything else. False with the reason otherwise.
 bool storable_run(const Replay& replay, std::string& reason);
-
-// 1 to 16 characters the game's font draws (printable ASCII, 0x20 to 0x7e),
-// no space at either end. False with the reason otherwise.
-bool valid_player_name(const std::string& name, std::string& reason);
 
 // 32 hex digits (128 random bits made by the game).
 bool valid_player_key(const std::string& key);

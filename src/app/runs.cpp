@@ -82,7 +82,7 @@ void switch_level_choice(App& app) {
   if (app.levelChoice.daily) {
     choose_random_levels(app.levelChoice, app.rng);
   } else {
-    Day day = app.levelChoice.dayFixed ? app.levelChoice.day : today_utc();
+    Day day = app.levelChoice.dayFixed ? app.levelChoice.day : daily_day_today(app);
     choose_daily_level(app.levelChoice, app.rng, day);
   }
   printf("level = %s\n", app.levelChoice.daily ? format_day(app.levelChoice.day).c_str() : "random");

@@ -38,7 +38,6 @@ const RUN_ID = /^[A-Za-z0-9_-]{1,64}$/;
 const DOWNLOADS = ['out.gif', 'trace.json'];
 
 const page = {
-  logLines: [],        // every line the game printed (the page reads none of them)
   refusal: null,       // why the game refused a run given to watch
   lastRun: null,       // the player's last run: {bytes, distance, record}
   replayEnd: null,     // how the watched run ended: {asRecorded, line}
@@ -397,10 +396,7 @@ var Module = {
   canvas: document.getElementById('canvas'),
   arguments: [],
   fromGame: fromGame,
-  print: text => {
-    page.logLines.push(text);
-    console.log(text);
-  },
+  print: text => console.log(text),
   printErr: text => console.warn(text),
   // The .data file, downloaded by the page before ostrel.js runs.
   getPreloadedPackage: () => {

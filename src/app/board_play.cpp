@@ -80,12 +80,11 @@ static void put_in_outbox(App& app, const std::string& bytes, const std::string&
   wake_board_sender(board.sender);
 }
 
-void send_finished_run(App& app, bool raisedRecord) {
+void send_finished_run(App& app, const std::string& bytes, bool raisedRecord) {
   BoardPlay& board = app.board;
   if (board.address.empty() || app.owner != RunOwner::Player) return;
   bool daily = app.levelChoice.daily;
   if (!daily && !(raisedRecord && replay_fair_for_board(app.runReplay))) return;
-  std::string bytes = encode_replay(app.runReplay);
   std::string day = daily ? format_day(app.levelChoice.day) : "";
   if (board.player.name.empty()) {
     board.waitingBytes = bytes;

@@ -52,8 +52,8 @@ Day daily_day_today(const App& app);
 // raced as the shadow, when it is longer than the player's own best of the day.
 void race_the_days_leader(App& app);
 
-// At the end of the player's run (the replay complete).
-void send_finished_run(App& app, bool raisedRecord);
+// At the end of the player's run: `bytes` its complete replay, encoded.
+void send_finished_run(App& app, const std::string& bytes, bool raisedRecord);
 
 // Once a frame, before the keys: the sender's turn in a build without threads,
 // the page told of the last run's progress, and the keys typed into the open

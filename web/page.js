@@ -31,10 +31,13 @@ const PLAYER_FOLDER = '/libsdl/ostrel';
 const SHARED_REPLAY = '/tmp/shared.replay';
 const RUN_PREFIX = '#run=';
 const BOARD_RUN_PREFIX = '#board-run=';
+// A run id the board makes and the game takes: the game's valid_run_id
+// (src/replay/board_rules.h), checked here before the game has loaded;
+// tests/replay/board_rules_test.cpp holds the two to one table.
+const RUN_ID = /^[A-Za-z0-9_-]{1,64}$/;
 const DOWNLOADS = ['out.gif', 'trace.json'];
 
 const page = {
-  logLines: [],        // every line the game printed (the page reads none of them)
   refusal: null,       // why the game refused a run given to watch
   lastRun: null,       // the player's last run: {bytes, distance, record}
   replayEnd: null,     // how the watched run ended: {asRecorded, line}
@@ -121,7 +124,7 @@ async function read_board_file() {
 // reason the page shows.
 async function board_run_replay(hash) {
   const id = hash.slice(BOARD_RUN_PREFIX.length);
-  if (!/^[A-Za-z0-9_-]{1,64}$/.test(id)) throw new Error('the link names no run of a board');
+  if (!RUN_ID.test(id)) throw new Error('the link names no run of a board');
   if (!page.board) throw new Error('this site names no board to fetch it from');
   let response;
   try {
@@ -202,12 +205,12 @@ async function offer_share(replayBytes) {
 const cover = document.getElementById('cover');
 
 const fromGame = {
-  // Start-up is over; the first frame follows.
   // Start-up failed (no window, no GL, a broken data file); the game then ends.
   startFailed(reason) {
     stop_page('The game could not start: ' + reason.trim() + '. Reload the page; if this happens again, play in ' +
       TRY_ELSEWHERE + '.');
   },
+  // Start-up is over; the first frame follows.
   ready() {
     page.status = 'running';
     page.readyAt = performance.now();  // milliseconds after navigation
@@ -393,10 +396,7 @@ var Module = {
   canvas: document.getElementById('canvas'),
   arguments: [],
   fromGame: fromGame,
-  print: text => {
-    page.logLines.push(text);
-    console.log(text);
-  },
+  print: text => console.log(text),
   printErr: text => console.warn(text),
   // The .data file, downloaded by the page before ostrel.js runs.
   getPreloadedPackage: () => {

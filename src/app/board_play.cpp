@@ -44,9 +44,12 @@ void start_board_play(App& app) {
 Day daily_day_by_default(App& app) {
   Day day;
   std::string boardDay = fetch_board_day(app.board.address);
-  if (!boardDay.empty() && parse_day(boardDay.c_str(), day)) return day;
-  return today_utc();
+  if (boardDay.empty() || !parse_day(boardDay.c_str(), day)) return today_utc();
+  app.board.dayShift = int((unix_seconds_of_day(day) - unix_seconds_of_day(today_utc())) / 86400);
+  return day;
 }
+
+Day daily_day_today(const App& app) { return today_utc(app.board.dayShift); }
 
 void race_the_days_leader(App& app) {
   const LevelChoice& choice = app.levelChoice;
@@ -77,12 +80,11 @@ static void put_in_outbox(App& app, const std::string& bytes, const std::string&
   wake_board_sender(board.sender);
 }
 
-void send_finished_run(App& app, bool raisedRecord) {
+void send_finished_run(App& app, const std::string& bytes, bool raisedRecord) {
   BoardPlay& board = app.board;
   if (board.address.empty() || app.owner != RunOwner::Player) return;
   bool daily = app.levelChoice.daily;
   if (!daily && !(raisedRecord && replay_fair_for_board(app.runReplay))) return;
-  std::string bytes = encode_replay(app.runReplay);
   std::string day = daily ? format_day(app.levelChoice.day) : "";
   if (board.player.name.empty()) {
     board.waitingBytes = bytes;

@@ -27,10 +27,11 @@ struct BoardPlay {
   NameField nameField;
   std::string waitingBytes;  // the run waiting for the player's name
   std::string waitingDay;
-  std::string lastSent;  // the outbox name of the run that ended last, for the game-over screen
+  std::string lastSent;               // the outbox name of the run that ended last, for the game-over screen
   std::vector<std::string> standing;  // what that screen says of it (board_lines; none: nothing)
   std::string followed;  // the same, followed for the page until the board has settled it (a new run may start)
   SentRun told;          // what the page was last told of it (page_board_run)
+  int dayShift = 0;      // whole days the board's calendar is ahead of this clock's, as it said at start
 };
 
 // After the player's folder is chosen: the address (--board, OSTREL_BOARD,
@@ -38,15 +39,21 @@ struct BoardPlay {
 // kept from earlier games).
 void start_board_play(App& app);
 
-// The day --daily plays when it names none: the board's, when it answers, else today's by the clock.
+// The day --daily plays when it names none: the board's, when it answers
+// (asked once, at start: its difference from this clock is kept), else
+// today's by the clock.
 Day daily_day_by_default(App& app);
+
+// Today's level's day from then on (T), without asking the board again: the
+// clock's day, moved as the board's was at start.
+Day daily_day_today(const App& app);
 
 // On today's level with a board, at start: the day's leader becomes the run
 // raced as the shadow, when it is longer than the player's own best of the day.
 void race_the_days_leader(App& app);
 
-// At the end of the player's run (the replay complete).
-void send_finished_run(App& app, bool raisedRecord);
+// At the end of the player's run: `bytes` its complete replay, encoded.
+void send_finished_run(App& app, const std::string& bytes, bool raisedRecord);
 
 // Once a frame, before the keys: the sender's turn in a build without threads,
 // the page told of the last run's progress, and the keys typed into the open

@@ -21,4 +21,4 @@ void prepare_run_generator(const LevelChoice& choice, Rng& rng, bool& debugCam) 
 
 std::string best_daily_name(const Day& day) { return "best-daily-" + format_day(day) + ".replay"; }
 
-Day today_utc() { return day_of_unix_seconds(int64_t(time(nullptr))); }
+Day today_utc(int shiftDays) { return day_of_unix_seconds(int64_t(time(nullptr)) + int64_t(shiftDays) * 86400); }

@@ -42,5 +42,6 @@ void prepare_run_generator(const LevelChoice& choice, Rng& rng, bool& debugCam);
 // "best-daily-YYYY-MM-DD.replay".
 std::string best_daily_name(const Day& day);
 
-// The UTC day of the process's calendar clock.
-Day today_utc();
+// The UTC day of the process's calendar clock, moved on `shiftDays` whole days
+// (a board's calendar ahead of or behind this clock: board_play.h).
+Day today_utc(int shiftDays = 0);

@@ -29,9 +29,11 @@ void keep_run_frame(App& app, const FrameTicks& ticks, const FrameStep& step) {
       // The next run's shadow, unless the day's leader flies ahead of it.
       if (!app.dailyBest.ended || step.endDistance > app.dailyBest.endDistance) app.dailyBest = app.runReplay;
     }
-    save_replay_files(app.replaySaver, app.runReplay, app.playerFolder.folder.c_str(), names);
-    send_finished_run(app, raised);
-    page_run_ended(encode_replay(app.runReplay), step.endDistance, settings.record);
+    // Encoded once: the files, the board and the page take the same bytes.
+    std::string bytes = encode_replay(app.runReplay);
+    save_replay_files(app.replaySaver, bytes, app.playerFolder.folder.c_str(), names);
+    send_finished_run(app, bytes, raised);
+    page_run_ended(bytes, step.endDistance, settings.record);
   }
 }
 
@@ -82,7 +84,7 @@ void switch_level_choice(App& app) {
   if (app.levelChoice.daily) {
     choose_random_levels(app.levelChoice, app.rng);
   } else {
-    Day day = app.levelChoice.dayFixed ? app.levelChoice.day : today_utc();
+    Day day = app.levelChoice.dayFixed ? app.levelChoice.day : daily_day_today(app);
     choose_daily_level(app.levelChoice, app.rng, day);
   }
   printf("level = %s\n", app.levelChoice.daily ? format_day(app.levelChoice.day).c_str() : "random");

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "board/run_rules.h"
+#include "frame/frame_clock.h"
 
 using json = nlohmann::json;
 
@@ -63,7 +64,7 @@ std::string export_day(BoardStorage& storage, const std::string& day, const std:
                 {"player", r.player},
                 {"board", r.board},
                 {"distance", r.distance},
-                {"seconds", r.ticks * 0.004},
+                {"seconds", r.ticks * SECONDS_PER_TICK},
                 {"ticks", r.ticks},
                 {"submitted", iso(r.submittedMs)},
                 {"replay", kept ? json(r.id + ".replay") : json(nullptr)}};

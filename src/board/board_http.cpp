@@ -13,14 +13,14 @@
 #include "board/metrics.h"
 #include "board/refusals.h"
 #include "board/run_rules.h"
+#include "frame/frame_clock.h"
 #include "game/daily_level.h"
+#include "replay/board_rules.h"
 #include "replay/replay.h"
 
 using json = nlohmann::json;
 
 namespace {
-
-const double SECONDS_PER_TICK = 0.004;
 
 std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
@@ -32,14 +32,6 @@ void send(httplib::Response& res, const Answer& answer) {
   res.status = answer.status;
   if (answer.retryAfter > 0) res.set_header("Retry-After", std::to_string(answer.retryAfter));
   res.set_content(answer.json, "application/json");
-}
-
-// Ids are opaque, but only these characters ever make one.
-bool plausible_id(const std::string& id) {
-  if (id.empty() || id.size() > 64) return false;
-  for (char c : id)
-    if (!isalnum(static_cast<unsigned char>(c))) return false;
-  return true;
 }
 
 std::string iso_time(int64_t ms) {
@@ -141,8 +133,9 @@ const char* content_type_of(const std::string& path) {
   return "application/octet-stream";
 }
 
-// The headers the browser build needs: its threads share memory, which the
-// browser allows only to a cross-origin isolated page.
+// Cross-origin isolation for the site's files: no other origin's window or
+// embedding reaches the page. The browser build has no threads and plays the
+// same without it (a plain static host sends none of these).
 void isolate(httplib::Response& res) {
   res.set_header("Cross-Origin-Opener-Policy", "same-origin");
   res.set_header("Cross-Origin-Embedder-Policy", "require-corp");
@@ -335,7 +328,7 @@ void install_board_routes(httplib::Server& server, BoardService& service) {
   server.Get(R"(/api/runs/([^/]+))", guarded([s](const httplib::Request& req, httplib::Response& res) {
                RunRecord run;
                std::string id = req.matches[1];
-               if (!plausible_id(id) || !s->storage.get_run(id, run))
+               if (!valid_run_id(id) || !s->storage.get_run(id, run))
                  return send(res, error_answer(404, "no such run"));
                send(res, Answer{200, dump(run_json(*s, run)), 0});
              }));
@@ -343,7 +336,7 @@ void install_board_routes(httplib::Server& server, BoardService& service) {
   server.Get(R"(/api/runs/([^/]+)/replay)", guarded([s](const httplib::Request& req, httplib::Response& res) {
                std::string id = req.matches[1], body;
                RunRecord run;
-               bool known = plausible_id(id) && s->storage.get_run(id, run);
+               bool known = valid_run_id(id) && s->storage.get_run(id, run);
                if (known && run.status == "hidden")
                  return send(res, error_answer(410, "the run was hidden: " + run.reason));
                if (!known) return send(res, error_answer(404, "no such run"));
@@ -391,7 +384,7 @@ void install_board_routes(httplib::Server& server, BoardService& service) {
   server.Get(R"(/runs/([^/]+))", guarded([s](const httplib::Request& req, httplib::Response& res) {
                bool found = false;
                std::string id = req.matches[1];
-               std::string page = plausible_id(id) ? run_page_html(*s, id, found) : "";
+               std::string page = valid_run_id(id) ? run_page_html(*s, id, found) : "";
                if (!found) {
                  res.status = 404;
                  res.set_content("no such run\n", "text/plain");

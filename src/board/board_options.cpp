@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frame/frame_clock.h"
+
 const char BOARD_USAGE[] =
     "usage: ostrel-board [options]\n"
     "       ostrel-board admin ... (moderation: ostrel-board admin --help)\n"
@@ -111,7 +113,7 @@ bool parse_board_options(int argc, char** argv, BoardOptions& o, std::string& er
     else if (arg == "--accept-versions")
       o.policy.acceptedVersions = split_commas(value);
     else if (arg == "--max-minutes")
-      ok = to_int(value, 1, 600, n), o.policy.maxTicks = uint32_t(n * 60 * 250);
+      ok = to_int(value, 1, 600, n), o.policy.maxTicks = uint32_t(n * 60 * TICKS_PER_SECOND);
     else if (arg == "--max-pending")
       ok = to_int(value, 1, 1L << 40, n), o.maxPending = n;
     else if (arg == "--timeout")

@@ -5,6 +5,7 @@
 
 #include "board/board_http.h"
 #include "board/run_rules.h"
+#include "frame/frame_clock.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ std::string board_table(BoardService& service, const std::string& title, const s
   for (const BoardEntry& e : page.entries) {
     html += "<tr><td class=\"n\">" + std::to_string(e.rank) + "</td><td class=\"player\">" + html_escape(e.player) +
             "</td><td class=\"n\">" + number("%.1f m", e.distance) + "</td><td class=\"n\">" +
-            number("%.1f s", e.ticks * 0.004) + "</td><td>" + links(e.run, watch) + "</td></tr>\n";
+            number("%.1f s", e.ticks * SECONDS_PER_TICK) + "</td><td>" + links(e.run, watch) + "</td></tr>\n";
   }
   return html + "</table>\n";
 }
@@ -128,7 +129,8 @@ std::string run_page_html(BoardService& service, const std::string& id, bool& fo
   std::string html = head("Ostrel run " + run.id);
   html += "<h1>Run by <span class=\"player\">" + html_escape(run.player) + "</span></h1>\n<p>";
   html += run.board == "daily" ? "Level of " + html_escape(run.day) : std::string("Open board");
-  html += " &middot; " + number("%.1f m", run.distance) + " in " + number("%.1f s", run.ticks * 0.004) + "</p>\n";
+  html += " &middot; " + number("%.1f m", run.distance) + " in " + number("%.1f s", run.ticks * SECONDS_PER_TICK) +
+          "</p>\n";
   html += "<p>Status: " + html_escape(run.status);
   if (run.status == "rejected" || run.status == "hidden") html += " (" + html_escape(run.reason) + ")";
   if (run.status == "verified") {

@@ -233,3 +233,11 @@ const std::vector<Migration>& board_migrations() {
   };
   return steps;
 }
+
+std::string newer_schema_refusal(int64_t newest) {
+  const auto& steps = board_migrations();
+  int64_t known = steps.empty() ? 0 : steps.back().number;
+  if (newest <= known) return "";
+  return "the database's schema is step " + std::to_string(newest) + ", newer than this server knows (" +
+         std::to_string(known) + "): update the server";
+}

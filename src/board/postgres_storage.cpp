@@ -567,6 +567,14 @@ class PostgresStorage : public BoardStorage {
     if (!pg_connect(c, url, error)) return false;
     PgResult r = pg_run(c, MIGRATIONS_DONE, {});
     int64_t applied = r.ok() ? r.integer(0, 0) : 0;
+    PgResult numbers = pg_run(c, APPLIED_MIGRATIONS, {});
+    int64_t newest = 0;
+    for (int i = 0; numbers.ok() && i < numbers.rows(); ++i) newest = std::max(newest, numbers.integer(i, 0));
+    std::string refusal = newer_schema_refusal(newest);
+    if (!refusal.empty()) {
+      error = "postgresql: " + refusal;
+      return false;
+    }
     if (applied != int64_t(board_migrations().size())) {
       error = "the database's schema is at step " + std::to_string(applied) + ", this program's at " +
               std::to_string(board_migrations().size()) + ": start this version's server on it once, which migrates it";
@@ -618,14 +626,12 @@ class PostgresStorage : public BoardStorage {
     std::vector<int64_t> done;
     for (int i = 0; i < applied.rows(); ++i) done.push_back(applied.integer(i, 0));
     int64_t newest = done.empty() ? 0 : *std::max_element(done.begin(), done.end());
-    const auto& steps = board_migrations();
-    int64_t known = steps.empty() ? 0 : steps.back().number;
-    if (newest > known) {
-      error = "postgresql: the database's schema is step " + std::to_string(newest) +
-              ", newer than this server knows (" + std::to_string(known) + "): update the server";
+    std::string refusal = newer_schema_refusal(newest);
+    if (!refusal.empty()) {
+      error = "postgresql: " + refusal;
       return false;
     }
-    for (const Migration& m : steps) {
+    for (const Migration& m : board_migrations()) {
       if (std::find(done.begin(), done.end(), m.number) != done.end()) continue;
       PgResult step = pg_exec(c, "BEGIN");
       if (step.ok()) step = pg_exec(c, m.postgresql);

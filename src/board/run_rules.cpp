@@ -107,23 +107,6 @@ Verdict verify_run(const std::string& body, const std::string& board, const std:
   return Verdict{true, "", check.ticks, double(check.distance)};
 }
 
-bool valid_player_name(const std::string& name, std::string& reason) {
-  if (name.empty() || name.size() > 16) {
-    reason = "a name has 1 to 16 characters";
-    return false;
-  }
-  for (char c : name)
-    if (c < 0x20 || c > 0x7e) {
-      reason = "a name holds only the characters the game draws (printable ASCII)";
-      return false;
-    }
-  if (name.front() == ' ' || name.back() == ' ') {
-    reason = "a name neither starts nor ends with a space";
-    return false;
-  }
-  return true;
-}
-
 bool valid_player_key(const std::string& key) {
   if (key.size() != 32) return false;
   for (char c : key)

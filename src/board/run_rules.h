@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "level/level.h"
+#include "replay/board_rules.h"  // valid_player_name
 
 struct DailyLevels;
 
@@ -54,10 +55,6 @@ struct Replay;
 // version printable ASCII (PostgreSQL refuses text that is not UTF-8). The
 // game never writes anything else. False with the reason otherwise.
 bool storable_run(const Replay& replay, std::string& reason);
-
-// 1 to 16 characters the game's font draws (printable ASCII, 0x20 to 0x7e),
-// no space at either end. False with the reason otherwise.
-bool valid_player_name(const std::string& name, std::string& reason);
 
 // 32 hex digits (128 random bits made by the game).
 bool valid_player_key(const std::string& key);

@@ -126,6 +126,7 @@ class Transaction {
 const char* const SQL_MIGRATIONS_TABLE =
     "CREATE TABLE IF NOT EXISTS schema_migrations (number INTEGER PRIMARY KEY, name TEXT NOT NULL, applied_ms BIGINT "
     "NOT NULL)";
+const char* const SQL_NEWEST_MIGRATION = "SELECT coalesce(max(number), 0) FROM schema_migrations";
 const char* const SQL_MIGRATION_APPLIED = "SELECT 1 FROM schema_migrations WHERE number = ?";
 const char* const SQL_MIGRATION_RECORD = "INSERT INTO schema_migrations (number, name, applied_ms) VALUES (?, ?, ?)";
 
@@ -275,6 +276,7 @@ class SqliteStorage : public BoardStorage {
   void start() {
     Lease c(*this);
     c->exec(SQL_MIGRATIONS_TABLE);
+    refuse_newer_schema(*c);
     for (const Migration& step : board_migrations()) {
       Transaction t(*c, true);
       if (Statement(*c, SQL_MIGRATION_APPLIED).integer(step.number).step()) continue;
@@ -664,6 +666,7 @@ class SqliteStorage : public BoardStorage {
     if (done.step()) {
       Statement count(*c, SQL_MIGRATIONS_DONE);
       if (count.step()) applied = count.integer_at(0);
+      refuse_newer_schema(*c);
     }
     if (applied != int64_t(board_migrations().size()))
       throw StorageError("the database's schema is at step " + std::to_string(applied) + ", this program's at " +
@@ -672,6 +675,14 @@ class SqliteStorage : public BoardStorage {
   }
 
  private:
+  // A newer server's database is not this one's to run (storage.h).
+  static void refuse_newer_schema(Connection& c) {
+    Statement newest(c, SQL_NEWEST_MIGRATION);
+    if (!newest.step()) return;
+    std::string refusal = newer_schema_refusal(newest.integer_at(0));
+    if (!refusal.empty()) throw StorageError("sqlite: " + refusal);
+  }
+
   // A connection taken from the pool for one call, given back after it.
   class Lease {
    public:

@@ -48,6 +48,11 @@ struct Migration {
 };
 const std::vector<Migration>& board_migrations();
 
+// Why this server must not run a database whose newest applied migration is
+// `newest`: a newer server's, whose tables may mean what this code does not
+// know. "" when it may. Both engines refuse at open with it.
+std::string newer_schema_refusal(int64_t newest);
+
 // A submission, as the server stores it before any verification.
 struct NewRun {
   std::string id;           // made by the server (run_id_of)

@@ -66,7 +66,8 @@ class VerifierPool {
 };
 
 // What one verifier does once: claims the oldest pending run for `owner`,
-// re-simulates it with `block` and marks it. False when none was waiting.
+// re-simulates it with `block` and marks it. Idle when none was waiting; Lost
+// when the claim was taken over before it was marked.
 // `report`, when given, is filled for a Verified or Rejected step.
 enum class VerifyStep { Idle, Verified, Rejected, Lost };
 // `days`, when given, keeps the daily levels for the next runs (daily_levels.h).

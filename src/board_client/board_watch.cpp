@@ -4,14 +4,7 @@
 
 #include "board_client/board_address.h"
 #include "board_client/board_json.h"
-
-static bool valid_id(const std::string& id) {
-  if (id.empty() || id.size() > 64) return false;
-  for (char c : id)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_'))
-      return false;
-  return true;
-}
+#include "replay/board_rules.h"
 
 std::string board_replay_url(const std::string& url) {
   size_t scheme = url.find("://");
@@ -37,7 +30,7 @@ std::string board_replay_url(const std::string& url) {
       return "";
     id = path.substr(slash + 1);
   }
-  return valid_id(id) ? origin + "/api/runs/" + id + "/replay" : "";
+  return valid_run_id(id) ? origin + "/api/runs/" + id + "/replay" : "";
 }
 
 bool download_board_run(const std::string& url, Replay& replay, std::string& error,
@@ -81,7 +74,7 @@ bool download_day_leader(const std::string& address, const std::string& day, Rep
   std::vector<BoardFields> entries = read_board_entries(response.body, "entries");
   if (entries.empty()) return false;
   runId = board_text(entries[0], "run");
-  if (!valid_id(runId)) {
+  if (!valid_run_id(runId)) {
     error = "the board named the day's leader oddly";
     return false;
   }

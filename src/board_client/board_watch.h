@@ -13,7 +13,7 @@
 #include "replay/replay.h"
 
 // "<origin>/api/runs/<id>/replay" for any of the forms above; "" when `url`
-// names no run (the id: letters, digits, '-' and '_' only).
+// names no run (an id that is no valid_run_id).
 std::string board_replay_url(const std::string& url);
 
 bool download_board_run(const std::string& url, Replay& replay, std::string& error,

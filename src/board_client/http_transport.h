@@ -1,6 +1,8 @@
-// One HTTP exchange with a board, blocking, for the sender's worker thread
-// (never the frame). One file per platform: libcurl on Linux, WinHTTP on
-// Windows (a system library, no DLL shipped), fetch in the browser.
+// One HTTP exchange with a board, blocking: on the sender's worker thread, and
+// at start-up before the first frame (the board's day, the day's leader, a
+// --watch run); never during a frame. One file per platform: libcurl on
+// Linux, WinHTTP on Windows (a system library, no DLL shipped), fetch in the
+// browser.
 // Certificates are checked whenever the address is https.
 #pragma once
 

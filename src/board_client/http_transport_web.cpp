@@ -1,8 +1,9 @@
 // The browser's exchanges, through emscripten's fetch (an XMLHttpRequest).
 // The page has no threads: the sender starts its exchanges on the frame and
 // takes their answers between frames (http_exchange_start). The blocking form
-// waits in a synchronous request, which browsers allow only off the page's
-// main thread: a build with threads uses it on its worker.
+// is a synchronous request that holds the page until the answer comes; only
+// start-up calls it (--daily's day and leader, --watch), which the page never
+// asks for: it fetches a watched run itself.
 #include <emscripten/fetch.h>
 
 #include <cstdlib>

@@ -9,13 +9,6 @@
 static const char NAME_FILE[] = "player-name.txt";
 static const char KEY_FILE[] = "player-key.txt";
 
-bool valid_player_name(const std::string& name) {
-  if (name.empty() || name.size() > PLAYER_NAME_MAX || name.front() == ' ' || name.back() == ' ') return false;
-  for (char c : name)
-    if (c < ' ' || c > '~') return false;
-  return true;
-}
-
 static bool valid_key(const std::string& key) {
   if (key.size() != 32) return false;
   for (char c : key)

@@ -11,16 +11,12 @@
 
 #include <string>
 
+#include "replay/board_rules.h"  // valid_player_name, PLAYER_NAME_MAX
+
 struct PlayerIdentity {
   std::string name;  // "" until the player gave one
   std::string key;   // 32 lowercase hex digits; "" until made
 };
-
-const size_t PLAYER_NAME_MAX = 16;
-
-// A name the board takes and the game's font draws: 1..16 characters ' '..'~',
-// not starting or ending with a space.
-bool valid_player_name(const std::string& name);
 
 // Reads both files; one missing or not valid reads as "".
 PlayerIdentity load_player_identity(const std::string& folder);

@@ -4,10 +4,16 @@
 // frame, so the game falls behind real time instead of freezing to catch up.
 #pragma once
 
-const float TICK_PERIOD = 0.004f;    // real seconds per tick (250 ticks per second)
-const float ACCUMULATOR_CAP = 0.5f;  // real seconds of owed time kept at most
+constexpr float TICK_PERIOD = 0.004f;  // real seconds per tick (250 ticks per second)
+const float ACCUMULATOR_CAP = 0.5f;    // real seconds of owed time kept at most
 const int MAX_TICKS_PER_FRAME = 50;
 const float INTRO_LENGTH = 10.0f;  // seconds before the world starts to move
+
+// The same tick for the board (its API, pages and limits). A double of its
+// own: 1048 ticks are 4.192 s there, not the float's 4.19200019.
+const int TICKS_PER_SECOND = 250;
+constexpr double SECONDS_PER_TICK = 0.004;
+static_assert(float(SECONDS_PER_TICK) == TICK_PERIOD && SECONDS_PER_TICK * TICKS_PER_SECOND == 1.0, "one tick length");
 
 struct FrameClock {
   float introClock;       // real seconds since the loop started; never reset

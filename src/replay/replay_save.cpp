@@ -17,16 +17,15 @@ static void write_or_log(const std::string& bytes, const std::string& path) {
 void save_run_replays(ReplaySaver& saver, const Replay& replay, bool raisedRecord, const char* folder) {
   std::vector<std::string> names = {"last-run.replay"};
   if (raisedRecord) names.push_back("best-run.replay");
-  save_replay_files(saver, replay, folder, names);
+  save_replay_files(saver, encode_replay(replay), folder, names);
 }
 
-void save_replay_files(ReplaySaver& saver, const Replay& replay, const char* folder,
+void save_replay_files(ReplaySaver& saver, const std::string& bytes, const char* folder,
                        const std::vector<std::string>& names) {
   finish_replay_saves(saver);
-  std::string bytes = encode_replay(replay);
   std::vector<std::string> paths;
   for (const std::string& name : names) paths.push_back(path_in_folder(folder, name.c_str()));
-  auto write = [bytes = std::move(bytes), paths = std::move(paths)] {
+  auto write = [bytes, paths = std::move(paths)] {
     for (const std::string& path : paths) write_or_log(bytes, path);
   };
   // Without threads (the browser) the files go to memory-backed storage: quick enough inline.

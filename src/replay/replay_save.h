@@ -27,9 +27,11 @@ std::string path_in_folder(const char* folder, const char* name);
 // failed write logs "could not save %s" and the game goes on.
 void save_run_replays(ReplaySaver& saver, const Replay& replay, bool raisedRecord, const char* folder);
 
-// The same save under each of `names` in `folder`, in their order (a run on the
-// day's level that beat the day's best adds "best-daily-YYYY-MM-DD.replay").
-void save_replay_files(ReplaySaver& saver, const Replay& replay, const char* folder,
+// The same save of a replay's bytes (encode_replay's, made once by the
+// caller, who sends them on too) under each of `names` in `folder`, in their
+// order (a run on the day's level that beat the day's best adds
+// "best-daily-YYYY-MM-DD.replay").
+void save_replay_files(ReplaySaver& saver, const std::string& bytes, const char* folder,
                        const std::vector<std::string>& names);
 
 // Waits for a save still in progress.

@@ -4,6 +4,7 @@
 // nothing else.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -676,6 +677,40 @@ TEST_F(BoardApi, ReopeningKeepsEverythingAndRunsNoMigrationTwice) {
   ASSERT_TRUE(again->get_run(id, record));
   EXPECT_EQ(record.status, "pending");
   EXPECT_EQ(again->pending_count(), 1);
+}
+
+// One statement on the test's database, beside the server, in its engine.
+void run_sql(const std::string& database, const std::string& sql) {
+#ifdef OSTREL_BOARD_POSTGRESQL
+  if (database.rfind("postgres", 0) == 0) {
+    PGconn* c = PQconnectdb(database.c_str());
+    PGresult* r = PQexec(c, sql.c_str());
+    EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQresultErrorMessage(r);
+    PQclear(r);
+    PQfinish(c);
+    return;
+  }
+#endif
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+// A database a newer server has migrated may hold what this one's code does
+// not know: this server refuses it, to serve and to moderate, and leaves it be.
+TEST_F(BoardApi, ADatabaseMigratedByANewerServerIsRefused) {
+  std::string path = fresh_test_database();
+  std::string error;
+  ASSERT_TRUE(open_board_storage(path, error)) << error;
+  int newer = board_migrations().back().number + 1;
+  run_sql(path, "INSERT INTO schema_migrations (number, name, applied_ms) VALUES (" + std::to_string(newer) +
+                    ", 'from a newer server', 0)");
+  EXPECT_FALSE(open_board_storage(path, error));
+  EXPECT_NE(error.find("newer than this server knows"), std::string::npos) << error;
+  error.clear();
+  EXPECT_FALSE(open_board_storage_as_is(path, error));
+  EXPECT_NE(error.find("newer than this server knows"), std::string::npos) << error;
 }
 
 // A moderator's commands, through a second connection to the database as

@@ -23,3 +23,10 @@ target_link_libraries(make_minute_replay PRIVATE ostrel_autopilot ostrel_replay)
 target_include_directories(make_minute_replay PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
 # The shadow of a saved run beside the player's (src/replay/shadow_run.h).
 ostrel_test(shadow_run_test SOURCES ${T}/shadow_run_test.cpp LIBS ostrel_replay LABELS replay)
+
+# The rules the game and its board share; the page's copy of the run id rule
+# against the game's (under Node, when it is installed).
+ostrel_test(board_rules_test SOURCES ${T}/board_rules_test.cpp LIBS ostrel_replay LABELS replay)
+if(TARGET board_rules_test)
+  target_compile_definitions(board_rules_test PRIVATE PAGE_SCRIPT="${CMAKE_SOURCE_DIR}/web/page.js")
+endif()

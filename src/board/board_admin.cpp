@@ -38,24 +38,6 @@ const char BOARD_ADMIN_USAGE[] =
 
 namespace {
 
-std::string day_of_unix_ms(int64_t ms) {
-  time_t seconds = time_t(ms / 1000);
-  struct tm t;
-  gmtime_r(&seconds, &t);
-  char text[16];
-  strftime(text, sizeof text, "%Y-%m-%d", &t);
-  return text;
-}
-
-std::string utc_time(int64_t ms) {
-  time_t seconds = time_t(ms / 1000);
-  struct tm t;
-  gmtime_r(&seconds, &t);
-  char text[32];
-  strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &t);
-  return text;
-}
-
 int usage(const std::string& error) {
   fprintf(stderr, "ostrel-board admin: %s\n%s", error.c_str(), BOARD_ADMIN_USAGE);
   return 2;
@@ -76,10 +58,10 @@ void print_runs(FILE* out, const std::vector<RunRecord>& runs, int64_t nowMs, bo
   for (const RunRecord& r : runs) {
     std::string where = r.board == "daily" ? "daily " + r.day : "open";
     if (reasons)
-      fprintf(out, "%s  %s  %-16s %-17s %s\n", r.id.c_str(), utc_time(r.submittedMs).c_str(), r.player.c_str(),
+      fprintf(out, "%s  %s  %-16s %-17s %s\n", r.id.c_str(), utc_text(r.submittedMs, "%Y-%m-%d %H:%M:%S").c_str(), r.player.c_str(),
               where.c_str(), r.reason.c_str());
     else
-      fprintf(out, "%s  %s  %-16s %-17s waiting %llds\n", r.id.c_str(), utc_time(r.submittedMs).c_str(),
+      fprintf(out, "%s  %s  %-16s %-17s waiting %llds\n", r.id.c_str(), utc_text(r.submittedMs, "%Y-%m-%d %H:%M:%S").c_str(),
               r.player.c_str(), where.c_str(), (long long)((nowMs - r.submittedMs) / 1000));
   }
 }
@@ -162,7 +144,7 @@ int board_admin_main(int argc, char** argv, FILE* out) {
   try {
     if (command == "log") {
       for (const ModerationEntry& e : storage->moderation_log(limit))
-        fprintf(out, "%s  %-12s %-14s %s  (%s)\n", utc_time(e.atMs).c_str(), e.by.c_str(), e.action.c_str(),
+        fprintf(out, "%s  %-12s %-14s %s  (%s)\n", utc_text(e.atMs, "%Y-%m-%d %H:%M:%S").c_str(), e.by.c_str(), e.action.c_str(),
                 e.target.c_str(), e.reason.c_str());
       return 0;
     }
@@ -208,7 +190,7 @@ int board_admin_main(int argc, char** argv, FILE* out) {
     }
     if (command == "prune") {
       // Whole days only: a day's board is past once the day is olderThan days behind today.
-      std::string beforeDay = day_of_unix_ms(now - olderThan * DAY_MS);
+      std::string beforeDay = utc_text(now - olderThan * DAY_MS, "%Y-%m-%d");
       ModerationEntry entry = {now, by, "prune",
                                "older than " + std::to_string(olderThan) + " days, top " + std::to_string(keepTop),
                                reason.empty() ? "pruned" : reason};

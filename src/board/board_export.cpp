@@ -37,15 +37,6 @@ void tar_entry(std::string& tar, const std::string& name, const std::string& byt
   tar.append((512 - bytes.size() % 512) % 512, '\0');
 }
 
-std::string iso(int64_t ms) {
-  time_t seconds = time_t(ms / 1000);
-  struct tm t;
-  gmtime_r(&seconds, &t);
-  char text[32];
-  strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &t);
-  return text;
-}
-
 }  // namespace
 
 std::string export_day(BoardStorage& storage, const std::string& day, const std::string& file, int64_t& count) {
@@ -66,7 +57,7 @@ std::string export_day(BoardStorage& storage, const std::string& day, const std:
                 {"distance", r.distance},
                 {"seconds", r.ticks * SECONDS_PER_TICK},
                 {"ticks", r.ticks},
-                {"submitted", iso(r.submittedMs)},
+                {"submitted", utc_text(r.submittedMs, "%Y-%m-%dT%H:%M:%SZ")},
                 {"replay", kept ? json(r.id + ".replay") : json(nullptr)}};
     if (r.board == "daily") row["day"] = r.day;
     rows += row.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";

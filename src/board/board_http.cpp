@@ -34,15 +34,6 @@ void send(httplib::Response& res, const Answer& answer) {
   res.set_content(answer.json, "application/json");
 }
 
-std::string iso_time(int64_t ms) {
-  time_t seconds = time_t(ms / 1000);
-  struct tm t;
-  gmtime_r(&seconds, &t);
-  char text[32];
-  strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &t);
-  return text;
-}
-
 // When a pending run's verdict is likely to be in, for the client's next
 // question: the ticks queued up to it (its own included) re-simulated at
 // VERIFY_MS_PER_TICK over this server's verifiers, plus the store and the
@@ -310,7 +301,7 @@ void install_board_routes(httplib::Server& server, BoardService& service) {
         parse_day(today.c_str(), day);
         int64_t closes = day_start_ms(today) + DAY_MS + DAILY_GRACE_MS;
         send(res,
-             Answer{200, dump(json{{"day", today}, {"state", daily_state(day)}, {"closes", iso_time(closes)}}), 0});
+             Answer{200, dump(json{{"day", today}, {"state", daily_state(day)}, {"closes", utc_text(closes, "%Y-%m-%dT%H:%M:%SZ")}}), 0});
       }));
 
   server.Post("/api/runs", guarded([s](const httplib::Request& req, httplib::Response& res) {

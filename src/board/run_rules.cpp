@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <ctime>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -130,6 +131,15 @@ int64_t day_start_ms(const std::string& day) {
   Day parsed;
   if (!parse_day(day.c_str(), parsed)) return -1;
   return unix_seconds_of_day(parsed) * 1000;
+}
+
+std::string utc_text(int64_t ms, const char* format) {
+  time_t seconds = time_t(ms / 1000);
+  struct tm t;
+  gmtime_r(&seconds, &t);
+  char text[64];
+  strftime(text, sizeof text, format, &t);
+  return text;
 }
 
 bool storable_run(const Replay& replay, std::string& reason) {

@@ -70,3 +70,7 @@ std::string run_id_of(const std::string& keyHash, const std::string& bodyHash);
 // Unix milliseconds of the first moment of "YYYY-MM-DD" (UTC); -1 when the
 // text is no day.
 int64_t day_start_ms(const std::string& day);
+
+// Unix milliseconds as UTC text in a strftime format, e.g. "%Y-%m-%dT%H:%M:%SZ"
+// (the API's), "%Y-%m-%d %H:%M:%S" (the admin's lists) or "%Y-%m-%d" (a day).
+std::string utc_text(int64_t ms, const char* format);

@@ -172,7 +172,10 @@ for (const server of servers) {
         all += n;
         if (key.split(',').every(v => Number(v) > 120)) light += n;
       }
-      assert.ok(light / all > 0.01, 'the intro\'s text is on the page');
+      // At least the intro's first line: alone it is about 0.6 % of the page's
+      // pixels; without any line (the cover's words and the fps counter) about
+      // 0.1 %. (How many lines show two seconds in depends on the machine.)
+      assert.ok(light / all > 0.003, 'the intro\'s text is on the page');
       await page.close();
     });
 

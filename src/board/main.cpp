@@ -8,6 +8,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -109,6 +110,13 @@ int main(int argc, char** argv) {
     run_guard(server, listener, limits, stopRequested);
   }
   pool.stop();
+  if (!wait_for_health_probe(10)) {
+    // A health check still waits on the database and holds the storage: end
+    // without freeing it, rather than let the probe touch freed memory.
+    printf("ostrel-board: stopped with a health check still waiting on the database\n");
+    fflush(stdout);
+    std::_Exit(0);
+  }
   release_level_sections(sections);
   printf("ostrel-board: stopped (%lld verified, %lld rejected)\n", (long long)pool.verified.load(),
          (long long)pool.rejected.load());

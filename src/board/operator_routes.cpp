@@ -89,6 +89,15 @@ bool allowed_to_read_metrics(const BoardService& service, const std::string& add
 
 }  // namespace
 
+bool wait_for_health_probe(int seconds) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (probing) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 std::string log_safe(const std::string& text) {
   std::string out;
   for (unsigned char c : text) {

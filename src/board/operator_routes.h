@@ -26,6 +26,12 @@ void install_operator_routes(httplib::Server& server, BoardService& service, Boa
 // its count, under the route "refused".
 void log_refusal(BoardService& service, BoardMetrics& metrics, const std::string& peer, int status);
 
+// Waits, up to `seconds`, for a health check still waiting on the database
+// (its probe runs on a thread of its own, so that /healthz answers within a
+// second). False when one is still waiting: the storage must then outlive
+// the process, since the probe may yet use it.
+bool wait_for_health_probe(int seconds);
+
 // The verification's log line and its counts.
 void log_verification(BoardMetrics& metrics, const VerificationReport& report);
 

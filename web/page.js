@@ -42,6 +42,7 @@ const page = {
   lastRun: null,       // the player's last run: {bytes, distance, record}
   replayEnd: null,     // how the watched run ended: {asRecorded, line}
   sharedRun: null,     // bytes of the run named by the link, when there is one
+  sharedRunWords: null, // a board's run: whose it is, its distance and place (board_run_words)
   persisting: null,    // the IndexedDB write in progress
   persistAgain: false, // a file changed while it ran
   persistRetried: false, // the last copy failed and was made again
@@ -134,7 +135,27 @@ async function board_run_replay(hash) {
   }
   if (response.status === 404) throw new Error('the board has no such run');
   if (!response.ok) throw new Error('the board answered ' + response.status);
-  return new Uint8Array(await response.arrayBuffer());
+  const bytes = new Uint8Array(await response.arrayBuffer());
+  page.sharedRunWords = await board_run_words(id);
+  return bytes;
+}
+
+// What the status line says of a board's run being watched: whose it is, how
+// far it went and its place ("playing Ada's run: 91.8 meters, #1 of 5 on the
+// open board"); null when the board does not say (the replay plays anyway).
+async function board_run_words(id) {
+  try {
+    const response = await fetch(page.board + '/api/runs/' + id);
+    if (!response.ok) return null;
+    const run = await response.json();
+    if (typeof run.player !== 'string' || typeof run.distance !== 'number') return null;
+    let words = 'playing ' + run.player + '\'s run: ' + run.distance.toFixed(1) + ' meters';
+    if (run.status === 'verified' && run.rank > 0 && run.of > 0)
+      words += ', #' + run.rank + ' of ' + run.of + (run.board === 'daily' ? ' on the board of ' + run.day : ' on the open board');
+    return words;
+  } catch (e) {
+    return null;
+  }
 }
 
 // The run a link names: a shared run's bytes, a board's run fetched, or null without one.
@@ -476,7 +497,7 @@ async function compile_wasm(signal) {
   if (page.board) Module.arguments.push('--board', page.board);
   try {
     page.sharedRun = await run_from_link(location.hash);
-    if (page.sharedRun) show('status', 'playing a shared run');
+    if (page.sharedRun) show('status', page.sharedRunWords || 'playing a shared run');
   } catch (error) {
     show('message', 'This link\'s run cannot be played: ' + error.message + '. Playing a new game instead.');
   }

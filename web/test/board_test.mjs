@@ -161,6 +161,7 @@ test('a run on today\'s level goes from the page to the board, the page asks the
   assert.deepEqual(seen.lines.filter(l => /[Bb]locking on the main thread|could not keep the player files/.test(l)), []);
   await page.close();
   test_state.runId = run.id;
+  test_state.day = today.day;
   test_state.distance = (await (await fetch(boardUrl + '/api/runs/' + run.id)).json()).distance;
 });
 
@@ -172,6 +173,9 @@ test('the board\'s "watch" link plays the run in the page to its recorded end', 
   const watch = `/play/#board-run=${test_state.runId}`;
   assert.ok(html.includes(`href="${watch}"`), 'the board links the run to the page');
   const { page, seen } = await open_page(boardUrl + watch);
+  // Whose run it is, how far it went and its place, as the board tells them.
+  assert.equal(await page.$eval('#status', s => !s.hidden && s.textContent),
+    `playing Ada R.'s run: ${test_state.distance.toFixed(1)} meters, #1 of 1 on the board of ${test_state.day}`);
   await page.click('#cover');
   await page.waitForFunction(() => window.ostrelPage.replayEnd, { timeout: 240000 });
   assert.deepEqual(await page.evaluate(() => window.ostrelPage.replayEnd),

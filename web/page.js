@@ -51,6 +51,7 @@ const page = {
   status: 'loading',   // 'loading', 'running', 'refused' (a shared run), 'stopped' (with a message), 'ended'
   board: null,         // the board's address ("http://host:port"), from board.json; null: none
   boardRun: null,      // the last run sent: {status, id, line, rank, of} (fromGame.boardRun)
+  dayLeader: null,     // the run id of the day's leader handed to the game (fetch_day_leader)
   askingName: false,   // the name field is open
 };
 window.ostrelPage = page;
@@ -138,6 +139,24 @@ async function board_run_replay(hash) {
   const bytes = new Uint8Array(await response.arrayBuffer());
   page.sharedRunWords = await board_run_words(id);
   return bytes;
+}
+
+// The day's leader on the page's board, handed to the game to race on
+// today's level. The desktop asks at start; the page cannot wait, so it asks
+// once the game runs. Nothing changes when the board has none or does not answer.
+async function fetch_day_leader() {
+  try {
+    const today = await (await fetch(page.board + '/api/today')).json();
+    if (!/^\d{4}-\d\d-\d\d$/.test(today.day)) return;
+    const day = await (await fetch(page.board + '/api/boards/daily/' + today.day + '?limit=1')).json();
+    const id = day.entries && day.entries.length ? day.entries[0].run : null;
+    if (typeof id !== 'string' || !RUN_ID.test(id)) return;
+    const response = await fetch(page.board + '/api/runs/' + id + '/replay');
+    if (!response.ok) return;
+    page.game.dayLeader(new Uint8Array(await response.arrayBuffer()), id);
+  } catch (e) {
+    // The player's own best of the day is raced, as without a board.
+  }
 }
 
 // What the status line says of a board's run being watched: whose it is, how
@@ -236,6 +255,7 @@ const fromGame = {
     page.status = 'running';
     page.readyAt = performance.now();  // milliseconds after navigation
     if (!cover.hidden) cover.textContent = 'click to play';
+    if (page.board && !page.sharedRun) fetch_day_leader();
   },
   // A run given to watch cannot be played. At start-up the game then ends;
   // later it plays on.
@@ -342,6 +362,20 @@ page.game = {
     const refused = Module._ostrel_watch_replay(at, bytes.length);
     Module._free(at);
     if (!refused) show('status', 'playing a shared run');
+    return !refused;
+  },
+  // The day's leader and its run id (fetch_day_leader): raced on today's level.
+  dayLeader(bytes, runId) {
+    const at = Module._malloc(Math.max(bytes.length, 1));
+    HEAPU8.set(bytes, at);
+    const id = new TextEncoder().encode(runId);
+    const idAt = Module._malloc(id.length + 1);
+    HEAPU8.set(id, idAt);
+    HEAPU8[idAt + id.length] = 0;
+    const refused = Module._ostrel_day_leader(at, bytes.length, idAt);
+    Module._free(idAt);
+    Module._free(at);
+    if (!refused) page.dayLeader = runId;
     return !refused;
   },
   // A new run of the player's own, as R.

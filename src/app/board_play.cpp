@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "app/page.h"
+#include "app/runs.h"
 #include "board_client/board_address.h"
 #include "board_client/board_watch.h"
 #include "board_client/fair_run.h"
@@ -60,10 +61,29 @@ void race_the_days_leader(App& app) {
     if (!error.empty()) printf("%s\n", error.c_str());
     return;
   }
+  app.board.leader = std::move(leader);
+  app.board.leaderRun = runId;
+  race_kept_leader(app);
+}
+
+void race_kept_leader(App& app) {
+  const LevelChoice& choice = app.levelChoice;
+  const Replay& leader = app.board.leader;
+  if (!choice.daily || app.owner != RunOwner::Player) return;
   if (!leader.ended || leader.seed != daily_state(choice.day)) return;
   if (app.dailyBest.ended && app.dailyBest.endDistance >= leader.endDistance) return;  // the player leads
-  app.dailyBest = std::move(leader);
-  printf("shadow = the day's leader, run %s\n", runId.c_str());
+  app.dailyBest = leader;
+  printf("shadow = the day's leader, run %s\n", app.board.leaderRun.c_str());
+}
+
+void take_day_leader(App& app, Replay leader, const std::string& runId) {
+  app.board.leader = std::move(leader);
+  app.board.leaderRun = runId;
+  bool raced = app.dailyBest.ended;
+  float before = app.dailyBest.endDistance;
+  race_kept_leader(app);
+  bool changed = app.dailyBest.ended && (!raced || app.dailyBest.endDistance != before);
+  if (changed && app.runTicks == 0) start_daily_shadow(app);  // the run has not begun: race it now
 }
 
 static void put_in_outbox(App& app, const std::string& bytes, const std::string& day) {

@@ -16,6 +16,7 @@
 #include "board_client/board_sender.h"
 #include "board_client/player_identity.h"
 #include "game/daily_level.h"
+#include "replay/replay.h"
 
 struct App;
 struct FrameStep;
@@ -32,6 +33,8 @@ struct BoardPlay {
   std::string followed;  // the same, followed for the page until the board has settled it (a new run may start)
   SentRun told;          // what the page was last told of it (page_board_run)
   int dayShift = 0;      // whole days the board's calendar is ahead of this clock's, as it said at start
+  Replay leader;         // the day's leader on the board, once fetched (race_day_leader)
+  std::string leaderRun;  // its run id
 };
 
 // After the player's folder is chosen: the address (--board, OSTREL_BOARD,
@@ -51,6 +54,15 @@ Day daily_day_today(const App& app);
 // On today's level with a board, at start: the day's leader becomes the run
 // raced as the shadow, when it is longer than the player's own best of the day.
 void race_the_days_leader(App& app);
+
+// The day's leader fetched by someone else (the page, which cannot wait for
+// it at start): kept, and raced as race_the_days_leader does whenever today's
+// level is played from then on (at once when no tick of the run has gone).
+void take_day_leader(App& app, Replay leader, const std::string& runId);
+
+// After the player's own best of the day is loaded (load_best_daily): the
+// kept leader instead, when it is of this level and longer.
+void race_kept_leader(App& app);
 
 // At the end of the player's run: `bytes` its complete replay, encoded.
 void send_finished_run(App& app, const std::string& bytes, bool raisedRecord);

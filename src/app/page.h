@@ -36,6 +36,12 @@
 //   ostrel_watch_replay(bytes, size)  plays a replay file's bytes as --replay does, in place
 //                                     of the current run; 0, or 1 when the bytes are
 //                                     not a replay (the reason goes to replayRefused)
+//   ostrel_day_leader(bytes, size, runId)
+//                                     the day's leader on the page's board, fetched while
+//                                     the game runs: raced on today's level from then on
+//                                     when it is longer than the player's own best (at
+//                                     once when the run has not begun); 1 when the bytes
+//                                     are not a replay
 //   ostrel_new_run()                  a new run of the player's own, as R
 //   ostrel_player_name(name)          the name typed in the page's field (askName): 0 when
 //                                     kept (the waiting run is then sent), 1 when it is not

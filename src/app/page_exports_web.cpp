@@ -41,6 +41,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE int32_t ostrel_watch_replay(const uint8_t* bytes
   return 0;
 }
 
+// The day's leader, fetched by the page from its board (the desktop asks at
+// start; the page cannot wait): raced on today's level when it is ahead.
+// 0, or 1 when the bytes are not a replay.
+extern "C" EMSCRIPTEN_KEEPALIVE int32_t ostrel_day_leader(const uint8_t* bytes, int32_t size, const char* runId) {
+  std::string reason;
+  Replay leader;
+  if (!attached || !bytes || size < 0 || !runId || !decode_replay(bytes, size_t(size), leader, reason)) return 1;
+  take_day_leader(*attached, std::move(leader), runId);
+  return 0;
+}
+
 // R, from the page.
 extern "C" EMSCRIPTEN_KEEPALIVE void ostrel_new_run() {
   if (attached) restart_run(*attached);

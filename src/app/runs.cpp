@@ -89,5 +89,6 @@ void switch_level_choice(App& app) {
   }
   printf("level = %s\n", app.levelChoice.daily ? format_day(app.levelChoice.day).c_str() : "random");
   load_best_daily(app);
+  race_kept_leader(app);
   restart_run(app);
 }

@@ -72,8 +72,8 @@ after(async () => {
   fs.rmSync(scratch, { recursive: true, force: true });
 });
 
-async function open_page(address) {
-  const page = await browser.newPage();
+async function open_page(address, context = browser) {
+  const page = await context.newPage();
   const seen = { errors: [], lines: [], failed: [] };
   page.on('pageerror', error => seen.errors.push(String(error)));
   page.on('console', message => seen.lines.push(message.text()));
@@ -182,6 +182,59 @@ test('the board\'s "watch" link plays the run in the page to its recorded end', 
     { asRecorded: true, line: `replay ended as recorded: distance ${test_state.distance.toFixed(1)} meters` });
   assert.deepEqual(seen.errors, []);
   await page.close();
+});
+
+test('the page fetches the day\'s leader once the game runs, and today\'s level races it', async () => {
+  assert.ok(test_state.runId, 'the test before sent a run');
+  // A player with no run of the day: a browser context of its own, without the first player's files.
+  const context = await browser.createBrowserContext();
+  const { page, seen } = await open_page(boardUrl + '/play/', context);
+  await page.waitForFunction(() => window.ostrelPage.dayLeader, { timeout: 60000 });
+  assert.equal(await page.evaluate(() => window.ostrelPage.dayLeader), test_state.runId);
+  await page.click('#cover');
+  const raced = `shadow = the day's leader, run ${test_state.runId}`;
+  for (let i = 0; i < 20 && !seen.lines.includes(raced); i++) {
+    await page.keyboard.down('t');
+    await new Promise(r => setTimeout(r, 300));
+    await page.keyboard.up('t');
+    await new Promise(r => setTimeout(r, 1500));
+  }
+  assert.ok(seen.lines.includes(raced), 'today\'s level races the leader; the last lines:\n' + seen.lines.slice(-10).join('\n'));
+  assert.deepEqual(seen.errors, []);
+  await context.close();
+});
+
+test('while the board cannot be reached the page says so, and shows the place once the run got through', async () => {
+  const context = await browser.createBrowserContext();
+  const { page, seen } = await open_page(boardUrl + '/play/', context);
+  // The board's submissions refused at the network until the page has said so.
+  let unreachable = true;
+  await page.setRequestInterception(true);
+  page.on('request', request => {
+    if (unreachable && request.method() === 'POST' && request.url().endsWith('/api/runs')) request.abort('connectionrefused');
+    else request.continue();
+  });
+  await page.click('#cover');
+  for (let i = 0; i < 20 && !seen.lines.some(l => l.startsWith('level = ')); i++) {
+    await page.keyboard.down('t');
+    await new Promise(r => setTimeout(r, 300));
+    await page.keyboard.up('t');
+    await new Promise(r => setTimeout(r, 1500));
+  }
+  await page.keyboard.press('c');
+  await page.waitForSelector('#name-form:not([hidden])', { timeout: 240000 });
+  await page.type('#player-name', 'Bo');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.ostrelPage.boardRun && window.ostrelPage.boardRun.status === 'waiting',
+    { timeout: 60000 });
+  assert.equal(await page.$eval('#board-line', e => !e.hidden && e.textContent),
+    'The board cannot be reached: your run waits and goes when it can.');
+  unreachable = false;
+  await page.waitForFunction(() => window.ostrelPage.boardRun && window.ostrelPage.boardRun.status === 'verified',
+    { timeout: 120000 });
+  assert.match(await page.$eval('#board-line', e => !e.hidden && e.textContent), /^#[12] of 2 today$/);
+  assert.deepEqual(seen.errors, []);
+  await context.close();
 });
 
 test('a "#board-run=" link the board does not know gets a message and a new game', async () => {

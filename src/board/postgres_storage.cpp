@@ -298,10 +298,11 @@ class PostgresStorage : public BoardStorage {
     throw StorageError("runs: the submission conflicts with a stored run of another key");
   }
 
-  bool take_pending(const std::string& owner, int64_t nowMs, int64_t leaseMs, ClaimedRun& out) override {
+  // A run claimed for `owner` until nowMs + leaseMs by `statement` (a pending
+  // run, or one queued to be played again): id, board, day, submitted, body.
+  bool claim(const PgStatement& statement, const std::string& owner, int64_t nowMs, int64_t leaseMs, ClaimedRun& out) {
     auto c = take();
-    PgResult r = must(pg_run(*c, TAKE_PENDING,
-                             {owner, PgParam::integer(nowMs), PgParam::integer(nowMs + leaseMs)}));
+    PgResult r = must(pg_run(*c, statement, {owner, PgParam::integer(nowMs), PgParam::integer(nowMs + leaseMs)}));
     if (r.rows() == 0) return false;
     out.id = r.text(0, 0);
     out.board = r.text(0, 1);
@@ -309,6 +310,10 @@ class PostgresStorage : public BoardStorage {
     out.submittedMs = r.integer(0, 3);
     out.body = r.bytes(0, 4);
     return true;
+  }
+
+  bool take_pending(const std::string& owner, int64_t nowMs, int64_t leaseMs, ClaimedRun& out) override {
+    return claim(TAKE_PENDING, owner, nowMs, leaseMs, out);
   }
 
   bool finish_run(const std::string& id, const std::string& owner, bool verified, const std::string& reason,
@@ -527,16 +532,7 @@ class PostgresStorage : public BoardStorage {
   }
 
   bool take_reverify(const std::string& owner, int64_t nowMs, int64_t leaseMs, ClaimedRun& out) override {
-    auto c = take();
-    PgResult r = must(pg_run(*c, TAKE_REVERIFY,
-                             {owner, PgParam::integer(nowMs), PgParam::integer(nowMs + leaseMs)}));
-    if (r.rows() == 0) return false;
-    out.id = r.text(0, 0);
-    out.board = r.text(0, 1);
-    out.day = r.text(0, 2);
-    out.submittedMs = r.integer(0, 3);
-    out.body = r.bytes(0, 4);
-    return true;
+    return claim(TAKE_REVERIFY, owner, nowMs, leaseMs, out);
   }
 
   bool finish_reverify(const std::string& id, const std::string& owner, bool verified, const std::string& reason,

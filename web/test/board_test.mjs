@@ -94,20 +94,24 @@ function time_frames(page) {
   });
 }
 
+// Today's level (T), pressed again until `done()`: a loaded machine draws a
+// few frames a second and a key may come before the game reads keys.
+async function press_t_until(page, done) {
+  for (let i = 0; i < 20 && !done(); i++) {
+    await page.keyboard.down('t');
+    await new Promise(r => setTimeout(r, 300));
+    await page.keyboard.up('t');
+    await new Promise(r => setTimeout(r, 1500));
+  }
+}
+
 const median = values => { const v = [...values].sort((a, b) => a - b); return v.length ? v[v.length >> 1] : NaN; };
 
 test('a run on today\'s level goes from the page to the board, the page asks the name in its field and shows the rank', async () => {
   const { page, seen } = await open_page(boardUrl + '/play/');
   assert.equal(await page.evaluate(() => window.ostrelPage.board), boardUrl);
   await page.click('#cover');
-  // Today's level (T), pressed again until the game says so: a loaded machine
-  // draws a few frames a second and a key may come before the game reads keys.
-  for (let i = 0; i < 20 && !seen.lines.some(l => l.startsWith('level = ')); i++) {
-    await page.keyboard.down('t');
-    await new Promise(r => setTimeout(r, 300));
-    await page.keyboard.up('t');
-    await new Promise(r => setTimeout(r, 1500));
-  }
+  await press_t_until(page, () => seen.lines.some(l => l.startsWith('level = ')));
   await page.keyboard.press('c');  // past the intro; no hand on the shield: the run ends soon
   await time_frames(page);
   try {
@@ -193,12 +197,7 @@ test('the page fetches the day\'s leader once the game runs, and today\'s level 
   assert.equal(await page.evaluate(() => window.ostrelPage.dayLeader), test_state.runId);
   await page.click('#cover');
   const raced = `shadow = the day's leader, run ${test_state.runId}`;
-  for (let i = 0; i < 20 && !seen.lines.includes(raced); i++) {
-    await page.keyboard.down('t');
-    await new Promise(r => setTimeout(r, 300));
-    await page.keyboard.up('t');
-    await new Promise(r => setTimeout(r, 1500));
-  }
+  await press_t_until(page, () => seen.lines.includes(raced));
   assert.ok(seen.lines.includes(raced), 'today\'s level races the leader; the last lines:\n' + seen.lines.slice(-10).join('\n'));
   assert.deepEqual(seen.errors, []);
   await context.close();
@@ -215,12 +214,7 @@ test('while the board cannot be reached the page says so, and shows the place on
     else request.continue();
   });
   await page.click('#cover');
-  for (let i = 0; i < 20 && !seen.lines.some(l => l.startsWith('level = ')); i++) {
-    await page.keyboard.down('t');
-    await new Promise(r => setTimeout(r, 300));
-    await page.keyboard.up('t');
-    await new Promise(r => setTimeout(r, 1500));
-  }
+  await press_t_until(page, () => seen.lines.some(l => l.startsWith('level = ')));
   await page.keyboard.press('c');
   await page.waitForSelector('#name-form:not([hidden])', { timeout: 240000 });
   await page.type('#player-name', 'Bo');

@@ -18,7 +18,7 @@ stage() {  # stage NAME: ends the running stage's clock and starts the next
   if [[ -n "${stage_name:-}" ]]; then stages+=("$(printf '%-34s %5d s' "$stage_name" $((SECONDS - stage_start)))"); fi
   stage_name=$1
   stage_start=$SECONDS
-  printf '\n==== test: %s (%s, %d s in)\n' "$1" "$(date +%T)" $((SECONDS - start))
+  if [[ -n "$1" ]]; then printf '\n==== test: %s (%s, %d s in)\n' "$1" "$(date +%T)" $((SECONDS - start)); fi
 }
 summary() {
   stage ""

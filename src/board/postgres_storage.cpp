@@ -447,9 +447,7 @@ class PostgresStorage : public BoardStorage {
         pg_exec(*c, "ROLLBACK");
         return why;
       }
-      must(pg_run(*c, LOG_ADD,
-                  {PgParam::integer(m.nowMs), m.by, m.action,
-                   m.action == "rename-player" ? m.target + " -> " + m.newName : m.target, m.reason}));
+      add_log_line(*c, log_entry_of(m));
       must(pg_exec(*c, "COMMIT"));
     } catch (...) {
       pg_exec(*c, "ROLLBACK");
@@ -498,9 +496,9 @@ class PostgresStorage : public BoardStorage {
     try {
       int64_t dropped =
           must(pg_run(*c, PRUNE, {beforeDay, PgParam::integer(beforeMs), PgParam::integer(keepTop)})).changed();
-      must(pg_run(*c, LOG_ADD,
-                  {PgParam::integer(entry.atMs), entry.by, entry.action, entry.target,
-                   entry.reason + " (" + std::to_string(dropped) + " replays dropped)"}));
+      ModerationEntry logged = entry;
+      logged.reason += " (" + std::to_string(dropped) + " replays dropped)";
+      add_log_line(*c, logged);
       must(pg_exec(*c, "COMMIT"));
       return dropped;
     } catch (...) {
@@ -520,9 +518,9 @@ class PostgresStorage : public BoardStorage {
     must(pg_exec(*c, "BEGIN"));
     try {
       int64_t queued = must(pg_run(*c, REVERIFY_QUEUE, {PgParam::integer(nowMs), board, day, gameVersion})).changed();
-      must(pg_run(*c, LOG_ADD,
-                  {PgParam::integer(entry.atMs), entry.by, entry.action, entry.target,
-                   entry.reason + " (" + std::to_string(queued) + " runs queued)"}));
+      ModerationEntry logged = entry;
+      logged.reason += " (" + std::to_string(queued) + " runs queued)";
+      add_log_line(*c, logged);
       must(pg_exec(*c, "COMMIT"));
       return queued;
     } catch (...) {
@@ -645,6 +643,10 @@ class PostgresStorage : public BoardStorage {
 
 
   // One moderator's action inside the caller's transaction; "" or why not.
+  void add_log_line(PgConnection& c, const ModerationEntry& e) {
+    must(pg_run(c, LOG_ADD, {PgParam::integer(e.atMs), e.by, e.action, e.target, e.reason}));
+  }
+
   std::string apply(PgConnection& c, const Moderation& m) {
     if (m.action == "hide-run" || m.action == "show-run") {
       PgResult state = must(pg_run(c, RUN_STATE, {m.target}));

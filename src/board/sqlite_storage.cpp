@@ -513,13 +513,7 @@ class SqliteStorage : public BoardStorage {
     Transaction t(*c, true);
     std::string why = apply(*c, m);
     if (!why.empty()) return why;
-    Statement(*c, SQL_LOG_ADD)
-        .integer(m.nowMs)
-        .text(m.by)
-        .text(m.action)
-        .text(m.action == "rename-player" ? m.target + " -> " + m.newName : m.target)
-        .text(m.reason)
-        .run();
+    add_log_line(*c, log_entry_of(m));
     t.commit();
     return "";
   }
@@ -564,13 +558,9 @@ class SqliteStorage : public BoardStorage {
     Statement prune(*c, SQL_PRUNE);
     prune.text(beforeDay).integer(beforeMs).integer(keepTop).run();
     int64_t dropped = prune.changes();
-    Statement(*c, SQL_LOG_ADD)
-        .integer(entry.atMs)
-        .text(entry.by)
-        .text(entry.action)
-        .text(entry.target)
-        .text(entry.reason + " (" + std::to_string(dropped) + " replays dropped)")
-        .run();
+    ModerationEntry logged = entry;
+    logged.reason += " (" + std::to_string(dropped) + " replays dropped)";
+    add_log_line(*c, logged);
     t.commit();
     return dropped;
   }
@@ -600,13 +590,9 @@ class SqliteStorage : public BoardStorage {
     Statement queue(*c, SQL_REVERIFY_QUEUE);
     queue.integer(nowMs).text(board).text(day).text(gameVersion).text(gameVersion).run();
     int64_t queued = queue.changes();
-    Statement(*c, SQL_LOG_ADD)
-        .integer(entry.atMs)
-        .text(entry.by)
-        .text(entry.action)
-        .text(entry.target)
-        .text(entry.reason + " (" + std::to_string(queued) + " runs queued)")
-        .run();
+    ModerationEntry logged = entry;
+    logged.reason += " (" + std::to_string(queued) + " runs queued)";
+    add_log_line(*c, logged);
     t.commit();
     return queued;
   }
@@ -766,6 +752,10 @@ class SqliteStorage : public BoardStorage {
   }
 
   // One moderator's action inside the caller's transaction; "" or why not.
+  void add_log_line(Connection& c, const ModerationEntry& e) {
+    Statement(c, SQL_LOG_ADD).integer(e.atMs).text(e.by).text(e.action).text(e.target).text(e.reason).run();
+  }
+
   std::string apply(Connection& c, const Moderation& m) {
     std::vector<std::string> runs;
     if (m.action == "hide-run" || m.action == "show-run") {

@@ -130,6 +130,11 @@ struct ModerationEntry {
   std::string by, action, target, reason;
 };
 
+// The log's line for a moderator's action (a rename's target reads "OLD -> NEW").
+inline ModerationEntry log_entry_of(const Moderation& m) {
+  return {m.nowMs, m.by, m.action, m.action == "rename-player" ? m.target + " -> " + m.newName : m.target, m.reason};
+}
+
 // The form under which names are held and players counted: ASCII letters in
 // lower case (names are printable ASCII, checked before they get here).
 inline std::string board_name_key(const std::string& name) {

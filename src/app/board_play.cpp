@@ -66,24 +66,21 @@ void race_the_days_leader(App& app) {
   race_kept_leader(app);
 }
 
-void race_kept_leader(App& app) {
+bool race_kept_leader(App& app) {
   const LevelChoice& choice = app.levelChoice;
   const Replay& leader = app.board.leader;
-  if (!choice.daily || app.owner != RunOwner::Player) return;
-  if (!leader.ended || leader.seed != daily_state(choice.day)) return;
-  if (app.dailyBest.ended && app.dailyBest.endDistance >= leader.endDistance) return;  // the player leads
+  if (!choice.daily || app.owner != RunOwner::Player) return false;
+  if (!leader.ended || leader.seed != daily_state(choice.day)) return false;
+  if (app.dailyBest.ended && app.dailyBest.endDistance >= leader.endDistance) return false;  // the player leads
   app.dailyBest = leader;
   printf("shadow = the day's leader, run %s\n", app.board.leaderRun.c_str());
+  return true;
 }
 
 void take_day_leader(App& app, Replay leader, const std::string& runId) {
   app.board.leader = std::move(leader);
   app.board.leaderRun = runId;
-  bool raced = app.dailyBest.ended;
-  float before = app.dailyBest.endDistance;
-  race_kept_leader(app);
-  bool changed = app.dailyBest.ended && (!raced || app.dailyBest.endDistance != before);
-  if (changed && app.runTicks == 0) start_daily_shadow(app);  // the run has not begun: race it now
+  if (race_kept_leader(app) && app.runTicks == 0) start_daily_shadow(app);  // the run has not begun: race it now
 }
 
 static void put_in_outbox(App& app, const std::string& bytes, const std::string& day) {

@@ -61,8 +61,8 @@ void race_the_days_leader(App& app);
 void take_day_leader(App& app, Replay leader, const std::string& runId);
 
 // After the player's own best of the day is loaded (load_best_daily): the
-// kept leader instead, when it is of this level and longer.
-void race_kept_leader(App& app);
+// kept leader instead, when it is of this level and longer (then true).
+bool race_kept_leader(App& app);
 
 // At the end of the player's run: `bytes` its complete replay, encoded.
 void send_finished_run(App& app, const std::string& bytes, bool raisedRecord);

@@ -9,7 +9,7 @@ static void report(const char* expression, const char* file, int line) {
   fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", expression, file, line);
 }
 
-[[noreturn]] static void stop() {
+[[noreturn]] static void exit_after_failed_check() {
   fflush(stdout);
   fflush(stderr);
   _Exit(3);
@@ -17,7 +17,7 @@ static void report(const char* expression, const char* file, int line) {
 
 void fatal_assertion(const char* expression, const char* file, int line) {
   report(expression, file, line);
-  stop();
+  exit_after_failed_check();
 }
 
 void fatal_assertion_msg(const char* expression, const char* file, int line, const char* format, ...) {
@@ -27,5 +27,5 @@ void fatal_assertion_msg(const char* expression, const char* file, int line, con
   vfprintf(stderr, format, args);
   va_end(args);
   fputc('\n', stderr);
-  stop();
+  exit_after_failed_check();
 }

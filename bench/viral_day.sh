@@ -67,7 +67,7 @@ if [[ -f "$runs/made.txt" ]]; then
   made=$(cat "$runs/made.txt")
 else
   # From the build folder: the tool reads the game's res/ there.
-  made=$(cd "$build" && nice -n 5 ./viral_runs "$day" "$count" "$runs" 2)
+  made=$(cd "$build" && nice -n 5 ./viral_runs "$day" "$count" "$runs" 2 | grep "^day ")  # the level build logs a line a run
   echo "$made" >"$runs/made.txt"
 fi
 echo "$made"
@@ -116,7 +116,7 @@ wal0=$(psql -qAtX "$pg" -c "SELECT pg_current_wal_lsn()")
 say "the day: peak $PEAK a second over $SECONDS_DAY s, shape $SHAPE, $CONNECTIONS submitting connections"
 mkdir -p "$work/out"
 "$build/viral_load" run "$port1,$port2" "$runs" "$day" "$PEAK" "$SECONDS_DAY" "$SHAPE" "$work/out" \
-  "$CONNECTIONS" "$TOP_RATE" "$DRAIN_SECONDS" | tee "$work/load.txt"
+  "$CONNECTIONS" "$TOP_RATE" "$DRAIN_SECONDS" | tee "$work/load.txt" || { echo "viral_day: the load failed ($?)" >&2; exit 1; }
 
 say "what each process spent"
 pg_cpu=0
@@ -168,8 +168,8 @@ while True:
         break
 EOF
 redis_rate() {  # rate p50 p99 of a command
-  redis-benchmark -p "$redis_port" -c 8 -n 40000 -r "$acked" --csv "$@" 2>/dev/null |
-    awk -F'","' 'NR==2 {gsub(/"/, "", $0); print $2, $5, $7}'
+  redis-benchmark -p "$redis_port" -c 8 -n 20000 -r "$acked" --csv "$@" 2>/dev/null |
+    awk -F'","' 'NR==2 {print $2, $5, $7}'
 }
 read -r zrange zrange_p50 zrange_p99 < <(redis_rate ZREVRANGE board 0 99 WITHSCORES)
 read -r zrank zrank_p50 zrank_p99 < <(redis_rate ZREVRANK board __rand_int__)

@@ -292,7 +292,7 @@ int run(int argc, char** argv) {
 
   s.t0 = Clock::now();
   std::atomic<long> next{0};
-  std::vector<std::vector<double>> lateness(size_t(connections));
+  std::vector<std::vector<double>> lateness(static_cast<size_t>(connections));
   std::vector<std::thread> senders, pollers, readers;
   std::vector<Sample> samples;
   std::thread sampling(sampler, std::ref(s), std::ref(samples));

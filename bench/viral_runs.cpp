@@ -82,11 +82,12 @@ int main(int argc, char** argv) {
   std::atomic<int64_t> ticks{0};
   std::atomic<bool> failed{false};
   auto work = [&] {
+    TestLevel level;  // the sections read once a thread
     for (int32_t n = next++; n < count && !failed; n = next++) {
       tPlayer = n;
       bool made = false;
       for (tTry = 0; tTry < MAX_TRIES && !made; tTry++) {
-        ScriptedRun run = run_script(state, false, viral_script, MAX_TICKS);
+        ScriptedRun run = run_script_on(level, state, false, viral_script, MAX_TICKS);
         if (!run.replay.ended || copy_print(run.replay).empty()) continue;
         char name[32];
         snprintf(name, sizeof name, "/%07d.replay", int(n));

@@ -93,9 +93,11 @@ wait_http() {  # PORT PID LOG
   cat "$work/$3.log" >&2
   exit 1
 }
-# One submitting address stands for a crowd here: the address limit is lifted,
-# the key limit (one run a player) and the queue's limit stay the server's own.
-http_options=(--verifiers 0 --address-rate 1000000 --http-threads 8 --quiet --database "$pg")
+# One address stands for a crowd here: its limits (submissions a minute,
+# connections at once) are lifted; the key's limit (one run a player), the
+# connections in all and the queue's limit stay the server's own.
+http_options=(--verifiers 0 --address-rate 1000000 --max-address-connections 100000 --http-threads 8 --quiet
+              --database "$pg")
 port1=$(free_port)
 start_process http1 --port "$port1" "${http_options[@]}"; http1=$pid
 wait_http "$port1" "$http1" http1  # the first one migrates the schema alone

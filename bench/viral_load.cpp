@@ -31,6 +31,7 @@
 #include <vector>
 
 #include <httplib.h>
+#include <signal.h>
 
 namespace {
 
@@ -361,6 +362,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  signal(SIGPIPE, SIG_IGN);  // a connection the server closed is a failed request, not the end
   std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "plan" && argc == 5) {
     printf("%zu\n", schedule(atof(argv[2]), atof(argv[3]), argv[4]).size());

@@ -32,7 +32,7 @@ exe="$build/ostrel-board"
 if [[ "${SHORT:-0}" == 1 ]]; then
   PEAK="${PEAK:-40}"; SECONDS_DAY="${SECONDS_DAY:-8}"
 else
-  PEAK="${PEAK:-60}"; SECONDS_DAY="${SECONDS_DAY:-240}"
+  PEAK="${PEAK:-70}"; SECONDS_DAY="${SECONDS_DAY:-240}"
 fi
 SHAPE="${SHAPE:-day}"
 CONNECTIONS="${CONNECTIONS:-32}"
@@ -151,6 +151,8 @@ check "$verifier_rejected" 0 "runs rejected"
 check "$day_verified" "$acked" "verified runs that were never acknowledged"
 check "$board_total" "$acked" "players on the day's board"
 [[ "$fault" == 0 ]] && echo "every acknowledged run was verified exactly once"
+top_bytes=$(curl -s "http://127.0.0.1:$port1/api/boards/daily/$day?limit=100" | wc -c)
+status_bytes=$(curl -s "http://127.0.0.1:$port1/api/runs/$(head -1 "$work/out/acked.txt")" | wc -c)
 
 say "Redis over the same entries (the day's board as the API pages it)"
 redis_port=$(free_port)
@@ -193,4 +195,5 @@ awk -v n="$acked" -v h="$http_cpu" -v v="$verify_cpu" -v p="$pg_cpu" -v db="$((d
   printf "disk: database grew %.1f MB (%.0f bytes a run), write-ahead log %.1f MB (%.0f bytes a run); a replay is %d bytes\n",
     db / 1e6, db / n, wal / 1e6, wal / n, body
 }'
+echo "answers' bodies: a top-100 page $top_bytes bytes, a verified run's status $status_bytes bytes"
 exit "$fault"

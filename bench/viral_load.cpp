@@ -146,7 +146,8 @@ void submitter(Shared& s, const std::vector<double>& due, std::atomic<long>& nex
   std::vector<std::unique_ptr<httplib::Client>> clients;
   for (int p : s.ports) clients.push_back(client_for(p));
   for (long i = next++; i < long(due.size()); i = next++) {
-    std::this_thread::sleep_until(s.t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(due[i])));
+    std::this_thread::sleep_until(s.t0 +
+                                  std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(due[i])));
     char file[64], name[32], key[40];
     snprintf(file, sizeof file, "/%07ld.replay", i);
     snprintf(name, sizeof name, "v%s-%ld", nonce.c_str(), i);
@@ -200,8 +201,8 @@ void poller(Shared& s, int index) {
         if (s.polls.empty())
           s.pollWake.wait_for(g, std::chrono::milliseconds(50));
         else
-          s.pollWake.wait_until(g, s.t0 + std::chrono::duration_cast<Clock::duration>(
-                                               std::chrono::duration<double>(s.polls.top().due)));
+          s.pollWake.wait_until(
+              g, s.t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s.polls.top().due)));
       }
       p = s.polls.top();
       s.polls.pop();
@@ -241,7 +242,8 @@ void top_reader(Shared& s, int index, int readers, double rate, const std::strin
   double gap = double(readers) / rate;
   for (long k = 0; s.submitting; k++) {
     double due = (double(index) / rate) + double(k) * gap;
-    std::this_thread::sleep_until(s.t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(due)));
+    std::this_thread::sleep_until(s.t0 +
+                                  std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(due)));
     double sent = seconds_since(s.t0);
     auto res = client->Get("/api/boards/daily/" + day + "?limit=100");
     if (res && res->status == 200) s.lat.add("top-100", 1000 * (seconds_since(s.t0) - sent));
@@ -289,7 +291,8 @@ int run(int argc, char** argv) {
     return 1;
   }
   char nonce[16];
-  snprintf(nonce, sizeof nonce, "%08x", unsigned(std::chrono::system_clock::now().time_since_epoch().count() & 0xffffffff));
+  snprintf(nonce, sizeof nonce, "%08x",
+           unsigned(std::chrono::system_clock::now().time_since_epoch().count() & 0xffffffff));
 
   s.t0 = Clock::now();
   std::atomic<long> next{0};
@@ -327,19 +330,21 @@ int run(int argc, char** argv) {
   std::vector<double> late;
   for (auto& l : lateness) late.insert(late.end(), l.begin(), l.end());
 
-  printf("\nviral day: %zu submissions scheduled over %.0f s (shape %s, peak %.0f a second), %d connections, "
-         "%zu servers\n",
-         due.size(), seconds, shape.c_str(), peak, connections, s.ports.size());
+  printf(
+      "\nviral day: %zu submissions scheduled over %.0f s (shape %s, peak %.0f a second), %d connections, "
+      "%zu servers\n",
+      due.size(), seconds, shape.c_str(), peak, connections, s.ports.size());
   printf("acknowledged %ld, refused %ld, failed to send %ld", long(s.acked), long(s.refused), long(s.failed));
   for (auto& [status, n] : s.refusedByStatus) printf(" [%d: %ld]", status, n);
   printf("\nsubmissions acknowledged a second: %.1f over the sending (%.1f s), %.1f in the busiest hour\n",
          double(s.acked) / sendSeconds, sendSeconds, double(peakSlot) / slot);
   printf("sent behind schedule: p50 %.1f ms, p99 %.1f ms, most %.1f ms\n", 1000 * percentile(late, 0.5),
          1000 * percentile(late, 0.99), late.empty() ? NAN : 1000 * *std::max_element(late.begin(), late.end()));
-  printf("verdicts seen %ld of %ld (%ld verified, %ld not; %ld verified answers without a place) %.1f s after the "
-         "start; longest from acknowledgement to a verified answer, as the game polls: %.1f s\n",
-         long(s.finals), long(s.acked), long(s.verified), long(s.notVerified), long(s.noPlace), endSeconds,
-         s.longestSeenWait);
+  printf(
+      "verdicts seen %ld of %ld (%ld verified, %ld not; %ld verified answers without a place) %.1f s after the "
+      "start; longest from acknowledgement to a verified answer, as the game polls: %.1f s\n",
+      long(s.finals), long(s.acked), long(s.verified), long(s.notVerified), long(s.noPlace), endSeconds,
+      s.longestSeenWait);
   printf("\n%-34s %9s %10s %9s %9s\n", "request", "count", "a second", "p50 ms", "p99 ms");
   print_latency(s, "submission", sendSeconds);
   print_latency(s, "top-100", sendSeconds);

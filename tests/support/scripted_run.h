@@ -29,8 +29,7 @@ struct ScriptedRun {
 // until the return), and plays frames until the run ends or `maxTicks` ticks
 // have run. With the intro, the first ten seconds of frames run no ticks, as
 // after start-up; without it the run starts moving at once, as after R.
-inline ScriptedRun run_script_on(TestLevel& level, uint32_t seed, bool withIntro, Script script,
-                                 int64_t maxTicks) {
+inline ScriptedRun run_script_on(TestLevel& level, uint32_t seed, bool withIntro, Script script, int64_t maxTicks) {
   ScriptedRun run = {};
   Rng rng = {seed};
   start_replay(run.replay, seed, false);

@@ -19,6 +19,10 @@
 #   SHORT=1 bash bench/viral_day.sh [BUILD_DIR]  (seconds: does it all work)
 # Needs BUILD_DIR/ostrel-board, viral_runs and viral_load (OSTREL_BENCH=ON:
 #   cmake --build build --target ostrel-board viral_runs viral_load).
+# PEAK's default, 70, is the highest rate the 2-core machine this was written
+# on held steady, load generator beside (at 85 and 100 the queue kept growing);
+# on another machine try rates with SHAPE=flat SECONDS_DAY=30 and watch the
+# queue's column: a steady rate leaves it short.
 # Environment: PEAK (submissions a second at the evening peak), SECONDS_DAY
 # (the day's length here), SHAPE (day or flat), CONNECTIONS (submitting
 # clients), TOP_RATE (top-100 reads a second), RUNS_CACHE (a folder keeping the

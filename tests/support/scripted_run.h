@@ -25,16 +25,14 @@ struct ScriptedRun {
   int32_t shieldHits;  // bullets that rebounded off the shield
 };
 
-// Seeds the generator, builds the world from `root` (null: the game's res/),
-// and plays frames until the run ends or `maxTicks` ticks have run. With the
-// intro, the first ten seconds of frames run no ticks, as after start-up;
-// without it the run starts moving at once, as after R.
-inline ScriptedRun run_script(uint32_t seed, bool withIntro, Script script, int64_t maxTicks,
-                              const char* root = nullptr) {
+// Seeds the generator, builds the world with `level` (whose block it holds
+// until the return), and plays frames until the run ends or `maxTicks` ticks
+// have run. With the intro, the first ten seconds of frames run no ticks, as
+// after start-up; without it the run starts moving at once, as after R.
+inline ScriptedRun run_script_on(TestLevel& level, uint32_t seed, bool withIntro, Script script, int64_t maxTicks) {
   ScriptedRun run = {};
   Rng rng = {seed};
   start_replay(run.replay, seed, false);
-  TestLevel level(root);
   World world = level.build(rng);
   bool debugCam = false;
   FrameClock clock = {withIntro ? 0.0f : INTRO_LENGTH, 0};
@@ -64,4 +62,11 @@ inline ScriptedRun run_script(uint32_t seed, bool withIntro, Script script, int6
   list_free(events);
   release_world(world);
   return run;
+}
+
+// run_script_on with a level of its own, read from `root` (null: the game's res/).
+inline ScriptedRun run_script(uint32_t seed, bool withIntro, Script script, int64_t maxTicks,
+                              const char* root = nullptr) {
+  TestLevel level(root);
+  return run_script_on(level, seed, withIntro, script, maxTicks);
 }

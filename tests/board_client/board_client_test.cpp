@@ -123,7 +123,9 @@ TEST(BoardJson, OddAnswersReadAsTextOrFallBack) {
     BoardFields fields = read_board_fields(c.answer);
     ASSERT_FALSE(fields.empty());
     std::string text = board_text(fields, c.field);
-    if (c.text) EXPECT_EQ(text, c.text);
+    if (c.text) {
+      EXPECT_EQ(text, c.text);
+    }
     EXPECT_EQ(board_number(fields, c.field, -1), c.number);
     EXPECT_DOUBLE_EQ(strtod(text.c_str(), nullptr), c.decimal);
   }

@@ -42,7 +42,6 @@ struct FrameSenderTest : ::testing::Test {
 
   void SetUp() override {
     exchanges = {};
-    sender.onFrame = true;
     sender.startExchange = start_fake;
   }
   void TearDown() override { stop_board_sender(sender); }
@@ -52,7 +51,9 @@ struct FrameSenderTest : ::testing::Test {
     EXPECT_TRUE(outbox_add(folder, bytes, day, 1766000000, name, error)) << error;
     return name;
   }
-  void start() { start_board_sender(sender, "http://board.test", folder, {"Ada", "0123456789abcdef0123456789abcdef"}); }
+  void start() {
+    start_board_sender_on_frame(sender, "http://board.test", folder, {"Ada", "0123456789abcdef0123456789abcdef"});
+  }
   // Frames of 1/60 s for `seconds`.
   void frames(double seconds) {
     for (double end = now + seconds; now < end; now += 1.0 / 60) tend_board_sender(sender, now);
@@ -189,7 +190,7 @@ TEST_F(FrameSenderTest, ARefusedRunKeepsItsReasonAndTheNextRunGoesOut) {
 
 TEST_F(FrameSenderTest, NothingStartsWithoutAName) {
   add_run("a run", "");
-  start_board_sender(sender, "http://board.test", folder, {"", "0123456789abcdef0123456789abcdef"});
+  start_board_sender_on_frame(sender, "http://board.test", folder, {"", "0123456789abcdef0123456789abcdef"});
   frames(2);
   EXPECT_EQ(started(), 0u);
   set_sender_player(sender, {"Ada", "0123456789abcdef0123456789abcdef"});

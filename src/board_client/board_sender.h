@@ -1,5 +1,6 @@
-// Sending runs to the board, on a worker thread of its own (never the frame).
-// The worker sends every run in the outbox (outbox.h), oldest first, with the
+// Sending runs to the board without ever holding up the frame: on a worker
+// thread of its own, or on the frame in a build without threads (below).
+// The sender sends every run in the outbox (outbox.h), oldest first, with the
 // player's name and key, and X-Ostrel-Day for a daily run. A 202 removes the
 // file; 400, 403 and 413 keep it aside with the board's reason and it is not
 // sent again; anything else (no answer, 429, 503, a server fault) waits and
@@ -19,6 +20,11 @@
 // and only that build's transport starts an exchange without waiting
 // (http_exchange_start). Tests drive the frame's form on the desktop through
 // start_board_sender_on_frame, with a board of their own in startExchange.
+//
+// Threads: the game calls everything here from its one thread; the worker
+// shares only what sent_run reads, under the record's lock. Errors: none are
+// returned; what the board answered, or that it did not, is in each run's
+// SentRun, and the outbox keeps every run not yet acknowledged.
 //
 //   BoardSender sender;
 //   start_board_sender(sender, "http://127.0.0.1:8080", folder, player);  // also sends what an earlier game left

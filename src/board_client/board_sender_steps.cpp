@@ -67,8 +67,17 @@ static bool submission_request(const BoardSender& sender, const OutboxEntry& ent
   return true;
 }
 
-// The outbox's one scan: its oldest run whose file still reads, as `entry`
-// and its request; false when there is none or the player has no name or key yet.
+// True once the board has taken or refused the run: a file that could not be
+// removed or set aside must not go out again (at once, and again, and again).
+static bool answered(BoardSender& sender, const std::string& name) {
+  std::lock_guard<std::mutex> guard(sender.lock);
+  auto it = sender.runs.find(name);
+  return it != sender.runs.end() && it->second.stage != SentRun::Unknown && it->second.stage != SentRun::Waiting;
+}
+
+// The outbox's one scan: its oldest run not answered yet whose file still
+// reads, as `entry` and its request; false when there is none or the player
+// has no name or key yet.
 static bool next_submission(BoardSender& sender, HttpRequest& request) {
   PlayerIdentity player;
   {
@@ -77,6 +86,7 @@ static bool next_submission(BoardSender& sender, HttpRequest& request) {
   }
   if (player.name.empty() || player.key.empty()) return false;
   for (const OutboxEntry& entry : outbox_entries(sender.folder)) {
+    if (answered(sender, entry.name)) continue;
     if (!submission_request(sender, entry, player, request)) continue;  // gone meanwhile
     sender.entry = entry;
     return true;

@@ -214,9 +214,9 @@ bool next_exchange(BoardSender& sender, double now, HttpRequest& request) {
     return false;
   }
   // The run whose question comes first; none yet: wait for it.
-  auto first = std::min_element(sender.asking.begin(), sender.asking.end(), [&](const std::string& a, const std::string& b) {
-    return sender.askDue[a] < sender.askDue[b];
-  });
+  auto first =
+      std::min_element(sender.asking.begin(), sender.asking.end(),
+                       [&](const std::string& a, const std::string& b) { return sender.askDue[a] < sender.askDue[b]; });
   if (now < sender.askDue[*first]) {
     sender.sendAt = sender.askDue[*first];
     return false;

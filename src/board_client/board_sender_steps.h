@@ -32,8 +32,8 @@
 const int32_t SEND_RETRY_MAX_SECONDS = 300;
 
 struct BoardSender {
-  std::string address;  // "" : no board, nothing is started
-  std::string folder;   // the player's folder
+  std::string address;                                           // "" : no board, nothing is started
+  std::string folder;                                            // the player's folder
   HttpResponse (*exchange)(const HttpRequest&) = http_exchange;  // the worker's; tests put a fake board here
   // The frame's, in a build without threads; null: the platform's (http_exchange_start). Tests put a fake board here.
   void (*startExchange)(const HttpRequest&, HttpPending&) = nullptr;
@@ -46,9 +46,9 @@ struct BoardSender {
   std::atomic<bool> stopping{false};
 
   // The schedule, the driver's alone. Times in seconds of the driver's steady clock.
-  int32_t retrySeconds = 0;              // the wait after the last miss; 0 after a success
-  double sendAt = 0;                     // when the next step may start
-  bool posting = false;                  // the exchange under way is the submission of `entry` (else a question about asking[0])
+  int32_t retrySeconds = 0;  // the wait after the last miss; 0 after a success
+  double sendAt = 0;         // when the next step may start
+  bool posting = false;      // the exchange under way is the submission of `entry` (else a question about asking[0])
   OutboxEntry entry;
   std::vector<std::string> asking;       // acknowledged runs still pending, by outbox name
   std::map<std::string, double> askDue;  // when to ask next about each

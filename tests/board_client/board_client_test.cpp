@@ -92,9 +92,9 @@ TEST(BoardJson, OddAnswersReadAsTextOrFallBack) {
   struct Case {
     const char* answer;
     const char* field;
-    const char* text;     // board_text
-    long long number;     // board_number with fallback -1
-    double decimal;       // strtod of the text, as the distance is read
+    const char* text;  // board_text
+    long long number;  // board_number with fallback -1
+    double decimal;    // strtod of the text, as the distance is read
   } cases[] = {
       {R"({"rank": 12})", "rank", "12", 12, 12},
       {R"({"rank": "12"})", "rank", "12", 12, 12},
@@ -168,8 +168,12 @@ TEST(BoardJson, ReadsTheEntriesOfABoard) {
                           R"({"entries": [{"run": "r1"})"};
   for (const char* text : broken) EXPECT_TRUE(read_board_entries(text, "entries").empty()) << text;
   // Odd but whole: no such list, or a list of another type, gives no entries; an entry's odd fields read as above.
-  const char* none[] = {R"({"total": 1})", R"({"entries": null})", R"({"entries": "r1"})", R"({"entries": 3})",
-                        R"({"entries": [{"run": "r1"}]} x)", R"({"entries": [{"run": "r1"}])"};
+  const char* none[] = {R"({"total": 1})",
+                        R"({"entries": null})",
+                        R"({"entries": "r1"})",
+                        R"({"entries": 3})",
+                        R"({"entries": [{"run": "r1"}]} x)",
+                        R"({"entries": [{"run": "r1"}])"};
   for (const char* text : none) EXPECT_TRUE(read_board_entries(text, "entries").empty()) << text;
   std::vector<BoardFields> odd = read_board_entries(R"({"entries": [{"run": 12, "rank": "1", "x": [1]}]})", "entries");
   ASSERT_EQ(odd.size(), 1u);

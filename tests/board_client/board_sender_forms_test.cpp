@@ -68,7 +68,8 @@ TEST(SenderForms, TheWorkerAndTheFrameSendTheSameOutboxInTheSameOrder) {
     std::string folder = dir.path + "/";
     // Added out of order: the outbox sorts them by when the run ended.
     std::string name, error;
-    const std::pair<const char*, int64_t> runs[] = {{"third", 1766000030}, {"first", 1766000010}, {"refused", 1766000020}};
+    const std::pair<const char*, int64_t> runs[] = {
+        {"third", 1766000030}, {"first", 1766000010}, {"refused", 1766000020}};
     for (const auto& run : runs) ASSERT_TRUE(outbox_add(folder, run.first, "", run.second, name, error)) << error;
     BoardSender sender;
     PlayerIdentity player = {"Ada", "0123456789abcdef0123456789abcdef"};

@@ -1,7 +1,12 @@
 // The board's answers are small flat JSON objects ({"id": "...", "status":
-// "verified", "rank": 12, ...}); this reads their top-level fields. Nested
-// objects and arrays are stepped over; a text that is not one JSON object
-// reads as no fields.
+// "verified", "rank": 12, ...}); this reads their top-level fields, each kept
+// as text (a string's content, a number's or true's, false's or null's
+// spelling, "" for an object or an array), so board_number takes a whole
+// number however it came and anything else as its fallback. A text that is not one whole JSON object (broken, cut
+// short, nested deeper than 32, a number past a double's range, anything after
+// it) reads as no fields. Nothing here throws: the browser build catches no
+// exceptions, and an odd answer from a board must not end the page. No state:
+// any thread may call it.
 //
 //   BoardFields fields = read_board_fields(body);
 //   std::string status = board_text(fields, "status");

@@ -29,10 +29,12 @@ struct HttpResponse {
 
 HttpResponse http_exchange(const HttpRequest& request);
 
-// An exchange started without waiting, for a build whose frame must never wait
-// (the browser has no threads): `done` turns true between frames, `response`
-// then filled. The desktop's transports answer before they return (their
-// sender waits on a thread of its own).
+// An exchange started without waiting, for the build without threads (the
+// browser), whose frame must never wait: `done` turns true between frames,
+// `response` then filled. Only that build's transport defines these two
+// calls; where threads exist the sender waits on a worker thread instead
+// (board_sender.h), and its callers name them under `if constexpr
+// (!THREADS_AVAILABLE)` only.
 struct HttpPending {
   bool done = false;
   HttpResponse response;

@@ -76,11 +76,3 @@ HttpResponse http_exchange(const HttpRequest& request) {
   if (session) WinHttpCloseHandle(session);
   return response;
 }
-
-// The desktop's sender waits on a worker thread: this answers before it returns.
-void http_exchange_start(const HttpRequest& request, HttpPending& pending) {
-  pending.response = http_exchange(request);
-  pending.done = true;
-}
-
-void http_exchange_abandon(HttpPending&) {}

@@ -84,6 +84,76 @@ TEST(BoardJson, ReadsTheTopLevelFieldsOfAnAnswer) {
   EXPECT_TRUE(read_board_fields("{\"a\":" + deep + "}").empty());
 }
 
+// What a board's odd answer reads as, field by field: a field of an
+// unexpected type is its spelling, so a whole number is taken however it came
+// and anything else falls back; an answer that is not one whole object reads
+// as no fields at all. None of it may throw (the browser build would abort).
+TEST(BoardJson, OddAnswersReadAsTextOrFallBack) {
+  struct Case {
+    const char* answer;
+    const char* field;
+    const char* text;  // board_text
+    long long number;  // board_number with fallback -1
+    double decimal;    // strtod of the text, as the distance is read
+  } cases[] = {
+      {R"({"rank": 12})", "rank", "12", 12, 12},
+      {R"({"rank": "12"})", "rank", "12", 12, 12},
+      {R"({"rank": " 12"})", "rank", " 12", 12, 12},
+      {R"({"rank": "12 of 40"})", "rank", "12 of 40", -1, 12},
+      {R"({"rank": 12.5})", "rank", "12.5", -1, 12.5},
+      {R"({"rank": 1e3})", "rank", nullptr, -1, 1000},
+      {R"({"rank": -7})", "rank", "-7", -7, -7},
+      {R"({"rank": 9223372036854775807})", "rank", "9223372036854775807", 9223372036854775807LL, 9223372036854775807.0},
+      {R"({"rank": 9223372036854775808})", "rank", "9223372036854775808", -1, 9223372036854775808.0},
+      {R"({"rank": 123456789012345678901234567890})", "rank", nullptr, -1, 1.2345678901234568e29},
+      {R"({"rank": true})", "rank", "true", -1, 0},
+      {R"({"rank": null})", "rank", "null", -1, 0},
+      {R"({"rank": [12]})", "rank", "", -1, 0},
+      {R"({"rank": {"value": 12}})", "rank", "", -1, 0},
+      {R"({"id": 7})", "id", "7", 7, 7},
+      {R"({"distance": 39.4})", "distance", "39.4", -1, 39.4},
+      {R"({"distance": "39.4"})", "distance", "39.4", -1, 39.4},
+      {R"({"player": "Ad\u00e9"})", "player", "Ad\u00e9", -1, 0},
+      {R"({"player": "Adé"})", "player", "Ad\xc3\xa9", -1, 0},
+      {R"({"rank": 1, "rank": 2})", "rank", "2", 2, 2},
+      {R"({"status": "verified"})", "rank", "", -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    BoardFields fields = read_board_fields(c.answer);
+    ASSERT_FALSE(fields.empty());
+    std::string text = board_text(fields, c.field);
+    if (c.text) {
+      EXPECT_EQ(text, c.text);
+    }
+    EXPECT_EQ(board_number(fields, c.field, -1), c.number);
+    EXPECT_DOUBLE_EQ(strtod(text.c_str(), nullptr), c.decimal);
+  }
+  // Not one whole object: no fields, whatever part of it would read.
+  const char* unreadable[] = {R"("verified")",
+                              "12",
+                              "null",
+                              "true",
+                              R"([{"status": "verified"}])",
+                              R"({"id": "abc", "status": "verif)",
+                              R"({"id": "abc", "rank": 12)",
+                              R"({"id": "abc"} {"id": "def"})",
+                              R"({"id": "abc"} trailing)",
+                              R"({"rank": 1e400})",
+                              R"({"rank": -1e400, "status": "verified"})",
+                              R"({"rank": 012})",
+                              R"({"rank": NaN})",
+                              R"({"rank": 0x10})",
+                              R"({'id': 'abc'})",
+                              "{\"id\": \"a\xff\"}"};
+  for (const char* text : unreadable) EXPECT_TRUE(read_board_fields(text).empty()) << text;
+  // As deep as the board could ever nest still reads; deeper does not.
+  std::string deepest = "{\"a\":" + std::string(31, '[') + std::string(31, ']') + ", \"id\": \"x\"}";
+  EXPECT_EQ(board_text(read_board_fields(deepest), "id"), "x");
+  std::string tooDeep = "{\"a\":" + std::string(40, '[') + std::string(40, ']') + ", \"id\": \"x\"}";
+  EXPECT_TRUE(read_board_fields(tooDeep).empty());
+}
+
 TEST(BoardJson, ReadsTheEntriesOfABoard) {
   std::vector<BoardFields> entries = read_board_entries(
       R"({"total": 2, "entries": [{"rank": 1, "player": "a}]\"", "run": "r1"}, {"rank": 2, "run": "r2"}], "x": {}})",
@@ -97,6 +167,19 @@ TEST(BoardJson, ReadsTheEntriesOfABoard) {
   const char* broken[] = {"", "[]", R"({"entries": {"run": "r1"}})", R"({"entries": [{"run": "r1"}, 3]})",
                           R"({"entries": [{"run": "r1"})"};
   for (const char* text : broken) EXPECT_TRUE(read_board_entries(text, "entries").empty()) << text;
+  // Odd but whole: no such list, or a list of another type, gives no entries; an entry's odd fields read as above.
+  const char* none[] = {R"({"total": 1})",
+                        R"({"entries": null})",
+                        R"({"entries": "r1"})",
+                        R"({"entries": 3})",
+                        R"({"entries": [{"run": "r1"}]} x)",
+                        R"({"entries": [{"run": "r1"}])"};
+  for (const char* text : none) EXPECT_TRUE(read_board_entries(text, "entries").empty()) << text;
+  std::vector<BoardFields> odd = read_board_entries(R"({"entries": [{"run": 12, "rank": "1", "x": [1]}]})", "entries");
+  ASSERT_EQ(odd.size(), 1u);
+  EXPECT_EQ(board_text(odd[0], "run"), "12");
+  EXPECT_EQ(board_number(odd[0], "rank", 0), 1);
+  EXPECT_EQ(board_text(odd[0], "x"), "");
 }
 
 TEST(PlayerIdentity, NamesTheBoardTakesAndTheFontDraws) {

@@ -42,7 +42,6 @@ struct FrameSenderTest : ::testing::Test {
 
   void SetUp() override {
     exchanges = {};
-    sender.onFrame = true;
     sender.startExchange = start_fake;
   }
   void TearDown() override { stop_board_sender(sender); }
@@ -52,7 +51,9 @@ struct FrameSenderTest : ::testing::Test {
     EXPECT_TRUE(outbox_add(folder, bytes, day, 1766000000, name, error)) << error;
     return name;
   }
-  void start() { start_board_sender(sender, "http://board.test", folder, {"Ada", "0123456789abcdef0123456789abcdef"}); }
+  void start() {
+    start_board_sender_on_frame(sender, "http://board.test", folder, {"Ada", "0123456789abcdef0123456789abcdef"});
+  }
   // Frames of 1/60 s for `seconds`.
   void frames(double seconds) {
     for (double end = now + seconds; now < end; now += 1.0 / 60) tend_board_sender(sender, now);
@@ -187,9 +188,40 @@ TEST_F(FrameSenderTest, ARefusedRunKeepsItsReasonAndTheNextRunGoesOut) {
   EXPECT_TRUE(std::filesystem::exists(base + ".reason.txt"));
 }
 
+// The outbox is scanned before each exchange: a file the board has taken or
+// refused but that is still there (its removal failed) must not go out again.
+TEST_F(FrameSenderTest, ARunTheBoardAnsweredIsNotSentAgainWhenItsFileStays) {
+  struct Case {
+    int status;
+    const char* body;
+  } cases[] = {{202, R"({"id": "abc", "status": "pending"})"}, {403, R"({"error": "not yours"})"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    stop_board_sender(sender);
+    exchanges = {};
+    std::string bytes = "replay answered " + std::to_string(c.status);
+    std::string name = add_run(bytes, "");
+    start();
+    frames(0.05);
+    ASSERT_EQ(started(), 1u);
+    answer(c.status, c.body);
+    frames(0.05);
+    EXPECT_EQ(add_run(bytes, ""), name);  // back under the same name, as when it could not be removed
+    ASSERT_EQ(outbox_entries(folder).size(), 1u);
+    size_t posts = 0;
+    for (double end = now + 60; now < end; now += 1.0 / 60) {
+      tend_board_sender(sender, now);
+      while (!exchanges.open.empty()) answer(200, R"({"status": "verified", "rank": 1, "of": 1})");
+    }
+    for (const HttpRequest& request : exchanges.requests) posts += request.method == "POST";
+    EXPECT_EQ(posts, 1u);
+    std::filesystem::remove(dir.path + "/outbox/" + name);
+  }
+}
+
 TEST_F(FrameSenderTest, NothingStartsWithoutAName) {
   add_run("a run", "");
-  start_board_sender(sender, "http://board.test", folder, {"", "0123456789abcdef0123456789abcdef"});
+  start_board_sender_on_frame(sender, "http://board.test", folder, {"", "0123456789abcdef0123456789abcdef"});
   frames(2);
   EXPECT_EQ(started(), 0u);
   set_sender_player(sender, {"Ada", "0123456789abcdef0123456789abcdef"});

@@ -213,6 +213,18 @@ TEST(SenderResult, EveryStatusButPendingIsFinal) {
       {200, R"({"status": "archived"})", true, SentRun::Rejected, "archived"},
       {503, R"({"error": "the board's database is not answering"})", false, SentRun::Unknown, ""},
       {200, "not json", false, SentRun::Unknown, ""},
+      // Odd answers: a whole number as a string still places the run; a
+      // status of another type is its spelling (final unless it reads
+      // "pending"), or "" for a list (asked again); an answer that is not
+      // one whole object, cut short or with a number past a double's range,
+      // is no answer and the run is asked about again.
+      {200, R"({"status": "verified", "rank": "3", "of": 41})", true, SentRun::Verified, ""},
+      {200, R"({"status": 7})", true, SentRun::Rejected, "7"},
+      {200, R"({"status": ["verified"]})", false, SentRun::Unknown, ""},
+      {200, R"({"status": "verified", "rank": 1e400})", false, SentRun::Unknown, ""},
+      {200, R"({"status": "verified", "rank": 3, "of)", false, SentRun::Unknown, ""},
+      {200, R"([{"status": "verified"}])", false, SentRun::Unknown, ""},
+      {200, R"({"status": "rejected", "reason": "a\u0007b"})", true, SentRun::Rejected, "a?b"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);

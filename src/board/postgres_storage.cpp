@@ -26,6 +26,8 @@ const PgStatement RECORD_MIGRATION = {
     "record_migration", "INSERT INTO schema_migrations (number, name, applied_ms) "
     "VALUES ($1, $2, (extract(epoch FROM clock_timestamp()) * 1000)::bigint)"};
 const PgStatement APPLIED_MIGRATIONS = {"applied_migrations", "SELECT number FROM schema_migrations"};
+const PgStatement MIGRATION_TIMES = {"migration_times",
+                                     "SELECT number, name, applied_ms FROM schema_migrations ORDER BY number"};
 
 const PgStatement NAME_HOLDER = {"name_holder", "SELECT key_hash FROM players WHERE name_key = $1"};
 const PgStatement CLAIM_NAME = {
@@ -505,6 +507,15 @@ class PostgresStorage : public BoardStorage {
       pg_exec(*c, "ROLLBACK");
       throw;
     }
+  }
+
+  std::vector<AppliedMigration> applied_migrations() override {
+    auto c = take();
+    PgResult rows = must(pg_run(*c, MIGRATION_TIMES, {}));
+    std::vector<AppliedMigration> applied;
+    for (int i = 0; i < rows.rows(); ++i)
+      applied.push_back({rows.integer(i, 0), rows.text(i, 1), rows.integer(i, 2)});
+    return applied;
   }
 
   std::string backup_to(const std::string&) override {

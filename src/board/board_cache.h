@@ -1,4 +1,4 @@
-// Board pages as last answered, kept a moment: a busy board's top 100 is read
+// Ranking pages (a board's /api/boards/... answers) as last answered, kept a moment: a busy board's top 100 is read
 // far more often than it changes, and an answer from memory costs a fraction
 // of one from the database (bench/board_load.sh).
 //

@@ -74,7 +74,7 @@ json run_json(BoardService& service, const RunRecord& run) {
   return out;
 }
 
-json page_json(const BoardPage& page) {
+json ranking_json(const RankingPage& page) {
   json entries = json::array();
   for (const BoardEntry& e : page.entries)
     entries.push_back({{"rank", e.rank},
@@ -103,11 +103,11 @@ void board_endpoint(BoardService& service, const httplib::Request& req, httplib:
   if (!read_count(req, "limit", 50, 1, 100, limit) || !read_count(req, "offset", 0, 0, int64_t(1) << 40, offset))
     return send(res, error_answer(400, "limit is 1 to 100 and offset 0 or more"));
   if (!service.boardsVersion)
-    return send(res, Answer{200, dump(page_json(service.storage.board_page(board, day, limit, offset))), 0});
+    return send(res, Answer{200, dump(ranking_json(service.storage.ranking_page(board, day, limit, offset))), 0});
   std::string key = board + "/" + day + "?" + std::to_string(limit) + "+" + std::to_string(offset);
   int64_t version = service.boardsVersion(), now = service.nowMs();
   if (auto json = service.boardCache.find(key, version, now)) return send(res, Answer{200, *json, 0});
-  std::string json = dump(page_json(service.storage.board_page(board, day, limit, offset)));
+  std::string json = dump(ranking_json(service.storage.ranking_page(board, day, limit, offset)));
   service.boardCache.keep(key, version, now, json);
   send(res, Answer{200, std::move(json), 0});
 }
@@ -350,7 +350,7 @@ void front_page_route(BoardService& s, const httplib::Request& req, httplib::Res
   bool proxied = std::find(s.options.trustedProxies.begin(), s.options.trustedProxies.end(), req.remote_addr) !=
                  s.options.trustedProxies.end();
   bool https = proxied && req.get_header_value("X-Forwarded-Proto") == "https";
-  res.set_content(board_page_html(s, board_address_of(req.get_header_value("Host"), https)),
+  res.set_content(front_page_html(s, board_address_of(req.get_header_value("Host"), https)),
                   "text/html; charset=utf-8");
 }
 

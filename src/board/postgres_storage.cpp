@@ -108,8 +108,8 @@ const PgStatement GET_REPLAY = {"get_replay", "SELECT body FROM replays WHERE ru
 
 // The size and one page in one statement (one snapshot); a board with no
 // entries still gives one row, its size, with NULL entry columns.
-const PgStatement BOARD_PAGE = {
-    "board_page",
+const PgStatement RANKING_PAGE = {
+    "ranking_page",
     "SELECT s.players, e.player, e.distance, e.ticks, e.run_id "
     "FROM (SELECT coalesce((SELECT players FROM board_sizes WHERE board = $1 AND day = $2), 0) AS players) s "
     "LEFT JOIN LATERAL (SELECT player, distance, ticks, run_id, run_seq FROM bests "
@@ -378,12 +378,12 @@ class PostgresStorage : public BoardStorage {
     return true;
   }
 
-  BoardPage board_page(const std::string& board, const std::string& day, int64_t limit, int64_t offset) override {
+  RankingPage ranking_page(const std::string& board, const std::string& day, int64_t limit, int64_t offset) override {
     auto c = take();
-    PgResult r = must(pg_run(*c, BOARD_PAGE,
+    PgResult r = must(pg_run(*c, RANKING_PAGE,
                              {board, day, PgParam::integer(std::max<int64_t>(limit, 0)),
                               PgParam::integer(std::max<int64_t>(offset, 0))}));
-    BoardPage page;
+    RankingPage page;
     page.total = r.rows() ? r.integer(0, 0) : 0;
     for (int i = 0; i < r.rows(); ++i) {
       if (r.is_null(i, 1)) continue;

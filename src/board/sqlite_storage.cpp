@@ -188,7 +188,7 @@ const char* const SQL_RELEASE_ALL =
 
 const char* const SQL_RUN_GET =
     "SELECT id, status, reason, player, board, day, ticks, distance, seq, submitted_ms FROM runs WHERE id = ?";
-const char* const SQL_BOARD_PAGE =
+const char* const SQL_RANKING_PAGE =
     "SELECT player, distance, ticks, run_id FROM bests WHERE board = ? AND day = ? "
     "ORDER BY distance DESC, run_seq LIMIT ? OFFSET ?";
 const char* const SQL_BOARD_SIZE = "SELECT players FROM board_sizes WHERE board = ? AND day = ?";
@@ -430,16 +430,16 @@ class SqliteStorage : public BoardStorage {
     return true;
   }
 
-  BoardPage board_page(const std::string& board, const std::string& day, int64_t limit, int64_t offset) override {
+  RankingPage ranking_page(const std::string& board, const std::string& day, int64_t limit, int64_t offset) override {
     Lease c(*this);
     Transaction t(*c, false);  // the page and its total from one snapshot
-    BoardPage page = {0, {}};
+    RankingPage page = {0, {}};
     {
       Statement size(*c, SQL_BOARD_SIZE);
       size.text(board).text(day);
       if (size.step()) page.total = size.integer_at(0);
     }
-    Statement rows(*c, SQL_BOARD_PAGE);
+    Statement rows(*c, SQL_RANKING_PAGE);
     rows.text(board).text(day).integer(limit).integer(offset);
     while (rows.step()) {
       BoardEntry entry = {offset + int64_t(page.entries.size()) + 1, rows.text_at(0), rows.real_at(1),

@@ -111,7 +111,9 @@ struct BoardEntry {
   std::string run;  // the run's id
 };
 
-struct BoardPage {
+// One page of a board's ranking (what /api/boards/... answers): up to a
+// limit of its entries from an offset, and how many players the whole board has.
+struct RankingPage {
   int64_t total;  // players on the board
   std::vector<BoardEntry> entries;
 };
@@ -206,7 +208,7 @@ class BoardStorage {
 
   // Each player's best verified run on the board, longest first, ties by
   // earlier submission; `board` "daily" with its day, or "open" with "".
-  virtual BoardPage board_page(const std::string& board, const std::string& day, int64_t limit, int64_t offset) = 0;
+  virtual RankingPage ranking_page(const std::string& board, const std::string& day, int64_t limit, int64_t offset) = 0;
 
   // The place `run` holds or would hold on its board as its player's best,
   // and the place and id of the player's best run there (the player's

@@ -57,7 +57,7 @@ class Admin(unittest.TestCase):
         return [e['player'] for e in page['entries']]
 
     def wait_for_players(self, players):
-        """The server keeps a board page up to a second: wait that out, no longer."""
+        """The server keeps a ranking page up to a second: wait that out, no longer."""
         deadline = time.time() + 5
         while self.open_players() != players and time.time() < deadline:
             time.sleep(0.1)

@@ -870,7 +870,7 @@ TEST_F(BoardApi, ModeratorsHideBanRenameAndFreeAndTheBoardsFollow) {
     const json openBefore = get_json(board, "/api/boards/open"), runBefore = get_json(board, "/api/runs/" + best);
     ASSERT_EQ(openBefore["total"], 2);
     ASSERT_EQ(openBefore["entries"][0]["run"], best);
-    EXPECT_NE(board_page_html(*board.service, "http://127.0.0.1:8025").find(best), std::string::npos);
+    EXPECT_NE(front_page_html(*board.service, "http://127.0.0.1:8025").find(best), std::string::npos);
 
     std::string error;
     auto admin = open_board_storage_as_is(board.database, error);
@@ -886,7 +886,7 @@ TEST_F(BoardApi, ModeratorsHideBanRenameAndFreeAndTheBoardsFollow) {
     EXPECT_EQ(open["total"], int64_t(c.openAfter.size()));
     EXPECT_EQ(get_json(board, "/api/runs/" + best)["status"], c.bestStatus);
     bool listed = std::string(c.bestStatus) == "verified";
-    EXPECT_EQ(board_page_html(*board.service, "http://127.0.0.1:8025").find(best) != std::string::npos, listed);
+    EXPECT_EQ(front_page_html(*board.service, "http://127.0.0.1:8025").find(best) != std::string::npos, listed);
     std::vector<ModerationEntry> log = admin->moderation_log(10);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].action, c.action);

@@ -104,7 +104,8 @@ bool set_stick(const char*, CommandLineReading& r, std::string&) { return r.line
 
 bool set_report(const char* count, CommandLineReading& r, std::string& error) {
   long long runs = 0;
-  if (!whole_number(count, 1, 1000000, runs)) return fail(error, "--autopilot-report needs a run count from 1 to 1000000");
+  if (!whole_number(count, 1, 1000000, runs))
+    return fail(error, "--autopilot-report needs a run count from 1 to 1000000");
   r.line.report = true;
   r.line.runs = int32_t(runs);
   return true;
@@ -204,8 +205,7 @@ bool parse_command_line(int argc, char** argv, CommandLine& line, std::string& e
   for (int i = 1; i < argc; i++) {
     const char* arg = strcmp(argv[i], "-h") == 0 ? "--help" : argv[i];
     const CommandLineOption* option = option_named(arg);
-    if (!option)
-      return fail(error, std::string("unknown argument: ") + arg + " (ostrel --help lists the options)");
+    if (!option) return fail(error, std::string("unknown argument: ") + arg + " (ostrel --help lists the options)");
     // The option's argument is the next word, if it takes one; one that may
     // be left out is, unless the next word is an option.
     const char* next = i + 1 < argc ? argv[i + 1] : nullptr;

@@ -43,8 +43,10 @@ struct CommandLine {
 struct CommandLineReading;  // the line being filled (command_line.cpp)
 
 struct CommandLineOption {
-  const char* name;      // "--board"
-  const char* argument;  // "URL"; "" for none; "[DAY]" for one that may be left out (not when the next word is an option)
+  const char* name;  // "--board"
+  // "URL"; "" for none; in brackets, "[YYYY-MM-DD]", one that may be left out
+  // (it is when the next word is an option)
+  const char* argument;
   // Sets what the option means in the line from its argument (null when
   // there is none, or it was left out); false with the one-line message.
   bool (*set)(const char* argument, CommandLineReading& reading, std::string& error);

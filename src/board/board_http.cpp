@@ -289,11 +289,8 @@ void today_route(BoardService& s, const httplib::Request&, httplib::Response& re
   Day day;
   parse_day(today.c_str(), day);
   int64_t closes = day_start_ms(today) + DAY_MS + DAILY_GRACE_MS;
-  send(res, Answer{200,
-                   dump(json{{"day", today},
-                             {"state", daily_state(day)},
-                             {"closes", utc_text(closes, "%Y-%m-%dT%H:%M:%SZ")}}),
-                   0});
+  json answer = {{"day", today}, {"state", daily_state(day)}, {"closes", utc_text(closes, "%Y-%m-%dT%H:%M:%SZ")}};
+  send(res, Answer{200, dump(answer), 0});
 }
 
 void submit_route(BoardService& s, const httplib::Request& req, httplib::Response& res) {
@@ -429,11 +426,12 @@ void install_board_routes(httplib::Server& server, BoardService& service) {
       handle(*s, req, res);
     };
     if (route.guarded) handler = guarded(handler);
-    switch (route.method) {
-      case Method::Get: server.Get(route.path, handler); break;
-      case Method::Post: server.Post(route.path, handler); break;
-      case Method::Options: server.Options(route.path, handler); break;
-    }
+    if (route.method == Method::Get)
+      server.Get(route.path, handler);
+    else if (route.method == Method::Post)
+      server.Post(route.path, handler);
+    else
+      server.Options(route.path, handler);
   }
 
   server.set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {

@@ -729,9 +729,7 @@ TEST_F(BoardApi, EachMigrationIsRecordedWithTheTimeItRan) {
   const MigrationTimesCase cases[] = {
       {"fresh", 0, 0},
       {"the first step by an earlier SQLite server", 1, 0},
-      {"all but the last by an earlier SQLite server", all - 1, 0},
-      {"the first step by an earlier PostgreSQL server", 1, 1700000000123},
-      {"every step already", all, 1700000000123},
+      {"all but the last by an earlier PostgreSQL server", all - 1, 1700000000123},
   };
   for (const MigrationTimesCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -383,8 +383,9 @@ struct BoardRoute {
   const char* path;  // httplib's pattern: a regular expression the whole path matches
   void (*handle)(BoardService& service, const httplib::Request& req, httplib::Response& res);
   // A database that fails inside the handler answers 503 "not answering"
-  // (and is counted) rather than the connection dropping; the routes that
-  // never reach the database need no such guard.
+  // (and is counted) rather than the connection dropping. The API's and the
+  // pages' routes are; the preflight and the browser game's files never
+  // reach the database.
   bool guarded;
 };
 

@@ -10,8 +10,9 @@
 //   --watch URL                   downloads a board's run (its page, /api/runs/ID or its /replay) and watches it
 //   --daily-state YYYY-MM-DD      prints that day's generator state, "YYYY-MM-DD 0x%08x", with no window
 //   --help, --version             print the usage with every option, or the game version a replay records, and end
-// COMMAND_LINE_OPTIONS is the list of every option: the parser refuses a word
-// that is not in it, and --help prints it.
+// COMMAND_LINE_OPTIONS is the table of every option, a row each: its name,
+// its argument, what it sets and its help line. The parser reads the words
+// through it (refusing one that is not in it) and --help prints it.
 #pragma once
 
 #include <cstdint>
@@ -39,10 +40,17 @@ struct CommandLine {
   bool version;            // --version: print the game's version and end; the words after it are not read
 };
 
+struct CommandLineReading;  // the line being filled (command_line.cpp)
+
 struct CommandLineOption {
-  const char* name;      // "--board"
-  const char* argument;  // "URL"; "" for none
-  const char* meaning;   // one line
+  const char* name;  // "--board"
+  // "URL"; "" for none; in brackets, "[YYYY-MM-DD]", one that may be left out
+  // (it is when the next word is an option)
+  const char* argument;
+  // Sets what the option means in the line from its argument (null when
+  // there is none, or it was left out); false with the one-line message.
+  bool (*set)(const char* argument, CommandLineReading& reading, std::string& error);
+  const char* meaning;  // one line
 };
 extern const CommandLineOption COMMAND_LINE_OPTIONS[];
 extern const size_t COMMAND_LINE_OPTION_COUNT;

@@ -33,6 +33,7 @@ const char BOARD_ADMIN_USAGE[] =
     "                            behind new runs; boards follow the new verdicts\n"
     "  prune --older-than DAYS --keep-top N\n"
     "                            drop the replays outside each past board's top N (rows stay)\n"
+    "  migrations                the schema's numbered steps this database has had and when each ran\n"
     "--reason is required for hide-run, ban-player, rename-player and free-name;\n"
     "--by defaults to $USER. The database is the servers' (board-data/board.sqlite).\n";
 
@@ -109,8 +110,8 @@ int board_admin_main(int argc, char** argv, FILE* out) {
   std::string command = words[0];
   std::vector<std::string> args(words.begin() + 1, words.end());
   auto changing = moderation_commands().find(command);
-  bool listing =
-      command == "log" || command == "pending" || command == "rejected" || command == "prune" || command == "reverify";
+  bool listing = command == "log" || command == "pending" || command == "rejected" || command == "prune" ||
+                 command == "reverify" || command == "migrations";
   if (command == "reverify" && day.empty() == (boardName != "open"))
     return usage("reverify takes --day DAY (a daily board) or --board open");
   if (command == "backup" || command == "export") {
@@ -159,6 +160,13 @@ int board_admin_main(int argc, char** argv, FILE* out) {
       std::vector<RunRecord> runs = storage->runs_with_status("rejected", from, to, 100000);
       print_runs(out, runs, now, true);
       fprintf(out, "%zu rejected\n", runs.size());
+      return 0;
+    }
+    if (command == "migrations") {
+      // A SQLite server of an earlier version noted no time (storage.h).
+      for (const AppliedMigration& m : storage->applied_migrations())
+        fprintf(out, "%3lld  %-19s  %s\n", (long long)m.number,
+                m.appliedMs ? utc_text(m.appliedMs, "%Y-%m-%d %H:%M:%S").c_str() : "unknown", m.name.c_str());
       return 0;
     }
     if (command == "backup") {

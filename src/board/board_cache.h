@@ -1,6 +1,7 @@
-// Board pages as last answered, kept a moment: a busy board's top 100 is read
-// far more often than it changes, and an answer from memory costs a fraction
-// of one from the database (bench/board_load.sh).
+// Ranking pages (a board's /api/boards/... answers) as last answered, kept a
+// moment: a busy board's top 100 is read far more often than it changes, and
+// an answer from memory costs a fraction of one from the database
+// (bench/board_load.sh).
 //
 //   BoardCache cache(1000);  // ms an answer is kept at most
 //   if (auto json = cache.find(key, version, now)) return *json;

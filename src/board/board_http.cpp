@@ -74,7 +74,7 @@ json run_json(BoardService& service, const RunRecord& run) {
   return out;
 }
 
-json page_json(const BoardPage& page) {
+json ranking_json(const RankingPage& page) {
   json entries = json::array();
   for (const BoardEntry& e : page.entries)
     entries.push_back({{"rank", e.rank},
@@ -103,11 +103,11 @@ void board_endpoint(BoardService& service, const httplib::Request& req, httplib:
   if (!read_count(req, "limit", 50, 1, 100, limit) || !read_count(req, "offset", 0, 0, int64_t(1) << 40, offset))
     return send(res, error_answer(400, "limit is 1 to 100 and offset 0 or more"));
   if (!service.boardsVersion)
-    return send(res, Answer{200, dump(page_json(service.storage.board_page(board, day, limit, offset))), 0});
+    return send(res, Answer{200, dump(ranking_json(service.storage.ranking_page(board, day, limit, offset))), 0});
   std::string key = board + "/" + day + "?" + std::to_string(limit) + "+" + std::to_string(offset);
   int64_t version = service.boardsVersion(), now = service.nowMs();
   if (auto json = service.boardCache.find(key, version, now)) return send(res, Answer{200, *json, 0});
-  std::string json = dump(page_json(service.storage.board_page(board, day, limit, offset)));
+  std::string json = dump(ranking_json(service.storage.ranking_page(board, day, limit, offset)));
   service.boardCache.keep(key, version, now, json);
   send(res, Answer{200, std::move(json), 0});
 }
@@ -281,6 +281,134 @@ Answer submit_run(BoardService& service, const Submission& s) {
   return Answer{202, dump(answer), 0};
 }
 
+namespace {
+
+void today_route(BoardService& s, const httplib::Request&, httplib::Response& res) {
+  int64_t now = s.nowMs();
+  std::string today = day_of_ms(now);
+  Day day;
+  parse_day(today.c_str(), day);
+  int64_t closes = day_start_ms(today) + DAY_MS + DAILY_GRACE_MS;
+  json answer = {{"day", today}, {"state", daily_state(day)}, {"closes", utc_text(closes, "%Y-%m-%dT%H:%M:%SZ")}};
+  send(res, Answer{200, dump(answer), 0});
+}
+
+void submit_route(BoardService& s, const httplib::Request& req, httplib::Response& res) {
+  Submission sub;
+  sub.body = req.body;
+  sub.player = req.get_header_value("X-Ostrel-Player");
+  sub.key = req.get_header_value("X-Ostrel-Key");
+  sub.hasDay = req.has_header("X-Ostrel-Day");
+  sub.day = req.get_header_value("X-Ostrel-Day");
+  sub.address = client_address(req.remote_addr, req.get_header_value("X-Forwarded-For"), s.options.trustedProxies);
+  send(res, submit_run(s, sub));
+}
+
+void run_route(BoardService& s, const httplib::Request& req, httplib::Response& res) {
+  RunRecord run;
+  std::string id = req.matches[1];
+  if (!valid_run_id(id) || !s.storage.get_run(id, run)) return send(res, error_answer(404, "no such run"));
+  send(res, Answer{200, dump(run_json(s, run)), 0});
+}
+
+void replay_route(BoardService& s, const httplib::Request& req, httplib::Response& res) {
+  std::string id = req.matches[1], body;
+  RunRecord run;
+  bool known = valid_run_id(id) && s.storage.get_run(id, run);
+  if (known && run.status == "hidden") return send(res, error_answer(410, "the run was hidden: " + run.reason));
+  if (!known) return send(res, error_answer(404, "no such run"));
+  if (!s.storage.get_replay(id, body))
+    return send(res, error_answer(410, "the replay was pruned: only each past board's top is kept"));
+  res.set_header("Content-Disposition", "attachment; filename=\"ostrel-" + id + ".replay\"");
+  res.set_content(body, "application/octet-stream");
+}
+
+void daily_board_route(BoardService& s, const httplib::Request& req, httplib::Response& res) {
+  std::string day = req.matches[1];
+  Day parsed;
+  if (!parse_day(day.c_str(), parsed)) return send(res, error_answer(400, "a day is YYYY-MM-DD"));
+  board_endpoint(s, req, res, "daily", day);
+}
+
+void open_board_route(BoardService& s, const httplib::Request& req, httplib::Response& res) {
+  board_endpoint(s, req, res, "open", "");
+}
+
+// Pages and scripts of other origins may read the board and submit to it:
+// nothing rides on cookies, the key travels in a header the page sets.
+void preflight_route(BoardService&, const httplib::Request&, httplib::Response& res) {
+  res.set_header("Access-Control-Allow-Methods", "GET, POST");
+  res.set_header("Access-Control-Allow-Headers", "Content-Type, X-Ostrel-Player, X-Ostrel-Key, X-Ostrel-Day");
+  res.set_header("Access-Control-Max-Age", "86400");
+  res.status = 204;
+}
+
+void front_page_route(BoardService& s, const httplib::Request& req, httplib::Response& res) {
+  bool proxied = std::find(s.options.trustedProxies.begin(), s.options.trustedProxies.end(), req.remote_addr) !=
+                 s.options.trustedProxies.end();
+  bool https = proxied && req.get_header_value("X-Forwarded-Proto") == "https";
+  res.set_content(front_page_html(s, board_address_of(req.get_header_value("Host"), https)),
+                  "text/html; charset=utf-8");
+}
+
+void run_page_route(BoardService& s, const httplib::Request& req, httplib::Response& res) {
+  bool found = false;
+  std::string id = req.matches[1];
+  std::string page = valid_run_id(id) ? run_page_html(s, id, found) : "";
+  if (!found) {
+    res.status = 404;
+    res.set_content("no such run\n", "text/plain");
+    return;
+  }
+  res.set_content(page, "text/html; charset=utf-8");
+}
+
+void play_route(BoardService&, const httplib::Request&, httplib::Response& res) { res.set_redirect("/play/"); }
+
+// Tells the page that a board serves it, and where its API is.
+void play_board_route(BoardService&, const httplib::Request&, httplib::Response& res) {
+  isolate(res);
+  res.set_content(dump(json{{"board", "/"}}), "application/json");
+}
+
+void site_file_route(BoardService& s, const httplib::Request& req, httplib::Response& res) {
+  serve_site_file(s, req.matches[1], res);
+}
+
+enum class Method { Get, Post, Options };
+
+// One route of the board's HTTP contract (docs/board-api.md).
+struct BoardRoute {
+  Method method;
+  const char* path;  // httplib's pattern: a regular expression the whole path matches
+  void (*handle)(BoardService& service, const httplib::Request& req, httplib::Response& res);
+  // A database that fails inside the handler answers 503 "not answering"
+  // (and is counted) rather than the connection dropping. The API's and the
+  // pages' routes are; the preflight and the browser game's files never
+  // reach the database.
+  bool guarded;
+};
+
+// Each request's body is at most options.maxBody (only a submission carries
+// one) and each submission passes the rate limits (submit_run): both are
+// the server's, set before the routes.
+const BoardRoute BOARD_ROUTES[] = {
+    {Method::Get, "/api/today", today_route, true},
+    {Method::Post, "/api/runs", submit_route, true},
+    {Method::Get, R"(/api/runs/([^/]+))", run_route, true},
+    {Method::Get, R"(/api/runs/([^/]+)/replay)", replay_route, true},
+    {Method::Get, R"(/api/boards/daily/([^/]+))", daily_board_route, true},
+    {Method::Get, "/api/boards/open", open_board_route, true},
+    {Method::Options, R"(/api/.*)", preflight_route, false},
+    {Method::Get, "/", front_page_route, true},
+    {Method::Get, R"(/runs/([^/]+))", run_page_route, true},
+    {Method::Get, "/play", play_route, false},
+    {Method::Get, "/play/board.json", play_board_route, false},
+    {Method::Get, R"(/play/(.*))", site_file_route, false},
+};
+
+}  // namespace
+
 void install_board_routes(httplib::Server& server, BoardService& service) {
   BoardService* s = &service;
   server.set_payload_max_length(service.options.maxBody);
@@ -293,69 +421,20 @@ void install_board_routes(httplib::Server& server, BoardService& service) {
   int threads = service.options.httpThreads;
   server.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
 
-  server.Get(
-      "/api/today", guarded([s](const httplib::Request&, httplib::Response& res) {
-        int64_t now = s->nowMs();
-        std::string today = day_of_ms(now);
-        Day day;
-        parse_day(today.c_str(), day);
-        int64_t closes = day_start_ms(today) + DAY_MS + DAILY_GRACE_MS;
-        send(res,
-             Answer{200, dump(json{{"day", today}, {"state", daily_state(day)}, {"closes", utc_text(closes, "%Y-%m-%dT%H:%M:%SZ")}}), 0});
-      }));
+  for (const BoardRoute& route : BOARD_ROUTES) {
+    auto handle = route.handle;
+    httplib::Server::Handler handler = [s, handle](const httplib::Request& req, httplib::Response& res) {
+      handle(*s, req, res);
+    };
+    if (route.guarded) handler = guarded(handler);
+    if (route.method == Method::Get)
+      server.Get(route.path, handler);
+    else if (route.method == Method::Post)
+      server.Post(route.path, handler);
+    else
+      server.Options(route.path, handler);
+  }
 
-  server.Post("/api/runs", guarded([s](const httplib::Request& req, httplib::Response& res) {
-                Submission sub;
-                sub.body = req.body;
-                sub.player = req.get_header_value("X-Ostrel-Player");
-                sub.key = req.get_header_value("X-Ostrel-Key");
-                sub.hasDay = req.has_header("X-Ostrel-Day");
-                sub.day = req.get_header_value("X-Ostrel-Day");
-                sub.address =
-                    client_address(req.remote_addr, req.get_header_value("X-Forwarded-For"), s->options.trustedProxies);
-                send(res, submit_run(*s, sub));
-              }));
-
-  server.Get(R"(/api/runs/([^/]+))", guarded([s](const httplib::Request& req, httplib::Response& res) {
-               RunRecord run;
-               std::string id = req.matches[1];
-               if (!valid_run_id(id) || !s->storage.get_run(id, run))
-                 return send(res, error_answer(404, "no such run"));
-               send(res, Answer{200, dump(run_json(*s, run)), 0});
-             }));
-
-  server.Get(R"(/api/runs/([^/]+)/replay)", guarded([s](const httplib::Request& req, httplib::Response& res) {
-               std::string id = req.matches[1], body;
-               RunRecord run;
-               bool known = valid_run_id(id) && s->storage.get_run(id, run);
-               if (known && run.status == "hidden")
-                 return send(res, error_answer(410, "the run was hidden: " + run.reason));
-               if (!known) return send(res, error_answer(404, "no such run"));
-               if (!s->storage.get_replay(id, body))
-                 return send(res, error_answer(410, "the replay was pruned: only each past board's top is kept"));
-               res.set_header("Content-Disposition", "attachment; filename=\"ostrel-" + id + ".replay\"");
-               res.set_content(body, "application/octet-stream");
-             }));
-
-  server.Get(R"(/api/boards/daily/([^/]+))", guarded([s](const httplib::Request& req, httplib::Response& res) {
-               std::string day = req.matches[1];
-               Day parsed;
-               if (!parse_day(day.c_str(), parsed)) return send(res, error_answer(400, "a day is YYYY-MM-DD"));
-               board_endpoint(*s, req, res, "daily", day);
-             }));
-
-  server.Get("/api/boards/open", guarded([s](const httplib::Request& req, httplib::Response& res) {
-               board_endpoint(*s, req, res, "open", "");
-             }));
-
-  // Pages and scripts of other origins may read the board and submit to it:
-  // nothing rides on cookies, the key travels in a header the page sets.
-  server.Options(R"(/api/.*)", [](const httplib::Request&, httplib::Response& res) {
-    res.set_header("Access-Control-Allow-Methods", "GET, POST");
-    res.set_header("Access-Control-Allow-Headers", "Content-Type, X-Ostrel-Player, X-Ostrel-Key, X-Ostrel-Day");
-    res.set_header("Access-Control-Max-Age", "86400");
-    res.status = 204;
-  });
   server.set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
     add_security_headers(req, res);
     if (req.path.rfind("/api/", 0) == 0) {
@@ -364,35 +443,6 @@ void install_board_routes(httplib::Server& server, BoardService& service) {
       res.set_header("Cache-Control", "no-store");
     }
   });
-
-  server.Get("/", guarded([s](const httplib::Request& req, httplib::Response& res) {
-               bool proxied = std::find(s->options.trustedProxies.begin(), s->options.trustedProxies.end(),
-                                        req.remote_addr) != s->options.trustedProxies.end();
-               bool https = proxied && req.get_header_value("X-Forwarded-Proto") == "https";
-               res.set_content(board_page_html(*s, board_address_of(req.get_header_value("Host"), https)),
-                               "text/html; charset=utf-8");
-             }));
-  server.Get(R"(/runs/([^/]+))", guarded([s](const httplib::Request& req, httplib::Response& res) {
-               bool found = false;
-               std::string id = req.matches[1];
-               std::string page = valid_run_id(id) ? run_page_html(*s, id, found) : "";
-               if (!found) {
-                 res.status = 404;
-                 res.set_content("no such run\n", "text/plain");
-                 return;
-               }
-               res.set_content(page, "text/html; charset=utf-8");
-             }));
-
-  server.Get("/play", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/play/"); });
-  // Tells the page that a board serves it, and where its API is.
-  server.Get("/play/board.json", [](const httplib::Request&, httplib::Response& res) {
-    isolate(res);
-    res.set_content(dump(json{{"board", "/"}}), "application/json");
-  });
-  server.Get(R"(/play/(.*))",
-             [s](const httplib::Request& req, httplib::Response& res) { serve_site_file(*s, req.matches[1], res); });
-
   server.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
     if (req.path.rfind("/api/", 0) != 0 || !res.body.empty()) return;
     const char* message = res.status == 413   ? "a replay is at most 2 MB"

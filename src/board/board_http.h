@@ -35,7 +35,7 @@ struct BoardService {
   std::function<int64_t()> nowMs;   // the clock (tests set their own)
   std::function<void()> submitted;  // after a run is stored: wakes the verifiers
   RateLimiter keyLimit, addressLimit;
-  // Board pages answered from memory for up to a second, while this returns
+  // Ranking pages answered from memory for up to a second, while this returns
   // the same count (main: its verifiers' verified runs). Unset, nothing is
   // kept, so every change shows at once.
   std::function<int64_t()> boardsVersion;
@@ -76,7 +76,7 @@ std::string html_escape(const std::string& text);
 // from the request; "" when unknown), for the command line the page shows.
 // The browser game's links ("Play in the browser", "watch") only when the
 // board serves the site (site_served).
-std::string board_page_html(BoardService& service, const std::string& address);
+std::string front_page_html(BoardService& service, const std::string& address);
 std::string run_page_html(BoardService& service, const std::string& id, bool& found);
 
 // The board serves the browser game: --site names a folder holding index.html.

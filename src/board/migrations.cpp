@@ -224,6 +224,9 @@ CREATE INDEX run_prints_print ON run_prints (board, day, print, seq);
 // The table that records them is made by the engine before the first step:
 //   CREATE TABLE IF NOT EXISTS schema_migrations (number INTEGER PRIMARY KEY, name TEXT NOT NULL, applied_ms BIGINT NOT
 //   NULL)
+// and each step's row, with the time it ran, is written in the step's own
+// transaction (applied_ms 0: a SQLite server of an earlier version ran it
+// and noted no time; storage.h).
 const std::vector<Migration>& board_migrations() {
   static const std::vector<Migration> steps = {
       {1, "players, runs, replays, bests, board sizes", INIT_SQLITE, INIT_POSTGRESQL},

@@ -26,6 +26,8 @@ const PgStatement RECORD_MIGRATION = {
     "record_migration", "INSERT INTO schema_migrations (number, name, applied_ms) "
     "VALUES ($1, $2, (extract(epoch FROM clock_timestamp()) * 1000)::bigint)"};
 const PgStatement APPLIED_MIGRATIONS = {"applied_migrations", "SELECT number FROM schema_migrations"};
+const PgStatement MIGRATION_TIMES = {"migration_times",
+                                     "SELECT number, name, applied_ms FROM schema_migrations ORDER BY number"};
 
 const PgStatement NAME_HOLDER = {"name_holder", "SELECT key_hash FROM players WHERE name_key = $1"};
 const PgStatement CLAIM_NAME = {
@@ -106,8 +108,8 @@ const PgStatement GET_REPLAY = {"get_replay", "SELECT body FROM replays WHERE ru
 
 // The size and one page in one statement (one snapshot); a board with no
 // entries still gives one row, its size, with NULL entry columns.
-const PgStatement BOARD_PAGE = {
-    "board_page",
+const PgStatement RANKING_PAGE = {
+    "ranking_page",
     "SELECT s.players, e.player, e.distance, e.ticks, e.run_id "
     "FROM (SELECT coalesce((SELECT players FROM board_sizes WHERE board = $1 AND day = $2), 0) AS players) s "
     "LEFT JOIN LATERAL (SELECT player, distance, ticks, run_id, run_seq FROM bests "
@@ -376,12 +378,12 @@ class PostgresStorage : public BoardStorage {
     return true;
   }
 
-  BoardPage board_page(const std::string& board, const std::string& day, int64_t limit, int64_t offset) override {
+  RankingPage ranking_page(const std::string& board, const std::string& day, int64_t limit, int64_t offset) override {
     auto c = take();
-    PgResult r = must(pg_run(*c, BOARD_PAGE,
+    PgResult r = must(pg_run(*c, RANKING_PAGE,
                              {board, day, PgParam::integer(std::max<int64_t>(limit, 0)),
                               PgParam::integer(std::max<int64_t>(offset, 0))}));
-    BoardPage page;
+    RankingPage page;
     page.total = r.rows() ? r.integer(0, 0) : 0;
     for (int i = 0; i < r.rows(); ++i) {
       if (r.is_null(i, 1)) continue;
@@ -505,6 +507,15 @@ class PostgresStorage : public BoardStorage {
       pg_exec(*c, "ROLLBACK");
       throw;
     }
+  }
+
+  std::vector<AppliedMigration> applied_migrations() override {
+    auto c = take();
+    PgResult rows = must(pg_run(*c, MIGRATION_TIMES, {}));
+    std::vector<AppliedMigration> applied;
+    for (int i = 0; i < rows.rows(); ++i)
+      applied.push_back({rows.integer(i, 0), rows.text(i, 1), rows.integer(i, 2)});
+    return applied;
   }
 
   std::string backup_to(const std::string&) override {

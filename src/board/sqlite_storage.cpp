@@ -128,7 +128,12 @@ const char* const SQL_MIGRATIONS_TABLE =
     "NOT NULL)";
 const char* const SQL_NEWEST_MIGRATION = "SELECT coalesce(max(number), 0) FROM schema_migrations";
 const char* const SQL_MIGRATION_APPLIED = "SELECT 1 FROM schema_migrations WHERE number = ?";
-const char* const SQL_MIGRATION_RECORD = "INSERT INTO schema_migrations (number, name, applied_ms) VALUES (?, ?, ?)";
+// The time a step ran, from this machine's clock in SQLite's own terms (the
+// julian day of 1970-01-01 is 2440587.5), written in the step's transaction.
+const char* const SQL_MIGRATION_RECORD =
+    "INSERT INTO schema_migrations (number, name, applied_ms) "
+    "VALUES (?, ?, CAST(round((julianday('now') - 2440587.5) * 86400000.0) AS INTEGER))";
+const char* const SQL_MIGRATIONS_APPLIED = "SELECT number, name, applied_ms FROM schema_migrations ORDER BY number";
 
 const char* const SQL_NAME_INSERT =
     "INSERT INTO players (name_key, name, key_hash, created_ms) VALUES (?, ?, ?, ?) ON CONFLICT (name_key) DO NOTHING";
@@ -183,7 +188,7 @@ const char* const SQL_RELEASE_ALL =
 
 const char* const SQL_RUN_GET =
     "SELECT id, status, reason, player, board, day, ticks, distance, seq, submitted_ms FROM runs WHERE id = ?";
-const char* const SQL_BOARD_PAGE =
+const char* const SQL_RANKING_PAGE =
     "SELECT player, distance, ticks, run_id FROM bests WHERE board = ? AND day = ? "
     "ORDER BY distance DESC, run_seq LIMIT ? OFFSET ?";
 const char* const SQL_BOARD_SIZE = "SELECT players FROM board_sizes WHERE board = ? AND day = ?";
@@ -281,7 +286,7 @@ class SqliteStorage : public BoardStorage {
       Transaction t(*c, true);
       if (Statement(*c, SQL_MIGRATION_APPLIED).integer(step.number).step()) continue;
       c->exec(step.sqlite);
-      Statement(*c, SQL_MIGRATION_RECORD).integer(step.number).text(step.name).integer(0).run();
+      Statement(*c, SQL_MIGRATION_RECORD).integer(step.number).text(step.name).run();
       t.commit();
     }
     Statement(*c, SQL_RELEASE_ALL).run();
@@ -425,16 +430,16 @@ class SqliteStorage : public BoardStorage {
     return true;
   }
 
-  BoardPage board_page(const std::string& board, const std::string& day, int64_t limit, int64_t offset) override {
+  RankingPage ranking_page(const std::string& board, const std::string& day, int64_t limit, int64_t offset) override {
     Lease c(*this);
     Transaction t(*c, false);  // the page and its total from one snapshot
-    BoardPage page = {0, {}};
+    RankingPage page = {0, {}};
     {
       Statement size(*c, SQL_BOARD_SIZE);
       size.text(board).text(day);
       if (size.step()) page.total = size.integer_at(0);
     }
-    Statement rows(*c, SQL_BOARD_PAGE);
+    Statement rows(*c, SQL_RANKING_PAGE);
     rows.text(board).text(day).integer(limit).integer(offset);
     while (rows.step()) {
       BoardEntry entry = {offset + int64_t(page.entries.size()) + 1, rows.text_at(0), rows.real_at(1),
@@ -563,6 +568,14 @@ class SqliteStorage : public BoardStorage {
     add_log_line(*c, logged);
     t.commit();
     return dropped;
+  }
+
+  std::vector<AppliedMigration> applied_migrations() override {
+    Lease c(*this);
+    Statement rows(*c, SQL_MIGRATIONS_APPLIED);
+    std::vector<AppliedMigration> applied;
+    while (rows.step()) applied.push_back({rows.integer_at(0), rows.text_at(1), rows.integer_at(2)});
+    return applied;
   }
 
   std::string backup_to(const std::string& file) override {

@@ -37,7 +37,12 @@ struct StorageError : std::runtime_error {
 };
 
 // The numbered schema migrations: both engines apply the same numbers in
-// order at open, each in one transaction, recorded in schema_migrations.
+// order at open, each in one transaction, recorded in schema_migrations in
+// that transaction with the time it ran (the database's clock: PostgreSQL's,
+// or this machine's for a SQLite file; not the caller's, as everywhere else).
+// The runner keeps that table itself, outside the numbered steps, so any
+// server can read it. A time of 0 there means unknown: the SQLite engine of
+// earlier versions recorded none.
 // The SQL differs only where the engines do (an identity column, a blob
 // type); migrations.cpp keeps each number's text for both side by side.
 struct Migration {
@@ -47,6 +52,13 @@ struct Migration {
   const char* postgresql;
 };
 const std::vector<Migration>& board_migrations();
+
+// A migration a database has had, as schema_migrations records it.
+struct AppliedMigration {
+  int64_t number;
+  std::string name;
+  int64_t appliedMs;  // Unix milliseconds; 0 when unknown (see above)
+};
 
 // Why this server must not run a database whose newest applied migration is
 // `newest`: a newer server's, whose tables may mean what this code does not
@@ -99,7 +111,9 @@ struct BoardEntry {
   std::string run;  // the run's id
 };
 
-struct BoardPage {
+// One page of a board's ranking (what /api/boards/... answers): up to a
+// limit of its entries from an offset, and how many players the whole board has.
+struct RankingPage {
   int64_t total;  // players on the board
   std::vector<BoardEntry> entries;
 };
@@ -194,7 +208,7 @@ class BoardStorage {
 
   // Each player's best verified run on the board, longest first, ties by
   // earlier submission; `board` "daily" with its day, or "open" with "".
-  virtual BoardPage board_page(const std::string& board, const std::string& day, int64_t limit, int64_t offset) = 0;
+  virtual RankingPage ranking_page(const std::string& board, const std::string& day, int64_t limit, int64_t offset) = 0;
 
   // The place `run` holds or would hold on its board as its player's best,
   // and the place and id of the player's best run there (the player's
@@ -263,6 +277,9 @@ class BoardStorage {
   // lost; a run hidden meanwhile only leaves the queue.
   virtual bool finish_reverify(const std::string& id, const std::string& owner, bool verified,
                                const std::string& reason, uint32_t ticks, double distance, int64_t nowMs) = 0;
+
+  // Every migration this database has had, by number.
+  virtual std::vector<AppliedMigration> applied_migrations() = 0;
 
   // A copy of the whole database in `file`, consistent, taken while servers
   // write (SQLite's online backup). "" when done, else why not (PostgreSQL:

@@ -134,6 +134,51 @@ TEST(CommandLine, ReadsTheDailyAndBoardOptions) {
   }
 }
 
+// Each mistake is refused with its own line, the first mistake in the words
+// (a second way of running before its missing file; --watch's missing address
+// before a second way of running), and the options' combinations checked in a
+// fixed order once every word is read.
+TEST(CommandLine, EachMistakeIsRefusedWithItsOwnLine) {
+  const struct {
+    std::vector<const char*> args;
+    const char* error;
+  } cases[] = {
+      {{"--replay"}, "--replay needs a replay file: ostrel --replay FILE"},
+      {{"--verify-replay"}, "--verify-replay needs a replay file: ostrel --verify-replay FILE"},
+      {{"--timedemo", "a", "--replay"}, "only one of --replay, --verify-replay, --timedemo and --watch"},
+      {{"--replay", "a", "--watch"}, "--watch needs a board run's address"},
+      {{"--watch", "u", "--timedemo", "a"}, "only one of --replay, --verify-replay, --timedemo and --watch"},
+      {{"--save-best"}, "--save-best needs a file name"},
+      {{"--daily", ""}, "--daily needs a day as YYYY-MM-DD: "},
+      {{"--daily", "-x"}, "unknown argument: -x (ostrel --help lists the options)"},
+      {{"--daily-state", "2026-1-1"}, "--daily-state needs a day as YYYY-MM-DD"},
+      {{"--board"}, "--board needs the board's address: ostrel --board http://HOST:PORT"},
+      {{"--autopilot-report", "1000001"}, "--autopilot-report needs a run count from 1 to 1000000"},
+      {{"--first-seed", "4294967296"}, "--first-seed needs a whole number from 0 to 4294967295"},
+      {{"--max-seconds", "1e7"}, "--max-seconds needs a number of seconds above 0"},
+      {{"--autopilot", "--autopilot-report", "2", "--replay", "a"},
+       "--autopilot and --autopilot-report exclude each other"},
+      {{"--watch", "u", "--autopilot"}, "a replay mode and the autopilot exclude each other"},
+      {{"--replay", "a", "--daily", "--first-seed", "2"}, "--daily belongs to playing in the window"},
+      {{"--save-best", "b.replay", "--person"},
+       "--first-seed, --max-seconds and --save-best belong to --autopilot-report"},
+      {{"--person", "--stick"}, "--person belongs to --autopilot or --autopilot-report"},
+      {{"--stick"}, "--stick belongs to --autopilot or --autopilot-report"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(shown(c.args));
+    CommandLine line;
+    std::string error;
+    EXPECT_FALSE(parse(c.args, line, error));
+    EXPECT_EQ(error, c.error);
+  }
+  // A day given once stays when --daily comes again without one.
+  CommandLine line;
+  std::string error;
+  ASSERT_TRUE(parse({"--daily", "2026-12-17", "--daily"}, line, error)) << error;
+  EXPECT_STREQ(line.dailyDay, "2026-12-17");
+}
+
 // --help and --version end the parse where they stand: a mistake before them
 // is still refused, the words after them are not read.
 TEST(CommandLine, HelpAndVersionEndTheParse) {

@@ -7,8 +7,10 @@ A hidden run leaves the board and its replay answers 410; a banned player's
 next submission is refused with 403 and the reason; the log says who did what
 and why; `pending` and `rejected` list the queue and the refusals.
 """
+import calendar
 import json
 import os
+import sqlite3
 import subprocess
 import tarfile
 import tempfile
@@ -55,7 +57,7 @@ class Admin(unittest.TestCase):
         return [e['player'] for e in page['entries']]
 
     def wait_for_players(self, players):
-        """The server keeps a board page up to a second: wait that out, no longer."""
+        """The server keeps a ranking page up to a second: wait that out, no longer."""
         deadline = time.time() + 5
         while self.open_players() != players and time.time() < deadline:
             time.sleep(0.1)
@@ -177,6 +179,34 @@ class Admin(unittest.TestCase):
                 self.assertEqual(got, code, err)
                 self.assertIn(why, err)
         self.assertEqual(self.admin('log')[1], '')
+
+    def sql(self, statement):
+        """One statement on the served database, beside the server."""
+        if self.database:
+            psql(self.database, statement)
+            return
+        with sqlite3.connect(self.board.database) as db:
+            db.execute(statement)
+        db.close()
+
+    def test_migrations_lists_each_step_with_the_time_it_ran(self):
+        # The server migrated its fresh database as it started: now, each step.
+        started = time.time()
+        code, out, err = self.admin('migrations')
+        self.assertEqual((code, err), (0, ''))
+        lines = out.splitlines()
+        self.assertGreaterEqual(len(lines), 3)
+        for number, line in enumerate(lines, 1):
+            fields = line.split(None, 3)
+            self.assertEqual(int(fields[0]), number, line)
+            ran = calendar.timegm(time.strptime(fields[1] + ' ' + fields[2], '%Y-%m-%d %H:%M:%S'))
+            self.assertLess(abs(ran - started), 120, line)
+        self.assertIn('copy prints', lines[2])
+        # A step an earlier SQLite server ran, which noted no time.
+        self.sql('UPDATE schema_migrations SET applied_ms = 0 WHERE number = 2')
+        _, out, _ = self.admin('migrations')
+        self.assertEqual([line.split()[1] == 'unknown' for line in out.splitlines()],
+                         [number == 2 for number in range(1, len(lines) + 1)])
 
     def test_a_database_no_server_has_migrated_is_refused(self):
         if self.database:

@@ -713,6 +713,68 @@ TEST_F(BoardApi, ADatabaseMigratedByANewerServerIsRefused) {
   EXPECT_NE(error.find("newer than this server knows"), std::string::npos) << error;
 }
 
+// Each migration's row says when it ran. A fresh database has a time for
+// every step; a database an earlier server migrated up to some step keeps what
+// that server noted for its steps (the SQLite engine noted no time: 0,
+// unknown; the PostgreSQL engine the time), and the steps this server runs on
+// opening it get the time they ran. Opening twice changes no row.
+struct MigrationTimesCase {
+  const char* what;
+  size_t stepsBefore;  // steps the earlier server ran
+  int64_t notedMs;     // the time it noted for each
+};
+
+TEST_F(BoardApi, EachMigrationIsRecordedWithTheTimeItRan) {
+  const size_t all = board_migrations().size();
+  const MigrationTimesCase cases[] = {
+      {"fresh", 0, 0},
+      {"the first step by an earlier SQLite server", 1, 0},
+      {"all but the last by an earlier PostgreSQL server", all - 1, 1700000000123},
+  };
+  for (const MigrationTimesCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = fresh_test_database(), error;
+    bool postgresql = path.rfind("postgres", 0) == 0;
+    if (c.stepsBefore > 0)
+      run_sql(path,
+              "CREATE TABLE schema_migrations (number INTEGER PRIMARY KEY, name TEXT NOT NULL, applied_ms BIGINT NOT "
+              "NULL)");
+    for (size_t i = 0; i < c.stepsBefore; i++) {
+      const Migration& step = board_migrations()[i];
+      run_sql(path, postgresql ? step.postgresql : step.sqlite);
+      run_sql(path, "INSERT INTO schema_migrations (number, name, applied_ms) VALUES (" + std::to_string(step.number) +
+                        ", '" + step.name + "', " + std::to_string(c.notedMs) + ")");
+    }
+    int64_t before = system_now_ms();
+    auto storage = open_board_storage(path, error);
+    int64_t after = system_now_ms();
+    ASSERT_TRUE(storage) << error;
+    std::vector<AppliedMigration> applied = storage->applied_migrations();
+    ASSERT_EQ(applied.size(), all);
+    for (size_t i = 0; i < all; i++) {
+      SCOPED_TRACE("step " + std::to_string(board_migrations()[i].number));
+      EXPECT_EQ(applied[i].number, board_migrations()[i].number);
+      EXPECT_EQ(applied[i].name, board_migrations()[i].name);
+      if (i < c.stepsBefore) {
+        EXPECT_EQ(applied[i].appliedMs, c.notedMs);
+      } else {
+        // The database's clock, read to the millisecond (rounded): within the open.
+        EXPECT_GE(applied[i].appliedMs, before - 1);
+        EXPECT_LE(applied[i].appliedMs, after + 1);
+      }
+    }
+    storage.reset();
+    auto again = open_board_storage(path, error);
+    ASSERT_TRUE(again) << error;
+    std::vector<AppliedMigration> reread = again->applied_migrations();
+    ASSERT_EQ(reread.size(), all);
+    for (size_t i = 0; i < all; i++) EXPECT_EQ(reread[i].appliedMs, applied[i].appliedMs);
+    auto asIs = open_board_storage_as_is(path, error);
+    ASSERT_TRUE(asIs) << error;
+    EXPECT_EQ(asIs->applied_migrations().size(), all);
+  }
+}
+
 // A moderator's commands, through a second connection to the database as
 // `ostrel-board admin` makes one beside the server: what the boards, a run,
 // its replay and the front page say before and after, and that the command's
@@ -806,7 +868,7 @@ TEST_F(BoardApi, ModeratorsHideBanRenameAndFreeAndTheBoardsFollow) {
     const json openBefore = get_json(board, "/api/boards/open"), runBefore = get_json(board, "/api/runs/" + best);
     ASSERT_EQ(openBefore["total"], 2);
     ASSERT_EQ(openBefore["entries"][0]["run"], best);
-    EXPECT_NE(board_page_html(*board.service, "http://127.0.0.1:8025").find(best), std::string::npos);
+    EXPECT_NE(front_page_html(*board.service, "http://127.0.0.1:8025").find(best), std::string::npos);
 
     std::string error;
     auto admin = open_board_storage_as_is(board.database, error);
@@ -822,7 +884,7 @@ TEST_F(BoardApi, ModeratorsHideBanRenameAndFreeAndTheBoardsFollow) {
     EXPECT_EQ(open["total"], int64_t(c.openAfter.size()));
     EXPECT_EQ(get_json(board, "/api/runs/" + best)["status"], c.bestStatus);
     bool listed = std::string(c.bestStatus) == "verified";
-    EXPECT_EQ(board_page_html(*board.service, "http://127.0.0.1:8025").find(best) != std::string::npos, listed);
+    EXPECT_EQ(front_page_html(*board.service, "http://127.0.0.1:8025").find(best) != std::string::npos, listed);
     std::vector<ModerationEntry> log = admin->moderation_log(10);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].action, c.action);

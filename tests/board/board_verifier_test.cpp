@@ -52,7 +52,7 @@ TEST(BoardVerifiers, ThreeThreadsMarkEveryRunOnce) {
   EXPECT_EQ(pool.verified + pool.rejected, runs);
   EXPECT_EQ(pool.rejected, runs / 3);  // the slow-motion ones
   EXPECT_EQ(pool.lost, 0);
-  EXPECT_EQ(storage->board_page("open", "", 100, 0).total, 2 * runs / 3);
+  EXPECT_EQ(storage->ranking_page("open", "", 100, 0).total, 2 * runs / 3);
 
   // One more while they idle: a wake brings it in well before the idle poll would.
   bool created;
@@ -89,7 +89,7 @@ TEST(BoardVerifiers, DailyRunsVerifyFromTheKeptLevel) {
   pool.stop();
   EXPECT_EQ(pool.verified, runs);
   EXPECT_EQ(pool.rejected, 0);
-  EXPECT_EQ(storage->board_page("daily", "2026-12-17", 100, 0).total, runs);
+  EXPECT_EQ(storage->ranking_page("daily", "2026-12-17", 100, 0).total, runs);
 }
 
 }  // namespace

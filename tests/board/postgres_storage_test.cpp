@@ -128,7 +128,7 @@ TEST_F(PgStorageTest, EachRunIsVerifiedExactlyOnceBySeveralVerifiersOnSeveralSer
   EXPECT_EQ(static_cast<int>(finishedBy.size()), runs);
   for (auto& [id, n] : finishedBy) EXPECT_EQ(n, 1) << id;
   EXPECT_EQ(writer->pending_count(), 0);
-  BoardPage page = writer->board_page("open", "", 100, 0);
+  RankingPage page = writer->ranking_page("open", "", 100, 0);
   EXPECT_EQ(page.total, 7);
   ASSERT_EQ(page.entries.size(), 7u);
   // Each player's best is their last run: distance 1 + i, and i = 119 is p0's.
@@ -158,7 +158,7 @@ TEST_F(PgStorageTest, ALapsedClaimMovesOnAndItsOldHolderCannotMarkTheRun) {
   EXPECT_EQ(r.reason, "hash differs");
   EXPECT_EQ(r.ticks, 1000u) << "a rejected run keeps its header's ticks";
   EXPECT_DOUBLE_EQ(r.distance, 50.0);
-  EXPECT_EQ(a->board_page("open", "", 10, 0).total, 0);
+  EXPECT_EQ(a->ranking_page("open", "", 10, 0).total, 0);
 }
 
 TEST_F(PgStorageTest, TheFirstOfRacingKeysHoldsAName) {
@@ -219,18 +219,18 @@ TEST_F(PgStorageTest, BoardsKeepEachPlayersBestLongestFirstTiesToTheEarlier) {
   }
   insert(*s, run_of("daily", "eve", 5000, ++ms, "daily", "2026-12-17"));  // another board
 
-  BoardPage page = s->board_page("open", "", 100, 0);
+  RankingPage page = s->ranking_page("open", "", 100, 0);
   EXPECT_EQ(page.total, 4);
   std::vector<std::string> order;
   for (auto& e : page.entries) order.push_back(e.player + ":" + e.run + ":" + std::to_string(e.rank));
   EXPECT_EQ(order, (std::vector<std::string>{"bob:b1:1", "di:d1:2", "ADA:a2:3", "cy:c1:4"}));
 
-  BoardPage second = s->board_page("open", "", 2, 2);
+  RankingPage second = s->ranking_page("open", "", 2, 2);
   EXPECT_EQ(second.total, 4);
   ASSERT_EQ(second.entries.size(), 2u);
   EXPECT_EQ(second.entries[0].rank, 3);
   EXPECT_EQ(second.entries[0].run, "a2");
-  EXPECT_EQ(s->board_page("daily", "2026-12-17", 10, 0).total, 0) << "pending runs are on no board";
+  EXPECT_EQ(s->ranking_page("daily", "2026-12-17", 10, 0).total, 0) << "pending runs are on no board";
 
   RunRecord worse, rejected, newcomer;
   ASSERT_TRUE(s->get_run("a3", worse));

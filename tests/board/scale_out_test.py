@@ -160,7 +160,7 @@ class ScaleOut(unittest.TestCase):
                 break
             time.sleep(0.5)
         self.assertEqual(pending, 0, "runs still pending")
-        # A server keeps a board page up to a second while its own verifiers
+        # A server keeps a ranking page up to a second while its own verifiers
         # verify nothing new; runs the others verified show after that.
         time.sleep(1.2)
 

@@ -14,7 +14,7 @@ endif()
 # The real server in its own processes: heavy, so labelled "once" (the
 # sanitizer pass does not run them again).
 if(TARGET ostrel-board)
-  foreach(suite board_crash_test board_page_test board_verify_only_test board_command_line_test board_hostile_test
+  foreach(suite board_crash_test front_page_test board_verify_only_test board_command_line_test board_hostile_test
       board_admin_test board_operator_test)
     add_test(NAME ${suite} COMMAND /usr/bin/python3 ${T}/${suite}.py -v WORKING_DIRECTORY ${T})
     set_tests_properties(${suite} PROPERTIES ENVIRONMENT "OSTREL_BOARD_EXE=$<TARGET_FILE:ostrel-board>"

@@ -1,4 +1,4 @@
-"""The board's page in headless Chromium: it lists a verified run, a hostile
+"""The board server's front page in headless Chromium: it lists a verified run, a hostile
 name shows as text and makes no element, and "watch" leads to
 /play/#board-run=ID, where a page served with the board's isolation headers
 finds the run's replay from that short link. The page tells a newcomer what
@@ -75,7 +75,7 @@ def dump_dom(url, profile):
 
 
 @unittest.skipUnless(CHROMIUM, 'no Chromium')
-class BoardPage(unittest.TestCase):
+class FrontPage(unittest.TestCase):
     def test_the_board_lists_a_run_escapes_its_name_and_links_to_watch_it(self):
         with tempfile.TemporaryDirectory() as folder:
             site = os.path.join(folder, 'site')

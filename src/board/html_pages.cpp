@@ -1,4 +1,6 @@
-// The board's own pages: plain HTML with no script, every name escaped.
+// The board server's own HTML pages: its front page (what the game is, how to
+// play on this board, its boards) and a run's page. Plain HTML with no
+// script, every name escaped.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -35,7 +37,7 @@ std::string links(const std::string& run, bool watch) {
 
 std::string board_table(BoardService& service, const std::string& title, const std::string& board,
                         const std::string& day, bool watch) {
-  BoardPage page = service.storage.board_page(board, day, 50, 0);
+  RankingPage page = service.storage.ranking_page(board, day, 50, 0);
   std::string html = "<h2>" + html_escape(title) + "</h2>\n";
   if (page.entries.empty()) return html + "<p>No verified run yet.</p>\n";
   html += "<p>" + std::to_string(page.total) + (page.total == 1 ? " player" : " players") + "</p>\n";
@@ -91,7 +93,7 @@ std::string board_address_of(const std::string& host, bool https) {
   return (https ? "https://" : "http://") + host;
 }
 
-std::string board_page_html(BoardService& service, const std::string& address) {
+std::string front_page_html(BoardService& service, const std::string& address) {
   int64_t now = service.nowMs();
   std::string today = day_of_ms(now), yesterday = day_of_ms(now - DAY_MS);
   bool site = site_served(service);

@@ -4,6 +4,7 @@
 // with FOR UPDATE SKIP LOCKED, so verifiers anywhere never wait on each other
 // and never get the same run; each write is one statement (its own
 // transaction), so a submission is acknowledged only after its commit.
+#include "board/group_commit.h"
 #include "board/pg_connection.h"
 #include "board/storage.h"
 
@@ -43,6 +44,25 @@ const PgStatement INSERT_RUN = {
     "b AS (INSERT INTO replays (run_id, body) SELECT id, $12 FROM r) "
     "SELECT id FROM r"};
 const PgStatement RUN_OF_BODY = {"run_of_body", "SELECT id FROM runs WHERE key_hash = $1 AND body_hash = $2"};
+
+// A submission in one statement, inside its group's transaction: the name's
+// claim (kept when new), who holds the name, and the run with its replay only
+// when this key holds it; a resend (same key and body) inserts nothing. The
+// holder is NULL only when another transaction claimed the name after this
+// statement's snapshot began: the statement is run again, and sees it.
+const PgStatement SUBMIT = {
+    "submit",
+    "WITH c AS (INSERT INTO players (name_key, name, key_hash, created_ms) VALUES ($13, $4, $2, $11) "
+    "  ON CONFLICT (name_key) DO NOTHING RETURNING key_hash), "
+    "h AS (SELECT coalesce((SELECT key_hash FROM c), (SELECT key_hash FROM players WHERE name_key = $13)) AS key_hash), "
+    "r AS (INSERT INTO runs (id, key_hash, body_hash, player, board, day, game_version, address, "
+    "  status, ticks, distance, submitted_ms) "
+    "  SELECT $1, $2, $3, $4, $5, $6, $7, $8, 'pending', $9, $10, $11 FROM h WHERE h.key_hash = $2 "
+    "  ON CONFLICT DO NOTHING RETURNING id), "
+    "b AS (INSERT INTO replays (run_id, body) SELECT id, $12 FROM r) "
+    "SELECT (SELECT key_hash FROM h), (SELECT id FROM r)"};
+const PgStatement QUEUE_LENGTH = {"queue_length",
+                                  "SELECT coalesce(sum(runs), 0), coalesce(sum(ticks), 0) FROM queue_length"};
 
 // The oldest free pending run, locked while it is claimed; a row another
 // verifier holds locked is skipped, not waited for.
@@ -131,7 +151,6 @@ const PgStatement PLACE_OF = {
     "  + (SELECT count(*) FROM bests WHERE board = $1 AND day = $2 AND distance = (SELECT distance FROM b) "
     "      AND run_seq < (SELECT run_seq FROM b))"};
 
-const PgStatement PENDING_COUNT = {"pending_count", "SELECT count(*) FROM runs WHERE status = 'pending'"};
 const PgStatement PENDING_TICKS = {
     "pending_ticks", "SELECT coalesce(sum(ticks), 0)::bigint FROM runs WHERE status = 'pending' AND seq <= $1"};
 
@@ -298,6 +317,14 @@ class PostgresStorage : public BoardStorage {
     throw StorageError("runs: the submission conflicts with a stored run of another key");
   }
 
+  StoredSubmission store_submission(const NewRun& run, int64_t maxPending) override {
+    Submission job;
+    job.run = &run;
+    job.maxPending = maxPending;
+    submissions_.write(job, [this](std::vector<Submission*>& group) { write_submissions(group); });
+    return job.result;
+  }
+
   // A run claimed for `owner` until nowMs + leaseMs by `statement` (a pending
   // run, or one queued to be played again): id, board, day, submitted, body.
   bool claim(const PgStatement& statement, const std::string& owner, int64_t nowMs, int64_t leaseMs, ClaimedRun& out) {
@@ -412,7 +439,7 @@ class PostgresStorage : public BoardStorage {
 
   int64_t pending_count() override {
     auto c = take();
-    return must(pg_run(*c, PENDING_COUNT, {})).integer(0, 0);
+    return must(pg_run(*c, QUEUE_LENGTH, {})).integer(0, 0);
   }
 
   int64_t pending_ticks_through(int64_t seq) override {
@@ -642,6 +669,82 @@ class PostgresStorage : public BoardStorage {
   }
 
 
+  // A submission waiting for its group's commit (group_commit.h).
+  struct Submission : GroupJob {
+    const NewRun* run = nullptr;
+    int64_t maxPending = 0;
+    StoredSubmission result;
+  };
+
+  // One group of submissions in one transaction, a statement each, one
+  // commit (one flush of the log) for all. No savepoint per submission (two
+  // more round trips each): a submission's refusals (queue full, name taken,
+  // a resend) are answers, not errors. When a statement fails nonetheless
+  // (a deadlock with a moderator's rename, say), the group is rolled back and
+  // each of its submissions written again in a transaction of its own, so
+  // that only the one at fault fails.
+  void write_submissions(std::vector<Submission*>& group) {
+    auto c = take();
+    try {
+      write_group(*c, group);
+      return;
+    } catch (const StorageError&) {
+      pg_exec(*c, "ROLLBACK");
+      if (group.size() == 1) throw;
+    }
+    for (Submission* job : group) {
+      std::vector<Submission*> alone = {job};
+      try {
+        write_group(*c, alone);
+      } catch (const StorageError&) {
+        pg_exec(*c, "ROLLBACK");
+        job->failure = std::current_exception();
+      }
+    }
+  }
+
+  // The queue's length is read once (its committed sum); the group's own runs
+  // are added to it as they go in. Other processes' groups in flight are not
+  // seen: --max-pending is a bound on a queue, not an exact count.
+  void write_group(PgConnection& c, std::vector<Submission*>& group) {
+    must(pg_exec(c, "BEGIN"));
+    PgResult length = must(pg_run(c, QUEUE_LENGTH, {}));
+    int64_t queued = length.integer(0, 0), queuedTicks = length.integer(0, 1);
+    for (Submission* job : group) {
+      job->result = store_one(c, *job->run, job->maxPending, queued, queuedTicks);
+      if (job->result.outcome == Stored::Created) queued++, queuedTicks += job->run->ticks;
+    }
+    must(pg_exec(c, "COMMIT"));
+  }
+
+  StoredSubmission store_one(PgConnection& c, const NewRun& run, int64_t maxPending, int64_t queued,
+                             int64_t queuedTicks) {
+    StoredSubmission out;
+    if (queued >= maxPending) return out;  // QueueFull
+    std::vector<PgParam> params = {run.id, run.keyHash, run.bodyHash, run.player, run.board, run.day,
+                                   run.gameVersion, run.address, PgParam::integer(run.ticks), exact(run.distance),
+                                   PgParam::integer(run.submittedMs), PgParam::bytes(run.body),
+                                   board_name_key(run.player)};
+    PgResult r = must(pg_run(c, SUBMIT, params));
+    if (r.is_null(0, 0)) r = must(pg_run(c, SUBMIT, params));  // the name was claimed after the snapshot
+    if (r.is_null(0, 0)) throw StorageError("players: a claimed name vanished");
+    if (r.text(0, 0) != run.keyHash) {
+      out.outcome = Stored::NameTaken;
+      return out;
+    }
+    if (!r.is_null(0, 1)) {
+      out.outcome = Stored::Created;
+      out.id = run.id;
+      out.pendingTicks = queuedTicks + run.ticks;
+      return out;
+    }
+    PgResult first = must(pg_run(c, RUN_OF_BODY, {run.keyHash, run.bodyHash}));
+    if (first.rows() != 1) throw StorageError("runs: the submission conflicts with a stored run of another key");
+    out.outcome = Stored::Resent;
+    out.id = first.text(0, 0);
+    return out;
+  }
+
   // One moderator's action inside the caller's transaction; "" or why not.
   void add_log_line(PgConnection& c, const ModerationEntry& e) {
     must(pg_run(c, LOG_ADD, {PgParam::integer(e.atMs), e.by, e.action, e.target, e.reason}));
@@ -736,6 +839,7 @@ class PostgresStorage : public BoardStorage {
   }
 
   std::atomic<int64_t> uses_{0};
+  GroupCommit<Submission> submissions_;
 
   std::string url_;
   PgPool pool_;

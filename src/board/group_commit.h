@@ -71,7 +71,13 @@ class GroupCommit {
     if (mine.failure) std::rethrow_exception(mine.failure);
   }
 
-  // Groups written and jobs in them since the start (for the operator's metrics).
+  // Jobs queued for the next group (for tests that hold a writer).
+  size_t waiting() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return waiting_.size();
+  }
+
+  // Groups written and jobs in them since the start.
   void counts(uint64_t& groups, uint64_t& jobs) {
     std::lock_guard<std::mutex> lock(mutex_);
     groups = groups_;

@@ -98,6 +98,9 @@ class KillInABurst(unittest.TestCase):
                 board.database, 'SELECT r.id FROM runs r JOIN players p ON p.name_key = lower(r.player) '
                 'AND p.key_hash = r.key_hash')}
             self.assertEqual(claimed, set(rows))
+            unused_claims = query(board.database, 'SELECT p.name FROM players p WHERE NOT EXISTS ('
+                                  'SELECT 1 FROM runs r WHERE lower(r.player) = p.name_key AND r.key_hash = p.key_hash)')
+            self.assertEqual(unused_claims, [], 'a name claimed without its run')
             players = [player for (player, _) in acknowledged.values()]
             self.assertEqual(len(players), len(set(players)), 'a name acknowledged for two keys')
             lost_races = {player for (player, _) in refused}

@@ -181,6 +181,8 @@ const GroupCase GROUP_CASES[] = {
      {{"ada", "ka"}, {"eve", ""}, {"bo", "kb"}, {"cy", "kc"}}},
 };
 
+void PrintTo(const GroupCase& c, std::ostream* out) { *out << c.name; }
+
 class GroupedSubmissions : public ::testing::TestWithParam<GroupCase> {};
 
 TEST_P(GroupedSubmissions, EachGetsItsOwnAnswerAndTheQueueAgrees) {

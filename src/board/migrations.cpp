@@ -224,7 +224,7 @@ CREATE INDEX run_prints_print ON run_prints (board, day, print, seq);
 // is read, never counted, and stays right however many processes write. In
 // slots: PostgreSQL's writers each add to the slot of their connection, so
 // concurrent transactions seldom wait on one row (a hot row would make every
-// verdict and every group of submissions commit one after another); the
+// verdict and every submission commit one after another); the
 // length is the sum of the slots. A slot alone may go below zero (a run
 // queued through one slot, verified through another). SQLite has one writer
 // and one slot.
@@ -265,7 +265,7 @@ CREATE TABLE queue_length (
   runs BIGINT NOT NULL,
   ticks BIGINT NOT NULL
 );
-INSERT INTO queue_length (slot, runs, ticks) SELECT s, 0, 0 FROM generate_series(0, 15) AS s;
+INSERT INTO queue_length (slot, runs, ticks) SELECT s, 0, 0 FROM generate_series(0, 63) AS s;
 UPDATE queue_length SET
   runs = (SELECT count(*) FROM runs WHERE status = 'pending'),
   ticks = (SELECT coalesce(sum(ticks), 0) FROM runs WHERE status = 'pending')
@@ -289,7 +289,7 @@ BEGIN
   END IF;
   IF more_runs <> 0 OR more_ticks <> 0 THEN
     UPDATE queue_length SET runs = runs + more_runs, ticks = ticks + more_ticks
-      WHERE slot = pg_backend_pid() % 16;
+      WHERE slot = pg_backend_pid() % 64;
   END IF;
   RETURN NULL;
 END

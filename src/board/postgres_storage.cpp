@@ -3,8 +3,8 @@
 // from a pool; every statement is prepared; the verification queue is taken
 // with FOR UPDATE SKIP LOCKED, so verifiers anywhere never wait on each other
 // and never get the same run; each write is one statement (its own
-// transaction), so a submission is acknowledged only after its commit.
-#include "board/group_commit.h"
+// transaction), so a submission (its name's claim and its run in one
+// statement) is acknowledged only after its commit.
 #include "board/pg_connection.h"
 #include "board/storage.h"
 
@@ -45,22 +45,27 @@ const PgStatement INSERT_RUN = {
     "SELECT id FROM r"};
 const PgStatement RUN_OF_BODY = {"run_of_body", "SELECT id FROM runs WHERE key_hash = $1 AND body_hash = $2"};
 
-// A submission in one statement, inside its group's transaction: the name's
-// claim (kept when new), who holds the name, and the run with its replay only
-// when this key holds it; a resend (same key and body) inserts nothing. The
-// holder is NULL only when another transaction claimed the name after this
-// statement's snapshot began: the statement is run again, and sees it.
+// A submission in one statement, so in one transaction and one commit: the
+// queue's kept length (nothing is stored when $14 runs or more wait), the
+// name's claim (kept when new), who holds the name, and the run with its
+// replay only when this key holds it; a resend (same key and body) inserts
+// nothing. The holder is NULL only when another transaction claimed the name
+// after this statement's snapshot began: the statement is run again, and
+// sees it. Gives: room in the queue, the holder, the new run's id (NULL when
+// none), the pending ticks before it.
 const PgStatement SUBMIT = {
     "submit",
-    "WITH c AS (INSERT INTO players (name_key, name, key_hash, created_ms) VALUES ($13, $4, $2, $11) "
-    "  ON CONFLICT (name_key) DO NOTHING RETURNING key_hash), "
+    "WITH q AS (SELECT coalesce(sum(runs), 0) AS runs, coalesce(sum(ticks), 0) AS ticks FROM queue_length), "
+    "c AS (INSERT INTO players (name_key, name, key_hash, created_ms) SELECT $13, $4, $2, $11 FROM q "
+    "  WHERE q.runs < $14::bigint ON CONFLICT (name_key) DO NOTHING RETURNING key_hash), "
     "h AS (SELECT coalesce((SELECT key_hash FROM c), (SELECT key_hash FROM players WHERE name_key = $13)) AS key_hash), "
     "r AS (INSERT INTO runs (id, key_hash, body_hash, player, board, day, game_version, address, "
     "  status, ticks, distance, submitted_ms) "
-    "  SELECT $1, $2, $3, $4, $5, $6, $7, $8, 'pending', $9, $10, $11 FROM h WHERE h.key_hash = $2 "
+    "  SELECT $1, $2, $3, $4, $5, $6, $7, $8, 'pending', $9, $10, $11 FROM h, q "
+    "  WHERE h.key_hash = $2 AND q.runs < $14::bigint "
     "  ON CONFLICT DO NOTHING RETURNING id), "
     "b AS (INSERT INTO replays (run_id, body) SELECT id, $12 FROM r) "
-    "SELECT (SELECT key_hash FROM h), (SELECT id FROM r)"};
+    "SELECT (SELECT runs FROM q) < $14::bigint, (SELECT key_hash FROM h), (SELECT id FROM r), (SELECT ticks FROM q)"};
 const PgStatement QUEUE_LENGTH = {"queue_length",
                                   "SELECT coalesce(sum(runs), 0), coalesce(sum(ticks), 0) FROM queue_length"};
 
@@ -157,9 +162,15 @@ const PgStatement PENDING_TICKS = {
 
 // Submissions counted where every server sees them (storage.h: count_use): a
 // window opens at a caller's first use; an ended one starts again at this use.
+// Committed without waiting for the log's flush (synchronous_commit off for
+// this statement's own transaction): a count lost in a crash of the database
+// only lets a caller send its window's uses again, while a flush for each of
+// the two counts of every submission would cost more than the submission's
+// own durable commit.
 const PgStatement COUNT_USE = {
     "count_use",
-    "INSERT INTO rate_counts (who, window_start_ms, uses) VALUES ($1, $2::bigint, 1) "
+    "WITH unflushed AS (SELECT set_config('synchronous_commit', 'off', true)) "
+    "INSERT INTO rate_counts (who, window_start_ms, uses) SELECT $1, $2::bigint, 1 FROM unflushed "
     "ON CONFLICT (who) DO UPDATE SET "
     "  window_start_ms = CASE WHEN rate_counts.window_start_ms <= $2::bigint - $3::bigint THEN $2::bigint "
     "    ELSE rate_counts.window_start_ms END, "
@@ -317,12 +328,39 @@ class PostgresStorage : public BoardStorage {
     throw StorageError("runs: the submission conflicts with a stored run of another key");
   }
 
+  // Not one writer here: each submission is its own statement and commit
+  // from the caller's own connection, and the server groups the flushes of
+  // commits that come together (a commit waiting for the log's flush finds
+  // it done by another's; commit_delay widens the group). Measured on two
+  // busy cores, one writer taking a process's submissions in turn was slower
+  // than this, the flush being cheap beside the statements' own work.
   StoredSubmission store_submission(const NewRun& run, int64_t maxPending) override {
-    Submission job;
-    job.run = &run;
-    job.maxPending = maxPending;
-    submissions_.write(job, [this](std::vector<Submission*>& group) { write_submissions(group); });
-    return job.result;
+    auto c = take();
+    StoredSubmission out;
+    std::vector<PgParam> params = {run.id, run.keyHash, run.bodyHash, run.player, run.board, run.day,
+                                   run.gameVersion, run.address, PgParam::integer(run.ticks), exact(run.distance),
+                                   PgParam::integer(run.submittedMs), PgParam::bytes(run.body),
+                                   board_name_key(run.player), PgParam::integer(maxPending)};
+    PgResult r = must(pg_run(*c, SUBMIT, params));
+    if (r.text(0, 0) != "t") return out;  // QueueFull
+    if (r.is_null(0, 1)) r = must(pg_run(*c, SUBMIT, params));  // the name was claimed after the snapshot
+    if (r.text(0, 0) != "t") return out;
+    if (r.is_null(0, 1)) throw StorageError("players: a claimed name vanished");
+    if (r.text(0, 1) != run.keyHash) {
+      out.outcome = Stored::NameTaken;
+      return out;
+    }
+    if (!r.is_null(0, 2)) {
+      out.outcome = Stored::Created;
+      out.id = run.id;
+      out.pendingTicks = r.integer(0, 3) + run.ticks;
+      return out;
+    }
+    PgResult first = must(pg_run(*c, RUN_OF_BODY, {run.keyHash, run.bodyHash}));
+    if (first.rows() != 1) throw StorageError("runs: the submission conflicts with a stored run of another key");
+    out.outcome = Stored::Resent;
+    out.id = first.text(0, 0);
+    return out;
   }
 
   // A run claimed for `owner` until nowMs + leaseMs by `statement` (a pending
@@ -669,82 +707,6 @@ class PostgresStorage : public BoardStorage {
   }
 
 
-  // A submission waiting for its group's commit (group_commit.h).
-  struct Submission : GroupJob {
-    const NewRun* run = nullptr;
-    int64_t maxPending = 0;
-    StoredSubmission result;
-  };
-
-  // One group of submissions in one transaction, a statement each, one
-  // commit (one flush of the log) for all. No savepoint per submission (two
-  // more round trips each): a submission's refusals (queue full, name taken,
-  // a resend) are answers, not errors. When a statement fails nonetheless
-  // (a deadlock with a moderator's rename, say), the group is rolled back and
-  // each of its submissions written again in a transaction of its own, so
-  // that only the one at fault fails.
-  void write_submissions(std::vector<Submission*>& group) {
-    auto c = take();
-    try {
-      write_group(*c, group);
-      return;
-    } catch (const StorageError&) {
-      pg_exec(*c, "ROLLBACK");
-      if (group.size() == 1) throw;
-    }
-    for (Submission* job : group) {
-      std::vector<Submission*> alone = {job};
-      try {
-        write_group(*c, alone);
-      } catch (const StorageError&) {
-        pg_exec(*c, "ROLLBACK");
-        job->failure = std::current_exception();
-      }
-    }
-  }
-
-  // The queue's length is read once (its committed sum); the group's own runs
-  // are added to it as they go in. Other processes' groups in flight are not
-  // seen: --max-pending is a bound on a queue, not an exact count.
-  void write_group(PgConnection& c, std::vector<Submission*>& group) {
-    must(pg_exec(c, "BEGIN"));
-    PgResult length = must(pg_run(c, QUEUE_LENGTH, {}));
-    int64_t queued = length.integer(0, 0), queuedTicks = length.integer(0, 1);
-    for (Submission* job : group) {
-      job->result = store_one(c, *job->run, job->maxPending, queued, queuedTicks);
-      if (job->result.outcome == Stored::Created) queued++, queuedTicks += job->run->ticks;
-    }
-    must(pg_exec(c, "COMMIT"));
-  }
-
-  StoredSubmission store_one(PgConnection& c, const NewRun& run, int64_t maxPending, int64_t queued,
-                             int64_t queuedTicks) {
-    StoredSubmission out;
-    if (queued >= maxPending) return out;  // QueueFull
-    std::vector<PgParam> params = {run.id, run.keyHash, run.bodyHash, run.player, run.board, run.day,
-                                   run.gameVersion, run.address, PgParam::integer(run.ticks), exact(run.distance),
-                                   PgParam::integer(run.submittedMs), PgParam::bytes(run.body),
-                                   board_name_key(run.player)};
-    PgResult r = must(pg_run(c, SUBMIT, params));
-    if (r.is_null(0, 0)) r = must(pg_run(c, SUBMIT, params));  // the name was claimed after the snapshot
-    if (r.is_null(0, 0)) throw StorageError("players: a claimed name vanished");
-    if (r.text(0, 0) != run.keyHash) {
-      out.outcome = Stored::NameTaken;
-      return out;
-    }
-    if (!r.is_null(0, 1)) {
-      out.outcome = Stored::Created;
-      out.id = run.id;
-      out.pendingTicks = queuedTicks + run.ticks;
-      return out;
-    }
-    PgResult first = must(pg_run(c, RUN_OF_BODY, {run.keyHash, run.bodyHash}));
-    if (first.rows() != 1) throw StorageError("runs: the submission conflicts with a stored run of another key");
-    out.outcome = Stored::Resent;
-    out.id = first.text(0, 0);
-    return out;
-  }
-
   // One moderator's action inside the caller's transaction; "" or why not.
   void add_log_line(PgConnection& c, const ModerationEntry& e) {
     must(pg_run(c, LOG_ADD, {PgParam::integer(e.atMs), e.by, e.action, e.target, e.reason}));
@@ -839,7 +801,6 @@ class PostgresStorage : public BoardStorage {
   }
 
   std::atomic<int64_t> uses_{0};
-  GroupCommit<Submission> submissions_;
 
   std::string url_;
   PgPool pool_;

@@ -4,6 +4,8 @@
 // Connections come from a small pool, each with its statements prepared once;
 // writes take the file's one write lock at BEGIN IMMEDIATE, so two writers
 // never deadlock upgrading a read lock, and readers go on beside them.
+// Submissions are written in groups (group_commit.h): one fsync for all the
+// submissions that came while the commit before them was under way.
 #include <sqlite3.h>
 
 #include <condition_variable>

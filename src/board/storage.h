@@ -175,12 +175,15 @@ class BoardStorage {
   // A submission's writes: claims its name for its key (as claim_name) and
   // stores the run pending (as insert_pending), both or neither, unless the
   // queue already holds `maxPending` runs. Returns only after a commit that
-  // covers it. Submissions arriving together share that commit: a caller
-  // queues its run and waits while one writer stores every run waiting in one
-  // transaction, each in a savepoint of its own, so that one submission's
-  // refusal or failure is its own (group_commit.h). The queue's length is
-  // kept in the database beside the runs (queue_length, in the same
-  // transactions as the inserts and the verdicts), never counted here.
+  // covers it, and submissions arriving together share that commit's flush.
+  // SQLite: a caller queues its run and waits while one writer stores every
+  // run waiting in one transaction, each in a savepoint of its own, so that
+  // one submission's refusal or failure is its own (group_commit.h).
+  // PostgreSQL: one statement and commit each, from the caller's connection;
+  // the server flushes commits that come together once. The queue's length
+  // is kept in the database beside the runs (queue_length, changed by
+  // triggers in the same transactions as the inserts and the verdicts),
+  // never counted here.
   virtual StoredSubmission store_submission(const NewRun& run, int64_t maxPending) = 0;
 
   // Claims the oldest pending run nobody holds (or whose holder's lease ended)

@@ -49,7 +49,8 @@ const PgStatement RUN_OF_BODY = {"run_of_body", "SELECT id FROM runs WHERE key_h
 // queue's kept length (nothing is stored when $14 runs or more wait), the
 // name's claim (kept when new), who holds the name, and the run with its
 // replay only when this key holds it; a resend (same key and body) inserts
-// nothing. The holder is NULL only when another transaction claimed the name
+// nothing, and a run whose id is another key's (which ids made from both
+// hashes never are) fails the statement, its claim with it. The holder is NULL only when another transaction claimed the name
 // after this statement's snapshot began: the statement is run again, and
 // sees it. Gives: room in the queue, the holder, the new run's id (NULL when
 // none), the pending ticks before it.
@@ -63,7 +64,7 @@ const PgStatement SUBMIT = {
     "  status, ticks, distance, submitted_ms) "
     "  SELECT $1, $2, $3, $4, $5, $6, $7, $8, 'pending', $9, $10, $11 FROM h, q "
     "  WHERE h.key_hash = $2 AND q.runs < $14::bigint "
-    "  ON CONFLICT DO NOTHING RETURNING id), "
+    "  ON CONFLICT (key_hash, body_hash) DO NOTHING RETURNING id), "
     "b AS (INSERT INTO replays (run_id, body) SELECT id, $12 FROM r) "
     "SELECT (SELECT runs FROM q) < $14::bigint, (SELECT key_hash FROM h), (SELECT id FROM r), (SELECT ticks FROM q)"};
 const PgStatement QUEUE_LENGTH = {"queue_length",

@@ -232,7 +232,14 @@ TEST_P(GroupedSubmissions, EachGetsItsOwnAnswerAndTheQueueAgrees) {
       RunRecord stored;
       ASSERT_TRUE(storage.get_run(firstId, stored));
       EXPECT_EQ(stored.status, "pending");
-      EXPECT_EQ(outs[i].pendingTicks, storage.pending_ticks_through(stored.seq));
+      // The ticks ahead of it and its own: exact with SQLite's one writer; on
+      // PostgreSQL those committed before its statement began (runs
+      // committing beside it are not seen), so at most the exact figure.
+      int64_t through = storage.pending_ticks_through(stored.seq);
+      if (std::string(storage.engine()) == "sqlite")
+        EXPECT_EQ(outs[i].pendingTicks, through);
+      EXPECT_LE(outs[i].pendingTicks, through);
+      EXPECT_GE(outs[i].pendingTicks, 100 + int64_t(strlen(s.body)));
     }
   }
   // Each name held by the key that stored a run under it, or by nobody.

@@ -1,8 +1,9 @@
 // Submissions stored in groups: the group-commit queue on its own (who waits,
 // who writes, whose failure is whose), and both engines' store_submission
-// with many submissions at once (a name's claim goes with its run or not at
-// all; one submission's failure leaves the others stored; the queue's kept
-// length agrees with the runs).
+// with many submissions at once (SQLite's writer groups them; PostgreSQL
+// commits each beside the others): a name's claim goes with its run or not
+// at all, one submission's failure leaves the others stored, and the queue's
+// kept length agrees with the runs, before and after the verifier.
 #include <gtest/gtest.h>
 
 #include <atomic>

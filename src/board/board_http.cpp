@@ -43,11 +43,14 @@ void send(httplib::Response& res, const Answer& answer) {
 const double VERIFY_MS_PER_TICK = 0.005;
 const int64_t RETRY_BASE_MS = 30, RETRY_MAX_MS = 5000;
 
-int64_t retry_ms_of(BoardService& service, const RunRecord& run) {
-  double ticks = double(service.storage.pending_ticks_through(run.seq));
+int64_t retry_ms_of_ticks(BoardService& service, int64_t ticksAhead) {
   double verifiers = std::max(1, service.options.verifiers);
-  int64_t ms = RETRY_BASE_MS + int64_t(ticks * VERIFY_MS_PER_TICK / verifiers);
+  int64_t ms = RETRY_BASE_MS + int64_t(double(ticksAhead) * VERIFY_MS_PER_TICK / verifiers);
   return std::min(ms, RETRY_MAX_MS);
+}
+
+int64_t retry_ms_of(BoardService& service, const RunRecord& run) {
+  return retry_ms_of_ticks(service, service.storage.pending_ticks_through(run.seq));
 }
 
 json run_json(BoardService& service, const RunRecord& run) {
@@ -251,12 +254,8 @@ Answer submit_run(BoardService& service, const Submission& s) {
   if (!decode_replay(reinterpret_cast<const uint8_t*>(s.body.data()), s.body.size(), replay, reason))
     return error_answer(400, "not a replay: " + (reason == "not a replay" ? not_a_replay_reason(s.body) : reason));
   if (!storable_run(replay, reason)) return error_answer(400, "not a replay: " + reason);
-  if (service.storage.pending_count() >= service.options.maxPending)
-    return error_answer(503, "the board has too many runs waiting for verification; try again later", 30);
   std::string refusal = service.storage.submission_refusal(s.player, keyHash);
   if (!refusal.empty()) return error_answer(403, refusal);
-  if (service.storage.claim_name(s.player, keyHash, now) == NameClaim::TakenByOtherKey)
-    return error_answer(403, "the name " + s.player + " belongs to another player");
   NewRun run;
   run.keyHash = keyHash;
   run.bodyHash = hex_hash(s.body);
@@ -270,14 +269,23 @@ Answer submit_run(BoardService& service, const Submission& s) {
   run.distance = replay.endDistance;
   run.submittedMs = now;
   run.body = s.body;
-  bool created = false;
-  std::string id = service.storage.insert_pending(run, created);
-  if (created && service.submitted) service.submitted();
-  RunRecord stored;
-  json answer = {{"id", id}, {"status", "pending"}};
-  if (service.storage.get_run(id, stored)) answer["status"] = stored.status;
+  // The name's claim and the run go in one commit, shared with the
+  // submissions arriving beside this one; the queue's length is read there.
+  StoredSubmission stored = service.storage.store_submission(run, service.options.maxPending);
+  if (stored.outcome == Stored::QueueFull)
+    return error_answer(503, "the board has too many runs waiting for verification; try again later", 30);
+  if (stored.outcome == Stored::NameTaken)
+    return error_answer(403, "the name " + s.player + " belongs to another player");
+  json answer = {{"id", stored.id}, {"status", "pending"}};
+  if (stored.outcome == Stored::Created) {
+    if (service.submitted) service.submitted();
+    answer["retry_ms"] = retry_ms_of_ticks(service, stored.pendingTicks);
+    return Answer{202, dump(answer), 0};
+  }
+  RunRecord first;  // a resend: the first run as it stands now
+  if (service.storage.get_run(stored.id, first)) answer["status"] = first.status;
   if (answer["status"] == "pending")
-    answer["retry_ms"] = stored.id.empty() ? RETRY_BASE_MS : retry_ms_of(service, stored);
+    answer["retry_ms"] = first.id.empty() ? RETRY_BASE_MS : retry_ms_of(service, first);
   return Answer{202, dump(answer), 0};
 }
 

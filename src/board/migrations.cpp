@@ -219,6 +219,85 @@ CREATE TABLE run_prints (
 CREATE INDEX run_prints_print ON run_prints (board, day, print, seq);
 )SQL";
 
+// The length of the verifiers' queue (runs and their ticks), kept by
+// triggers in the same transaction as every change of a run's status, so it
+// is read, never counted, and stays right however many processes write. In
+// slots: PostgreSQL's writers each add to the slot of their connection, so
+// concurrent transactions seldom wait on one row (a hot row would make every
+// verdict and every submission commit one after another); the
+// length is the sum of the slots. A slot alone may go below zero (a run
+// queued through one slot, verified through another). SQLite has one writer
+// and one slot.
+const char* const QUEUE_LENGTH_SQLITE = R"SQL(
+CREATE TABLE queue_length (
+  slot INTEGER PRIMARY KEY,
+  runs BIGINT NOT NULL,
+  ticks BIGINT NOT NULL
+);
+INSERT INTO queue_length (slot, runs, ticks)
+  SELECT 0, count(*), coalesce(sum(ticks), 0) FROM runs WHERE status = 'pending';
+CREATE TRIGGER queue_length_insert AFTER INSERT ON runs WHEN NEW.status = 'pending'
+BEGIN
+  UPDATE queue_length SET runs = runs + 1, ticks = ticks + NEW.ticks WHERE slot = 0;
+END;
+CREATE TRIGGER queue_length_update AFTER UPDATE OF status, ticks ON runs
+  WHEN OLD.status = 'pending' OR NEW.status = 'pending'
+BEGIN
+  UPDATE queue_length SET
+    runs = runs - (OLD.status = 'pending') + (NEW.status = 'pending'),
+    ticks = ticks - (CASE WHEN OLD.status = 'pending' THEN OLD.ticks ELSE 0 END)
+                  + (CASE WHEN NEW.status = 'pending' THEN NEW.ticks ELSE 0 END)
+  WHERE slot = 0;
+END;
+CREATE TRIGGER queue_length_delete AFTER DELETE ON runs WHEN OLD.status = 'pending'
+BEGIN
+  UPDATE queue_length SET runs = runs - 1, ticks = ticks - OLD.ticks WHERE slot = 0;
+END;
+)SQL";
+
+// The runs table is locked while it is counted and the trigger made, so a
+// server of the version before, still writing beside this one, is counted
+// exactly once: before the count or through the trigger.
+const char* const QUEUE_LENGTH_POSTGRESQL = R"SQL(
+LOCK TABLE runs IN SHARE ROW EXCLUSIVE MODE;
+CREATE TABLE queue_length (
+  slot INTEGER PRIMARY KEY,
+  runs BIGINT NOT NULL,
+  ticks BIGINT NOT NULL
+);
+INSERT INTO queue_length (slot, runs, ticks) SELECT s, 0, 0 FROM generate_series(0, 63) AS s;
+UPDATE queue_length SET
+  runs = (SELECT count(*) FROM runs WHERE status = 'pending'),
+  ticks = (SELECT coalesce(sum(ticks), 0) FROM runs WHERE status = 'pending')
+  WHERE slot = 0;
+CREATE FUNCTION queue_length_follow() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+  more_runs BIGINT := 0;
+  more_ticks BIGINT := 0;
+BEGIN
+  IF TG_OP <> 'INSERT' THEN
+    IF OLD.status = 'pending' THEN
+      more_runs := more_runs - 1;
+      more_ticks := more_ticks - OLD.ticks;
+    END IF;
+  END IF;
+  IF TG_OP <> 'DELETE' THEN
+    IF NEW.status = 'pending' THEN
+      more_runs := more_runs + 1;
+      more_ticks := more_ticks + NEW.ticks;
+    END IF;
+  END IF;
+  IF more_runs <> 0 OR more_ticks <> 0 THEN
+    UPDATE queue_length SET runs = runs + more_runs, ticks = ticks + more_ticks
+      WHERE slot = pg_backend_pid() % 64;
+  END IF;
+  RETURN NULL;
+END
+$$;
+CREATE TRIGGER queue_length_follow AFTER INSERT OR UPDATE OF status, ticks OR DELETE ON runs
+  FOR EACH ROW EXECUTE FUNCTION queue_length_follow();
+)SQL";
+
 }  // namespace
 
 // The table that records them is made by the engine before the first step:
@@ -233,6 +312,7 @@ const std::vector<Migration>& board_migrations() {
       {2, "hidden runs, bans, name blocks, moderation log, reverify queue, shared rate counts", MODERATION_SQLITE,
        MODERATION_POSTGRESQL},
       {3, "copy prints", PRINTS_SQLITE, PRINTS_POSTGRESQL},
+      {5, "the queue's length, kept", QUEUE_LENGTH_SQLITE, QUEUE_LENGTH_POSTGRESQL},
   };
   return steps;
 }

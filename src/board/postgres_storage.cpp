@@ -3,7 +3,8 @@
 // from a pool; every statement is prepared; the verification queue is taken
 // with FOR UPDATE SKIP LOCKED, so verifiers anywhere never wait on each other
 // and never get the same run; each write is one statement (its own
-// transaction), so a submission is acknowledged only after its commit.
+// transaction), so a submission (its name's claim and its run in one
+// statement) is acknowledged only after its commit.
 #include "board/pg_connection.h"
 #include "board/storage.h"
 
@@ -45,6 +46,31 @@ const PgStatement INSERT_RUN = {
     "b AS (INSERT INTO replays (run_id, body) SELECT id, $12 FROM r) "
     "SELECT id FROM r"};
 const PgStatement RUN_OF_BODY = {"run_of_body", "SELECT id FROM runs WHERE key_hash = $1 AND body_hash = $2"};
+
+// A submission in one statement, so in one transaction and one commit: the
+// queue's kept length (nothing is stored when $14 runs or more wait), the
+// name's claim (kept when new), who holds the name, and the run with its
+// replay only when this key holds it; a resend (same key and body) inserts
+// nothing, and a run whose id is another key's (which ids made from both
+// hashes never are) fails the statement, its claim with it. The holder is NULL only when another transaction claimed the name
+// after this statement's snapshot began: the statement is run again, and
+// sees it. Gives: room in the queue, the holder, the new run's id (NULL when
+// none), the pending ticks before it.
+const PgStatement SUBMIT = {
+    "submit",
+    "WITH q AS (SELECT coalesce(sum(runs), 0) AS runs, coalesce(sum(ticks), 0) AS ticks FROM queue_length), "
+    "c AS (INSERT INTO players (name_key, name, key_hash, created_ms) SELECT $13, $4, $2, $11 FROM q "
+    "  WHERE q.runs < $14::bigint ON CONFLICT (name_key) DO NOTHING RETURNING key_hash), "
+    "h AS (SELECT coalesce((SELECT key_hash FROM c), (SELECT key_hash FROM players WHERE name_key = $13)) AS key_hash), "
+    "r AS (INSERT INTO runs (id, key_hash, body_hash, player, board, day, game_version, address, "
+    "  status, ticks, distance, submitted_ms) "
+    "  SELECT $1, $2, $3, $4, $5, $6, $7, $8, 'pending', $9, $10, $11 FROM h, q "
+    "  WHERE h.key_hash = $2 AND q.runs < $14::bigint "
+    "  ON CONFLICT (key_hash, body_hash) DO NOTHING RETURNING id), "
+    "b AS (INSERT INTO replays (run_id, body) SELECT id, $12 FROM r) "
+    "SELECT (SELECT runs FROM q) < $14::bigint, (SELECT key_hash FROM h), (SELECT id FROM r), (SELECT ticks FROM q)"};
+const PgStatement QUEUE_LENGTH = {"queue_length",
+                                  "SELECT coalesce(sum(runs), 0), coalesce(sum(ticks), 0) FROM queue_length"};
 
 // The oldest free pending run, locked while it is claimed; a row another
 // verifier holds locked is skipped, not waited for.
@@ -133,16 +159,21 @@ const PgStatement PLACE_OF = {
     "  + (SELECT count(*) FROM bests WHERE board = $1 AND day = $2 AND distance = (SELECT distance FROM b) "
     "      AND run_seq < (SELECT run_seq FROM b))"};
 
-const PgStatement PENDING_COUNT = {"pending_count", "SELECT count(*) FROM runs WHERE status = 'pending'"};
 const PgStatement PENDING_TICKS = {
     "pending_ticks", "SELECT coalesce(sum(ticks), 0)::bigint FROM runs WHERE status = 'pending' AND seq <= $1"};
 
 
 // Submissions counted where every server sees them (storage.h: count_use): a
 // window opens at a caller's first use; an ended one starts again at this use.
+// Committed without waiting for the log's flush (synchronous_commit off for
+// this statement's own transaction): a count lost in a crash of the database
+// only lets a caller send its window's uses again, while a flush for each of
+// the two counts of every submission would cost more than the submission's
+// own durable commit.
 const PgStatement COUNT_USE = {
     "count_use",
-    "INSERT INTO rate_counts (who, window_start_ms, uses) VALUES ($1, $2::bigint, 1) "
+    "WITH unflushed AS (SELECT set_config('synchronous_commit', 'off', true)) "
+    "INSERT INTO rate_counts (who, window_start_ms, uses) SELECT $1, $2::bigint, 1 FROM unflushed "
     "ON CONFLICT (who) DO UPDATE SET "
     "  window_start_ms = CASE WHEN rate_counts.window_start_ms <= $2::bigint - $3::bigint THEN $2::bigint "
     "    ELSE rate_counts.window_start_ms END, "
@@ -300,6 +331,41 @@ class PostgresStorage : public BoardStorage {
     throw StorageError("runs: the submission conflicts with a stored run of another key");
   }
 
+  // Not one writer here: each submission is its own statement and commit
+  // from the caller's own connection, and the server groups the flushes of
+  // commits that come together (a commit waiting for the log's flush finds
+  // it done by another's; commit_delay widens the group). Measured on two
+  // busy cores, one writer taking a process's submissions in turn was slower
+  // than this, the flush being cheap beside the statements' own work.
+  StoredSubmission store_submission(const NewRun& run, int64_t maxPending) override {
+    auto c = take();
+    StoredSubmission out;
+    std::vector<PgParam> params = {run.id, run.keyHash, run.bodyHash, run.player, run.board, run.day,
+                                   run.gameVersion, run.address, PgParam::integer(run.ticks), exact(run.distance),
+                                   PgParam::integer(run.submittedMs), PgParam::bytes(run.body),
+                                   board_name_key(run.player), PgParam::integer(maxPending)};
+    PgResult r = must(pg_run(*c, SUBMIT, params));
+    if (r.text(0, 0) != "t") return out;  // QueueFull
+    if (r.is_null(0, 1)) r = must(pg_run(*c, SUBMIT, params));  // the name was claimed after the snapshot
+    if (r.text(0, 0) != "t") return out;
+    if (r.is_null(0, 1)) throw StorageError("players: a claimed name vanished");
+    if (r.text(0, 1) != run.keyHash) {
+      out.outcome = Stored::NameTaken;
+      return out;
+    }
+    if (!r.is_null(0, 2)) {
+      out.outcome = Stored::Created;
+      out.id = run.id;
+      out.pendingTicks = r.integer(0, 3) + run.ticks;
+      return out;
+    }
+    PgResult first = must(pg_run(*c, RUN_OF_BODY, {run.keyHash, run.bodyHash}));
+    if (first.rows() != 1) throw StorageError("runs: the submission conflicts with a stored run of another key");
+    out.outcome = Stored::Resent;
+    out.id = first.text(0, 0);
+    return out;
+  }
+
   // A run claimed for `owner` until nowMs + leaseMs by `statement` (a pending
   // run, or one queued to be played again): id, board, day, submitted, body.
   bool claim(const PgStatement& statement, const std::string& owner, int64_t nowMs, int64_t leaseMs, ClaimedRun& out) {
@@ -414,7 +480,7 @@ class PostgresStorage : public BoardStorage {
 
   int64_t pending_count() override {
     auto c = take();
-    return must(pg_run(*c, PENDING_COUNT, {})).integer(0, 0);
+    return must(pg_run(*c, QUEUE_LENGTH, {})).integer(0, 0);
   }
 
   int64_t pending_ticks_through(int64_t seq) override {

@@ -4,6 +4,8 @@
 // Connections come from a small pool, each with its statements prepared once;
 // writes take the file's one write lock at BEGIN IMMEDIATE, so two writers
 // never deadlock upgrading a read lock, and readers go on beside them.
+// Submissions are written in groups (group_commit.h): one fsync for all the
+// submissions that came while the commit before them was under way.
 #include <sqlite3.h>
 
 #include <condition_variable>
@@ -14,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "board/group_commit.h"
 #include "board/storage.h"
 
 namespace {
@@ -199,7 +202,7 @@ const char* const SQL_PLAYERS_BEST =
     "SELECT run_id, distance, run_seq FROM bests WHERE board = ? AND day = ? AND name_key = ?";
 const char* const SQL_BESTS_AHEAD =
     "SELECT count(*) FROM bests WHERE board = ? AND day = ? AND (distance > ? OR (distance = ? AND run_seq < ?))";
-const char* const SQL_PENDING_COUNT = "SELECT count(*) FROM runs WHERE status = 'pending'";
+const char* const SQL_PENDING_COUNT = "SELECT coalesce(sum(runs), 0), coalesce(sum(ticks), 0) FROM queue_length";
 const char* const SQL_PENDING_TICKS = "SELECT coalesce(sum(ticks), 0) FROM runs WHERE status = 'pending' AND seq <= ?";
 
 // Moderation (storage.h: moderate). Names fold with lower(), ASCII only
@@ -313,23 +316,18 @@ class SqliteStorage : public BoardStorage {
         return existing.text_at(0);
       }
     }
-    Statement(*c, SQL_RUN_INSERT)
-        .text(run.id)
-        .text(run.keyHash)
-        .text(run.bodyHash)
-        .text(run.player)
-        .text(run.board)
-        .text(run.day)
-        .text(run.gameVersion)
-        .text(run.address)
-        .integer(run.ticks)
-        .real(run.distance)
-        .integer(run.submittedMs)
-        .run();
-    Statement(*c, SQL_REPLAY_INSERT).text(run.id).blob(run.body).run();
+    insert_run(*c, run);
     t.commit();
     created = true;
     return run.id;
+  }
+
+  StoredSubmission store_submission(const NewRun& run, int64_t maxPending) override {
+    Submission job;
+    job.run = &run;
+    job.maxPending = maxPending;
+    submissions_.write(job, [this](std::vector<Submission*>& group) { write_submissions(group); });
+    return job.result;
   }
 
   bool take_pending(const std::string& owner, int64_t nowMs, int64_t leaseMs, ClaimedRun& out) override {
@@ -682,6 +680,86 @@ class SqliteStorage : public BoardStorage {
     if (!refusal.empty()) throw StorageError("sqlite: " + refusal);
   }
 
+  // A submission waiting for its group's commit (group_commit.h).
+  struct Submission : GroupJob {
+    const NewRun* run = nullptr;
+    int64_t maxPending = 0;
+    StoredSubmission result;
+  };
+
+  // One group of submissions in one write transaction, each in a savepoint:
+  // a submission whose statements fail is rolled back alone and fails alone;
+  // the commit (one fsync of the log) covers all the others.
+  void write_submissions(std::vector<Submission*>& group) {
+    Lease c(*this);
+    Transaction t(*c, true);
+    for (Submission* job : group) {
+      c->exec("SAVEPOINT submission");
+      try {
+        job->result = store_one(*c, *job->run, job->maxPending);
+      } catch (const StorageError&) {
+        job->failure = std::current_exception();
+        c->exec("ROLLBACK TO submission");
+      }
+      c->exec("RELEASE submission");
+    }
+    t.commit();
+  }
+
+  // A submission's statements inside the group's transaction: the queue's
+  // kept length, the name's claim, a resend's first run, the run and its replay.
+  StoredSubmission store_one(Connection& c, const NewRun& run, int64_t maxPending) {
+    StoredSubmission out;
+    int64_t queued = 0, queuedTicks = 0;
+    {
+      Statement length(c, SQL_PENDING_COUNT);
+      if (length.step()) queued = length.integer_at(0), queuedTicks = length.integer_at(1);
+    }
+    if (queued >= maxPending) return out;  // QueueFull
+    std::string key = board_name_key(run.player);
+    Statement(c, SQL_NAME_INSERT).text(key).text(run.player).text(run.keyHash).integer(run.submittedMs).run();
+    {
+      Statement holder(c, SQL_NAME_HOLDER);
+      holder.text(key);
+      if (!holder.step()) throw StorageError("sqlite: a name vanished after its insert");
+      if (holder.text_at(0) != run.keyHash) {
+        out.outcome = Stored::NameTaken;
+        return out;
+      }
+    }
+    {
+      Statement existing(c, SQL_RUN_BY_BODY);
+      existing.text(run.keyHash).text(run.bodyHash);
+      if (existing.step()) {
+        out.outcome = Stored::Resent;
+        out.id = existing.text_at(0);
+        return out;
+      }
+    }
+    insert_run(c, run);
+    out.outcome = Stored::Created;
+    out.id = run.id;
+    out.pendingTicks = queuedTicks + run.ticks;  // every pending run is ahead of this one: seq only grows
+    return out;
+  }
+
+  void insert_run(Connection& c, const NewRun& run) {
+    Statement(c, SQL_RUN_INSERT)
+        .text(run.id)
+        .text(run.keyHash)
+        .text(run.bodyHash)
+        .text(run.player)
+        .text(run.board)
+        .text(run.day)
+        .text(run.gameVersion)
+        .text(run.address)
+        .integer(run.ticks)
+        .real(run.distance)
+        .integer(run.submittedMs)
+        .run();
+    Statement(c, SQL_REPLAY_INSERT).text(run.id).blob(run.body).run();
+  }
+
   // A connection taken from the pool for one call, given back after it.
   class Lease {
    public:
@@ -892,6 +970,7 @@ class SqliteStorage : public BoardStorage {
     Statement(c, SQL_SIZE_RECOUNT).text(board).text(day).text(board).text(day).run();
   }
 
+  GroupCommit<Submission> submissions_;
   std::string path_;
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -127,6 +127,20 @@ struct RunPlace {
 
 enum class NameClaim { Held, TakenByOtherKey };
 
+// What became of a submission handed to store_submission.
+enum class Stored {
+  Created,    // stored pending, its name held by its key, both in one commit
+  Resent,     // the key sent this body before: nothing stored, the first run's id
+  NameTaken,  // another key holds the name: nothing stored
+  QueueFull,  // maxPending runs or more wait for a verifier: nothing stored
+};
+
+struct StoredSubmission {
+  Stored outcome = Stored::QueueFull;
+  std::string id;            // Created: the new run's; Resent: the first run's; else ""
+  int64_t pendingTicks = 0;  // Created: the ticks of the pending runs up to and with this one
+};
+
 // A moderator's action (ostrel-board admin). Hiding a run (hide-run, and the
 // runs a ban or a freed name hides) keeps what it was, so showing it again
 // (show-run, unban-player) puts it back; bests follow either way.
@@ -172,6 +186,20 @@ class BoardStorage {
   // run's id with created = false.
   virtual std::string insert_pending(const NewRun& run, bool& created) = 0;
 
+  // A submission's writes: claims its name for its key (as claim_name) and
+  // stores the run pending (as insert_pending), both or neither, unless the
+  // queue already holds `maxPending` runs. Returns only after a commit that
+  // covers it, and submissions arriving together share that commit's flush.
+  // SQLite: a caller queues its run and waits while one writer stores every
+  // run waiting in one transaction, each in a savepoint of its own, so that
+  // one submission's refusal or failure is its own (group_commit.h).
+  // PostgreSQL: one statement and commit each, from the caller's connection;
+  // the server flushes commits that come together once. The queue's length
+  // is kept in the database beside the runs (queue_length, changed by
+  // triggers in the same transactions as the inserts and the verdicts),
+  // never counted here.
+  virtual StoredSubmission store_submission(const NewRun& run, int64_t maxPending) = 0;
+
   // Claims the oldest pending run nobody holds (or whose holder's lease ended)
   // for `owner` until nowMs + leaseMs. False when there is none. Several
   // verifiers on several machines never get the same run while a lease runs
@@ -216,7 +244,7 @@ class BoardStorage {
   virtual RunPlace place_of(const RunRecord& run) = 0;
 
   // Runs waiting for a verifier (the server refuses submissions with 503
-  // when too many wait).
+  // when too many wait): the kept length, read, not counted.
   virtual int64_t pending_count() = 0;
 
   // The ticks of the pending runs submitted up to `seq` (this run's and those

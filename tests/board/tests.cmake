@@ -4,7 +4,7 @@
 # hostile HTTP clients against the real server.
 set(T ${CMAKE_CURRENT_LIST_DIR})
 if(TARGET ostrel_board_core)
-  ostrel_test(board_api_test SOURCES ${T}/board_api_test.cpp ${T}/board_copies_test.cpp LIBS ostrel_board_core nlohmann_json::nlohmann_json
+  ostrel_test(board_api_test SOURCES ${T}/board_api_test.cpp ${T}/board_copies_test.cpp ${T}/board_group_commit_test.cpp LIBS ostrel_board_core nlohmann_json::nlohmann_json
     LABELS board)
   if(TARGET board_api_test)
     target_compile_definitions(board_api_test PRIVATE GOLDEN_REPLAYS="${CMAKE_SOURCE_DIR}/tests/replays")

@@ -3,7 +3,7 @@
 // InputEvent, to apply_event with what the UI wants at that moment; after the
 // last one, finish_events takes the cursor position and the controllers'
 // sticks. A game controller is opened when it is plugged in and closed when
-// it is pulled out; the window keeps the handles, InputState only their ids.
+// it is pulled out; the pump keeps the handles, InputState only their ids.
 // Main thread only; needs init_debug_ui first.
 //
 //   bool quit = pump_events(app.input, *app.window);  // once per frame, first thing

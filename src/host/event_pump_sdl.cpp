@@ -127,7 +127,11 @@ bool pump_sdl_events(InputState& input, OpenPads& pads, SDL_Window* window) {
   return quit;
 }
 
-bool pump_events(InputState& input, GameWindow& window) { return pump_sdl_events(input, window.pads, window.window); }
+bool pump_events(InputState& input, GameWindow& window) {
+  // The game's pads: the process has one window and one pump, for as long as it runs.
+  static OpenPads gamePads;
+  return pump_sdl_events(input, gamePads, window.window);
+}
 
 void close_pads(OpenPads& pads) {
   for (OpenPad& pad : pads.pads) {

@@ -4,7 +4,6 @@
 
 #include <SDL2/SDL.h>
 
-#include "host/event_pump_sdl.h"
 #include "host/window.h"
 
 struct GameWindow {
@@ -13,5 +12,4 @@ struct GameWindow {
   bool unpaced;        // unpace_swaps: swaps never wait
   double framePeriod;  // seconds per display refresh, for pacing without vsync
   double nextSwap;     // process clock (seconds) before which a paced swap waits
-  OpenPads pads;       // the game controllers the pump has opened
 };

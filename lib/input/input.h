@@ -33,6 +33,8 @@ const int CONTROLLER_BUTTON_COUNT = 21;  // PadButton
 // usage number, which the desktop and the browser's windowing library both use
 // as its scancode (the host checks that they agree). Only the keys the game
 // names are listed; every code below INPUT_KEY_COUNT has its slot.
+// The codes stand as the keyboard's rows.
+// clang-format off
 enum Key : int {
   KEY_A = 4, KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_H, KEY_I, KEY_J, KEY_K, KEY_L, KEY_M,
   KEY_N, KEY_O, KEY_P, KEY_Q, KEY_R, KEY_S, KEY_T, KEY_U, KEY_V, KEY_W, KEY_X, KEY_Y, KEY_Z,
@@ -55,6 +57,7 @@ static_assert(PAD_BUTTON_TOUCHPAD + 1 == CONTROLLER_BUTTON_COUNT, "one slot per 
 enum PadAxis : int {
   PAD_AXIS_LEFTX, PAD_AXIS_LEFTY, PAD_AXIS_RIGHTX, PAD_AXIS_RIGHTY, PAD_AXIS_TRIGGERLEFT, PAD_AXIS_TRIGGERRIGHT,
 };
+// clang-format on
 static_assert(PAD_AXIS_TRIGGERRIGHT + 1 == CONTROLLER_AXIS_COUNT, "one slot per controller axis");
 
 enum MouseButton : int { MOUSE_LEFT = 1, MOUSE_MIDDLE = 2, MOUSE_RIGHT = 3 };
@@ -67,12 +70,12 @@ enum class InputEventType : uint8_t {
   MouseMotion,      // `dx`, `dy`: relative motion, pixels
   MouseButtonDown,  // `code`: MouseButton (others are ignored)
   MouseButtonUp,
-  MouseWheel,       // `value`: vertical wheel steps
-  PadAxis,          // `pad`, `code`: PadAxis, `value`: raw -32768..32767
-  PadButtonDown,    // `pad`, `code`: PadButton
+  MouseWheel,     // `value`: vertical wheel steps
+  PadAxis,        // `pad`, `code`: PadAxis, `value`: raw -32768..32767
+  PadButtonDown,  // `pad`, `code`: PadButton
   PadButtonUp,
-  PadAdded,         // `pad`: the new pad's id (-1 when the host could not open it), `x360`
-  PadRemoved,       // `pad`
+  PadAdded,    // `pad`: the new pad's id (-1 when the host could not open it), `x360`
+  PadRemoved,  // `pad`
 };
 
 // One event as the game reads it; the fields the type names are set, the rest are zero.

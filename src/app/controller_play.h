@@ -21,7 +21,7 @@ const float QUIT_HOLD_SECONDS = 1.0f;  // how long Back must be held to quit
 
 struct ControllerPlay {
   bool chosen;             // a controller plays
-  int32_t playing;  // its instance id, while `chosen`
+  int32_t playing;         // its instance id, while `chosen`
   float backHeld;          // real seconds Back has been held
 };
 

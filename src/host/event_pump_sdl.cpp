@@ -12,7 +12,8 @@ static constexpr bool same(int ours, int sdls) { return ours == sdls; }
 static_assert(SDL_NUM_SCANCODES == INPUT_KEY_COUNT, "key arrays must cover every scancode");
 static_assert(SDL_CONTROLLER_AXIS_MAX == CONTROLLER_AXIS_COUNT, "one slot per controller axis");
 static_assert(SDL_CONTROLLER_BUTTON_MAX == CONTROLLER_BUTTON_COUNT, "one slot per controller button");
-static_assert(same(KEY_A, SDL_SCANCODE_A) && same(KEY_Z, SDL_SCANCODE_Z) && same(KEY_1, SDL_SCANCODE_1) && same(KEY_0, SDL_SCANCODE_0),
+static_assert(same(KEY_A, SDL_SCANCODE_A) && same(KEY_Z, SDL_SCANCODE_Z) && same(KEY_1, SDL_SCANCODE_1) &&
+                  same(KEY_0, SDL_SCANCODE_0),
               "letters and digits");
 static_assert(same(KEY_RETURN, SDL_SCANCODE_RETURN) && same(KEY_ESCAPE, SDL_SCANCODE_ESCAPE) &&
                   same(KEY_BACKSPACE, SDL_SCANCODE_BACKSPACE) && same(KEY_TAB, SDL_SCANCODE_TAB) &&
@@ -20,13 +21,15 @@ static_assert(same(KEY_RETURN, SDL_SCANCODE_RETURN) && same(KEY_ESCAPE, SDL_SCAN
                   same(KEY_BACKSLASH, SDL_SCANCODE_BACKSLASH) && same(KEY_PERIOD, SDL_SCANCODE_PERIOD) &&
                   same(KEY_KP_ENTER, SDL_SCANCODE_KP_ENTER),
               "named keys");
-static_assert(same(KEY_LCTRL, SDL_SCANCODE_LCTRL) && same(KEY_LSHIFT, SDL_SCANCODE_LSHIFT) && same(KEY_LALT, SDL_SCANCODE_LALT) &&
-                  same(KEY_LGUI, SDL_SCANCODE_LGUI) && same(KEY_RCTRL, SDL_SCANCODE_RCTRL) &&
-                  same(KEY_RSHIFT, SDL_SCANCODE_RSHIFT) && same(KEY_RALT, SDL_SCANCODE_RALT) && same(KEY_RGUI, SDL_SCANCODE_RGUI),
+static_assert(same(KEY_LCTRL, SDL_SCANCODE_LCTRL) && same(KEY_LSHIFT, SDL_SCANCODE_LSHIFT) &&
+                  same(KEY_LALT, SDL_SCANCODE_LALT) && same(KEY_LGUI, SDL_SCANCODE_LGUI) &&
+                  same(KEY_RCTRL, SDL_SCANCODE_RCTRL) && same(KEY_RSHIFT, SDL_SCANCODE_RSHIFT) &&
+                  same(KEY_RALT, SDL_SCANCODE_RALT) && same(KEY_RGUI, SDL_SCANCODE_RGUI),
               "modifiers");
 static_assert(same(PAD_BUTTON_A, SDL_CONTROLLER_BUTTON_A) && same(PAD_BUTTON_B, SDL_CONTROLLER_BUTTON_B) &&
                   same(PAD_BUTTON_X, SDL_CONTROLLER_BUTTON_X) && same(PAD_BUTTON_Y, SDL_CONTROLLER_BUTTON_Y) &&
-                  same(PAD_BUTTON_BACK, SDL_CONTROLLER_BUTTON_BACK) && same(PAD_BUTTON_START, SDL_CONTROLLER_BUTTON_START) &&
+                  same(PAD_BUTTON_BACK, SDL_CONTROLLER_BUTTON_BACK) &&
+                  same(PAD_BUTTON_START, SDL_CONTROLLER_BUTTON_START) &&
                   same(PAD_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT) &&
                   same(PAD_BUTTON_MISC1, SDL_CONTROLLER_BUTTON_MISC1) &&
                   same(PAD_BUTTON_TOUCHPAD, SDL_CONTROLLER_BUTTON_TOUCHPAD),
@@ -35,7 +38,8 @@ static_assert(same(PAD_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTX) && same(PAD_AXIS_R
                   same(PAD_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERLEFT) &&
                   same(PAD_AXIS_TRIGGERRIGHT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT),
               "controller axes");
-static_assert(same(MOUSE_LEFT, SDL_BUTTON_LEFT) && same(MOUSE_MIDDLE, SDL_BUTTON_MIDDLE) && same(MOUSE_RIGHT, SDL_BUTTON_RIGHT),
+static_assert(same(MOUSE_LEFT, SDL_BUTTON_LEFT) && same(MOUSE_MIDDLE, SDL_BUTTON_MIDDLE) &&
+                  same(MOUSE_RIGHT, SDL_BUTTON_RIGHT),
               "mouse buttons");
 
 static InputEvent open_pad(OpenPads& pads, int deviceIndex) {

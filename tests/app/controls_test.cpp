@@ -90,12 +90,10 @@ TEST(ReadFrameActions, EveryKeyAndChord) {
        },
        false, "fullscreen"},
       {"held left GUI and right Shift slow, left Shift speeds up",
-       [](InputState& in) {
-         in.held[KEY_LGUI] = in.held[KEY_RSHIFT] = in.held[KEY_LSHIFT] = true;
-       },
-       false, "slow fast"},
-      {"a key released before the frame asks for nothing", [](InputState& in) { in.frame.up[KEY_R] = true; },
-       false, ""},
+       [](InputState& in) { in.held[KEY_LGUI] = in.held[KEY_RSHIFT] = in.held[KEY_LSHIFT] = true; }, false,
+       "slow fast"},
+      {"a key released before the frame asks for nothing", [](InputState& in) { in.frame.up[KEY_R] = true; }, false,
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -43,17 +43,18 @@ TEST(NameField, KeysOfOneFrameAreTypedInOrderWithTheirOwnShift) {
     NameFieldResult result;
   };
   const Case cases[] = {
-      {"Shift released before the next letter", {down(SHIFT), down(A), up(A), up(SHIFT), down(D), up(D), down(A)}, "Ada",
+      {"Shift released before the next letter",
+       {down(SHIFT), down(A), up(A), up(SHIFT), down(D), up(D), down(A)},
+       "Ada",
        NameFieldResult::Typing},
       {"order kept though the scancodes are not", {down(D), down(A)}, "da", NameFieldResult::Typing},
-      {"Backspace where it was pressed", {down(A), down(D), down(KEY_BACKSPACE), down(A)}, "aa",
+      {"Backspace where it was pressed",
+       {down(A), down(D), down(KEY_BACKSPACE), down(A)},
+       "aa",
        NameFieldResult::Typing},
-      {"Enter after the letters keeps them", {down(D), down(A), down(KEY_RETURN)}, "da",
-       NameFieldResult::Kept},
-      {"Enter on an empty name keeps the field open", {down(KEY_RETURN), down(A)}, "a",
-       NameFieldResult::Typing},
-      {"a leading space is not typed", {down(KEY_SPACE), down(A), down(KEY_SPACE)}, "a ",
-       NameFieldResult::Typing},
+      {"Enter after the letters keeps them", {down(D), down(A), down(KEY_RETURN)}, "da", NameFieldResult::Kept},
+      {"Enter on an empty name keeps the field open", {down(KEY_RETURN), down(A)}, "a", NameFieldResult::Typing},
+      {"a leading space is not typed", {down(KEY_SPACE), down(A), down(KEY_SPACE)}, "a ", NameFieldResult::Typing},
       {"Escape skips sending", {down(A), down(KEY_ESCAPE), down(D)}, "a", NameFieldResult::Skipped},
   };
   for (const Case& c : cases) {

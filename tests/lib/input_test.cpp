@@ -73,7 +73,9 @@ TEST(InputEvents, WhatEachEventMeans) {
   const Case cases[] = {
       {"a press with Shift is typed with it, an auto-repeat is typed but no press",
        {key(InputEventType::KeyDown, KEY_A, false, true), key(InputEventType::KeyDown, KEY_A, true, false)},
-       false, false, false,
+       false,
+       false,
+       false,
        [](const InputState& in) {
          EXPECT_TRUE(in.frame.down[KEY_A]);
          EXPECT_TRUE(in.held[KEY_A]);
@@ -89,14 +91,20 @@ TEST(InputEvents, WhatEachEventMeans) {
          EXPECT_FALSE(in.frame.down[KEY_D]) << "auto-repeats are no press";
        }},
       {"the UI's keyboard swallows the press, not the release",
-       {key(InputEventType::KeyDown, KEY_W), key(InputEventType::KeyUp, KEY_S)}, true, false, false,
+       {key(InputEventType::KeyDown, KEY_W), key(InputEventType::KeyUp, KEY_S)},
+       true,
+       false,
+       false,
        [](const InputState& in) {
          EXPECT_FALSE(in.held[KEY_W]);
          EXPECT_EQ(in.frame.typedCount, 0);
          EXPECT_TRUE(in.tick.up[KEY_S]);
        }},
       {"mouse buttons other than left, middle and right are ignored",
-       {mouse(InputEventType::MouseButtonDown, 4), mouse(InputEventType::MouseButtonDown, 0)}, false, false, false,
+       {mouse(InputEventType::MouseButtonDown, 4), mouse(InputEventType::MouseButtonDown, 0)},
+       false,
+       false,
+       false,
        [](const InputState& in) {
          EXPECT_FALSE(in.mouseLeft || in.mouseMiddle || in.mouseRight);
          EXPECT_FALSE(in.frame.leftDown || in.frame.middleDown || in.frame.rightDown);
@@ -104,7 +112,9 @@ TEST(InputEvents, WhatEachEventMeans) {
       {"the UI's mouse takes the press and the wheel, not the release",
        {mouse(InputEventType::MouseButtonDown, MOUSE_LEFT), mouse(InputEventType::MouseWheel, 0, 3),
         mouse(InputEventType::MouseButtonUp, MOUSE_RIGHT)},
-       false, true, false,
+       false,
+       true,
+       false,
        [](const InputState& in) {
          EXPECT_FALSE(in.mouseLeft);
          EXPECT_EQ(in.tick.wheel, 0);
@@ -112,12 +122,17 @@ TEST(InputEvents, WhatEachEventMeans) {
        }},
       {"a quit among other events is reported, and the others still land",
        {of(InputEventType::Quit), key(InputEventType::KeyDown, KEY_ESCAPE), of(InputEventType::None)},
-       false, false, true, [](const InputState& in) { EXPECT_TRUE(FRAME_DOWN(in, KEY_ESCAPE)); }},
+       false,
+       false,
+       true,
+       [](const InputState& in) { EXPECT_TRUE(FRAME_DOWN(in, KEY_ESCAPE)); }},
       {"an X360 pad curves its sticks, not its triggers; another pad's axis is as sent",
        {added(7, true), added(8, false), pad_event(InputEventType::PadAxis, 7, PAD_AXIS_LEFTX, 16384),
         pad_event(InputEventType::PadAxis, 7, PAD_AXIS_TRIGGERLEFT, 16384),
         pad_event(InputEventType::PadAxis, 8, PAD_AXIS_RIGHTY, 16384)},
-       false, false, false,
+       false,
+       false,
+       false,
        [](const InputState& in) {
          float half = 16384 / 32767.0f;
          ASSERT_EQ(in.controllers.len, 2u);
@@ -128,22 +143,27 @@ TEST(InputEvents, WhatEachEventMeans) {
       {"a pad that failed to open is listed at rest; events of a pad never added, or out of range, are ignored",
        {added(-1, false), added(3, false), pad_event(InputEventType::PadButtonDown, 9, PAD_BUTTON_A),
         pad_event(InputEventType::PadButtonDown, 3, CONTROLLER_BUTTON_COUNT),
-        pad_event(InputEventType::PadButtonDown, 3, -1), pad_event(InputEventType::PadAxis, 3, CONTROLLER_AXIS_COUNT, 9),
-        pad_event(InputEventType::PadAxis, 3, -1, 9)},
-       false, false, false,
+        pad_event(InputEventType::PadButtonDown, 3, -1),
+        pad_event(InputEventType::PadAxis, 3, CONTROLLER_AXIS_COUNT, 9), pad_event(InputEventType::PadAxis, 3, -1, 9)},
+       false,
+       false,
+       false,
        [](const InputState& in) {
          ASSERT_EQ(in.controllers.len, 2u);
          for (const Controller& c : in.controllers) {
            for (float axis : c.axes) EXPECT_EQ(axis, 0.0f) << "pad " << c.instanceId;
            for (int b = 0; b < CONTROLLER_BUTTON_COUNT; b++) {
-             EXPECT_FALSE(c.buttons[b] || c.tick.down[b] || c.frame.down[b]) << "pad " << c.instanceId << " button " << b;
+             EXPECT_FALSE(c.buttons[b] || c.tick.down[b] || c.frame.down[b])
+                 << "pad " << c.instanceId << " button " << b;
            }
          }
        }},
       {"removing the first pad moves the last into its place; the copy follows",
        {added(1, false), added(2, false), added(3, false), pad_event(InputEventType::PadButtonDown, 3, PAD_BUTTON_B),
         pad_event(InputEventType::PadRemoved, 1), pad_event(InputEventType::PadRemoved, 42)},
-       false, false, false,
+       false,
+       false,
+       false,
        [](const InputState& in) {
          ASSERT_EQ(in.controllers.len, 2u);
          EXPECT_EQ(in.controllers[0].instanceId, 3);
@@ -157,7 +177,9 @@ TEST(InputEvents, WhatEachEventMeans) {
         pad_event(InputEventType::PadButtonUp, 5, PAD_BUTTON_START),
         pad_event(InputEventType::PadAxis, 5, PAD_AXIS_RIGHTX, -32768),
         pad_event(InputEventType::PadAxis, 5, PAD_AXIS_LEFTY, 6000)},
-       false, false, false,
+       false,
+       false,
+       false,
        [](const InputState& in) {
          EXPECT_FALSE(in.controller.buttons[PAD_BUTTON_START]);
          EXPECT_TRUE(in.controller.tick.down[PAD_BUTTON_START]);

@@ -1,4 +1,4 @@
-ostrel_bench(gl_bench SOURCES ${CMAKE_SOURCE_DIR}/bench/gl_bench.cpp LIBS ostrel_app)
+ostrel_bench(gl_bench SOURCES ${CMAKE_SOURCE_DIR}/bench/gl_bench.cpp LIBS ostrel_app ostrel_imm PkgConfig::SDL2)
 if(TARGET gl_bench)
   target_include_directories(gl_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   add_dependencies(gl_bench res_link)

@@ -3,7 +3,7 @@
 // (window preparation + presentation + swap), each without and with 4x
 // multisampling. Needs a display (Xvfb + llvmpipe on the build machines).
 #include "gl_window.h"
-#include "host/present.h"
+#include "host/present_gl.h"
 #include "shader.h"
 
 #include <benchmark/benchmark.h>

@@ -4,6 +4,7 @@
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
 
+#include "host/event_pump_sdl.h"
 #include "input.h"
 #include "trace.h"
 
@@ -54,11 +55,14 @@ void BM_ProcessEventsEmptyQueue(benchmark::State& state) {
   }
   trace_start();
   InputState input = {};
-  process_events(input, window);  // whatever the system queued at start-up
+  OpenPads pads = {};
+  pump_sdl_events(input, pads, window);  // whatever the system queued at start-up
   for (auto _ : state) {
-    benchmark::DoNotOptimize(process_events(input, window));
+    benchmark::DoNotOptimize(pump_sdl_events(input, pads, window));
     reset_frame_edges(input);
   }
+  list_free(input.controllers);
+  close_pads(pads);
 }
 BENCHMARK(BM_ProcessEventsEmptyQueue);
 

@@ -1,14 +1,9 @@
-// The event pump: SDL events to InputState, after the debug UI has seen them.
+// What each input event means to the game: the rules that fold it into InputState.
 #include "input.h"
-
-#include <imgui.h>
-#include <imgui_impl_sdl.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
-#include "trace.h"
 
 float normalise_axis(int16_t value) { return std::max(float(value) / 32767.0f, -1.0f); }
 
@@ -28,16 +23,16 @@ Vec2 radial_dead_zone(float x, float y) {
   return {x / len * t, y / len * t};
 }
 
-static Controller* find_controller(InputState& input, SDL_JoystickID instanceId) {
+static Controller* find_controller(InputState& input, int32_t instanceId) {
   for (Controller& c : input.controllers)
     if (c.instanceId == instanceId) return &c;
   return nullptr;
 }
 
-static void apply_key(InputState& input, const SDL_KeyboardEvent& key, bool uiWantsKeyboard) {
-  int k = key.keysym.scancode;
+static void apply_key(InputState& input, const InputEvent& key, bool uiWantsKeyboard) {
+  int k = key.code;
   if (k < 0 || k >= INPUT_KEY_COUNT) return;
-  bool down = key.type == SDL_KEYDOWN;
+  bool down = key.type == InputEventType::KeyDown;
   if (uiWantsKeyboard) {
     // The UI swallows presses, but a release must still land or the key would stay held.
     if (!down) {
@@ -48,9 +43,9 @@ static void apply_key(InputState& input, const SDL_KeyboardEvent& key, bool uiWa
   }
   input.held[k] = down;
   if (down) {
-    if (key.repeat == 0) input.tick.down[k] = input.frame.down[k] = true;
+    if (!key.repeat) input.tick.down[k] = input.frame.down[k] = true;
     input.tick.downRepeat[k] = input.frame.downRepeat[k] = true;
-    TypedKey typed = {int16_t(k), (key.keysym.mod & KMOD_SHIFT) != 0};
+    TypedKey typed = {int16_t(k), key.shift};
     for (InputEdges* edges : {&input.tick, &input.frame})
       if (edges->typedCount < INPUT_TYPED_MAX) edges->typed[edges->typedCount++] = typed;
   } else {
@@ -58,19 +53,19 @@ static void apply_key(InputState& input, const SDL_KeyboardEvent& key, bool uiWa
   }
 }
 
-static void apply_mouse_button(InputState& input, uint8_t button, bool down) {
+static void apply_mouse_button(InputState& input, int32_t button, bool down) {
   bool InputState::*held;
   bool InputEdges::*edge;
   switch (button) {
-    case SDL_BUTTON_LEFT:
+    case MOUSE_LEFT:
       held = &InputState::mouseLeft;
       edge = down ? &InputEdges::leftDown : &InputEdges::leftUp;
       break;
-    case SDL_BUTTON_RIGHT:
+    case MOUSE_RIGHT:
       held = &InputState::mouseRight;
       edge = down ? &InputEdges::rightDown : &InputEdges::rightUp;
       break;
-    case SDL_BUTTON_MIDDLE:
+    case MOUSE_MIDDLE:
       held = &InputState::mouseMiddle;
       edge = down ? &InputEdges::middleDown : &InputEdges::middleUp;
       break;
@@ -81,100 +76,88 @@ static void apply_mouse_button(InputState& input, uint8_t button, bool down) {
   input.tick.*edge = input.frame.*edge = true;
 }
 
-static void apply_controller_axis(InputState& input, const SDL_ControllerAxisEvent& e) {
-  Controller* c = find_controller(input, e.which);
-  if (!c || e.axis >= CONTROLLER_AXIS_COUNT) return;
-  float v = normalise_axis(e.value);
+static void apply_controller_axis(InputState& input, const InputEvent& e) {
+  Controller* c = find_controller(input, e.pad);
+  if (!c || e.code < 0 || e.code >= CONTROLLER_AXIS_COUNT) return;
+  float v = normalise_axis(int16_t(std::clamp(e.value, -32768, 32767)));
   // Axes 0..3 are the sticks; triggers keep their raw response.
-  if (e.axis < 4 && is_x360_name(SDL_GameControllerName(c->gameController))) v = x360_curve(v);
-  c->axes[e.axis] = v;
+  if (e.code < 4 && c->x360) v = x360_curve(v);
+  c->axes[e.code] = v;
 }
 
-static void apply_controller_button(InputState& input, const SDL_ControllerButtonEvent& e) {
-  Controller* c = find_controller(input, e.which);
-  if (!c || e.button >= CONTROLLER_BUTTON_COUNT) return;
-  c->buttons[e.button] = e.state != 0;
-  if (e.type == SDL_CONTROLLERBUTTONDOWN)
-    c->tick.down[e.button] = c->frame.down[e.button] = true;
+static void apply_controller_button(InputState& input, const InputEvent& e) {
+  Controller* c = find_controller(input, e.pad);
+  if (!c || e.code < 0 || e.code >= CONTROLLER_BUTTON_COUNT) return;
+  bool down = e.type == InputEventType::PadButtonDown;
+  c->buttons[e.code] = down;
+  if (down)
+    c->tick.down[e.code] = c->frame.down[e.code] = true;
   else
-    c->tick.up[e.button] = c->frame.up[e.button] = true;
+    c->tick.up[e.code] = c->frame.up[e.code] = true;
 }
 
-static void add_controller(InputState& input, int deviceIndex) {
+static void add_controller(InputState& input, const InputEvent& e) {
   Controller c = {};
-  c.joystick = SDL_JoystickOpen(deviceIndex);
-  c.gameController = SDL_GameControllerOpen(deviceIndex);
-  c.instanceId = SDL_JoystickInstanceID(c.joystick);  // -1 when the open failed: never matches
+  c.instanceId = e.pad;  // -1 when the host could not open it: never matches
+  c.x360 = e.x360;
   list_add(input.controllers, c);
 }
 
-static void remove_controller(InputState& input, SDL_JoystickID instanceId) {
+static void remove_controller(InputState& input, int32_t instanceId) {
   for (uint32_t i = 0; i < input.controllers.len; i++) {
-    Controller& c = input.controllers[i];
-    if (c.instanceId != instanceId) continue;
-    SDL_GameControllerClose(c.gameController);
-    SDL_JoystickClose(c.joystick);
+    if (input.controllers[i].instanceId != instanceId) continue;
     list_remove(input.controllers, i);
     return;
   }
 }
 
-bool apply_event(InputState& input, const SDL_Event& event, bool uiWantsKeyboard, bool uiWantsMouse) {
+bool apply_event(InputState& input, const InputEvent& event, bool uiWantsKeyboard, bool uiWantsMouse) {
   switch (event.type) {
-    case SDL_QUIT:
+    case InputEventType::None:
+      break;
+    case InputEventType::Quit:
       return true;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      apply_key(input, event.key, uiWantsKeyboard);
+    case InputEventType::KeyDown:
+    case InputEventType::KeyUp:
+      apply_key(input, event, uiWantsKeyboard);
       break;
-    case SDL_MOUSEMOTION:
+    case InputEventType::MouseMotion:
       // Aiming uses relative motion, so it counts whatever the UI wants.
-      input.tick.mouseDx += event.motion.xrel;
-      input.frame.mouseDx += event.motion.xrel;
-      input.tick.mouseDy += event.motion.yrel;
-      input.frame.mouseDy += event.motion.yrel;
+      input.tick.mouseDx += event.dx;
+      input.frame.mouseDx += event.dx;
+      input.tick.mouseDy += event.dy;
+      input.frame.mouseDy += event.dy;
       break;
-    case SDL_MOUSEBUTTONDOWN:
-      if (!uiWantsMouse) apply_mouse_button(input, event.button.button, true);
+    case InputEventType::MouseButtonDown:
+      if (!uiWantsMouse) apply_mouse_button(input, event.code, true);
       break;
-    case SDL_MOUSEBUTTONUP:
-      apply_mouse_button(input, event.button.button, false);
+    case InputEventType::MouseButtonUp:
+      apply_mouse_button(input, event.code, false);
       break;
-    case SDL_MOUSEWHEEL:
+    case InputEventType::MouseWheel:
       if (!uiWantsMouse) {
-        input.tick.wheel += event.wheel.y;
-        input.frame.wheel += event.wheel.y;
+        input.tick.wheel += event.value;
+        input.frame.wheel += event.value;
       }
       break;
-    case SDL_CONTROLLERAXISMOTION:
-      apply_controller_axis(input, event.caxis);
+    case InputEventType::PadAxis:
+      apply_controller_axis(input, event);
       break;
-    case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP:
-      apply_controller_button(input, event.cbutton);
+    case InputEventType::PadButtonDown:
+    case InputEventType::PadButtonUp:
+      apply_controller_button(input, event);
       break;
-    case SDL_CONTROLLERDEVICEADDED:
-      add_controller(input, event.cdevice.which);  // a device index
+    case InputEventType::PadAdded:
+      add_controller(input, event);
       break;
-    case SDL_CONTROLLERDEVICEREMOVED:
-      remove_controller(input, event.cdevice.which);  // an instance id
+    case InputEventType::PadRemoved:
+      remove_controller(input, event.pad);
       break;
   }
   return false;
 }
 
-bool process_events(InputState& input, SDL_Window* window) {
-  TraceScope scope("bool process_events(InputState &, SDL_Window *)");
-  bool quit = false;
-  SDL_Event event;
-  while (SDL_PollEvent(&event)) {
-    TraceScope iter("event iter");
-    ImGui_ImplSDL2_ProcessEvent(&event);
-    const ImGuiIO& io = ImGui::GetIO();
-    if (apply_event(input, event, io.WantCaptureKeyboard, io.WantCaptureMouse)) quit = true;
-  }
-
-  MousePosition mouse = window_mouse_position(window);
+void finish_events(InputState& input, MousePosition mouse) {
   input.mouseX = mouse.x;
   input.mouseY = mouse.y;
   for (Controller& c : input.controllers) {
@@ -182,7 +165,6 @@ bool process_events(InputState& input, SDL_Window* window) {
     c.rightStick = radial_dead_zone(c.axes[2], c.axes[3]);
   }
   input.controller = input.controllers.len > 0 ? input.controllers[0] : Controller{};
-  return quit;
 }
 
 void reset_tick_edges(InputState& input) {
@@ -195,11 +177,4 @@ void reset_frame_edges(InputState& input) {
   input.frame = {};
   for (Controller& c : input.controllers) c.frame = {};
   input.controller.frame = {};
-}
-
-MousePosition window_mouse_position(SDL_Window* window) {
-  int globalX = 0, globalY = 0, windowX = 0, windowY = 0;
-  SDL_GetGlobalMouseState(&globalX, &globalY);
-  SDL_GetWindowPosition(window, &windowX, &windowY);
-  return {globalX - windowX, globalY - windowY};
 }

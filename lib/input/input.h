@@ -1,10 +1,13 @@
-// Input: one record, InputState, filled once per frame by process_events from
-// the SDL event queue (keyboard, mouse, game controllers). The game never sees raw events.
+// Input: one record, InputState, that says what the keyboard, the mouse and the
+// game controllers did, in the game's own terms. The host's event pump
+// (src/host/event_pump.h) turns the windowing library's events into InputEvent
+// records and folds each in with apply_event; the game never sees raw events,
+// and nothing here calls the windowing library.
 //
 //   InputState input = {};                      // all zero is the valid start
-//   bool quit = process_events(input, window);  // once per frame, first thing
-//   for (each tick) { ...TICK_DOWN(input, SDL_SCANCODE_F)...; reset_tick_edges(input); }
-//   if (FRAME_DOWN(input, SDL_SCANCODE_R)) ...; if (input.held[SDL_SCANCODE_LSHIFT]) ...
+//   bool quit = pump_events(input, window);     // the host, once per frame, first thing
+//   for (each tick) { ...TICK_DOWN(input, KEY_F)...; reset_tick_edges(input); }
+//   if (FRAME_DOWN(input, KEY_R)) ...; if (input.held[KEY_LSHIFT]) ...
 //   reset_frame_edges(input);                   // once per frame, after every reader of `frame`
 //
 // Edges come in two scales: `tick` (since the last reset_tick_edges, so a press
@@ -12,26 +15,80 @@
 // `frame` (since the last reset_frame_edges). Edges are sticky: a press and a
 // release within one step leave both `down` and `up` set and `held` false.
 //
-// process_events needs a Dear ImGui context with its SDL2 backend initialised:
-// every event goes to the UI first, and while the UI wants the keyboard (or
-// mouse) presses are not recorded, but releases always are, so nothing sticks.
-// Scancodes outside 0..511 and controller axes/buttons outside the arrays are
-// ignored.
+// While the debug UI wants the keyboard (or mouse) presses are not recorded,
+// but releases always are, so nothing sticks. Key codes outside 0..511 and
+// controller axes/buttons outside the arrays are ignored. No call here fails.
 #pragma once
-
-#include <SDL.h>
 
 #include <cstdint>
 
 #include "list.h"
 #include "vec2.h"
 
-const int INPUT_KEY_COUNT = 512;         // held/edge slots, indexed by SDL scancode
+const int INPUT_KEY_COUNT = 512;         // held/edge slots, indexed by Key
 const int CONTROLLER_AXIS_COUNT = 6;     // left x, left y, right x, right y, left trigger, right trigger
-const int CONTROLLER_BUTTON_COUNT = 21;  // SDL game-controller buttons
-static_assert(SDL_NUM_SCANCODES == INPUT_KEY_COUNT, "key arrays must cover every scancode");
-static_assert(SDL_CONTROLLER_AXIS_MAX == CONTROLLER_AXIS_COUNT, "one slot per controller axis");
-static_assert(SDL_CONTROLLER_BUTTON_MAX == CONTROLLER_BUTTON_COUNT, "one slot per controller button");
+const int CONTROLLER_BUTTON_COUNT = 21;  // PadButton
+
+// A key by its place on the keyboard, not by the letter it types: the USB HID
+// usage number, which the desktop and the browser's windowing library both use
+// as its scancode (the host checks that they agree). Only the keys the game
+// names are listed; every code below INPUT_KEY_COUNT has its slot.
+// The codes stand as the keyboard's rows.
+// clang-format off
+enum Key : int {
+  KEY_A = 4, KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_H, KEY_I, KEY_J, KEY_K, KEY_L, KEY_M,
+  KEY_N, KEY_O, KEY_P, KEY_Q, KEY_R, KEY_S, KEY_T, KEY_U, KEY_V, KEY_W, KEY_X, KEY_Y, KEY_Z,
+  KEY_1 = 30, KEY_2, KEY_3, KEY_4, KEY_5, KEY_6, KEY_7, KEY_8, KEY_9, KEY_0,
+  KEY_RETURN = 40, KEY_ESCAPE = 41, KEY_BACKSPACE = 42, KEY_TAB = 43, KEY_SPACE = 44, KEY_MINUS = 45,
+  KEY_BACKSLASH = 49, KEY_PERIOD = 55, KEY_KP_ENTER = 88,
+  KEY_LCTRL = 224, KEY_LSHIFT = 225, KEY_LALT = 226, KEY_LGUI = 227,
+  KEY_RCTRL = 228, KEY_RSHIFT = 229, KEY_RALT = 230, KEY_RGUI = 231,
+};
+
+// A game controller's buttons and axes in an Xbox layout's places.
+enum PadButton : int {
+  PAD_BUTTON_A, PAD_BUTTON_B, PAD_BUTTON_X, PAD_BUTTON_Y, PAD_BUTTON_BACK, PAD_BUTTON_GUIDE, PAD_BUTTON_START,
+  PAD_BUTTON_LEFTSTICK, PAD_BUTTON_RIGHTSTICK, PAD_BUTTON_LEFTSHOULDER, PAD_BUTTON_RIGHTSHOULDER,
+  PAD_BUTTON_DPAD_UP, PAD_BUTTON_DPAD_DOWN, PAD_BUTTON_DPAD_LEFT, PAD_BUTTON_DPAD_RIGHT,
+  PAD_BUTTON_MISC1,  // the share button, where the pad has one
+  PAD_BUTTON_PADDLE1, PAD_BUTTON_PADDLE2, PAD_BUTTON_PADDLE3, PAD_BUTTON_PADDLE4, PAD_BUTTON_TOUCHPAD,
+};
+static_assert(PAD_BUTTON_TOUCHPAD + 1 == CONTROLLER_BUTTON_COUNT, "one slot per controller button");
+enum PadAxis : int {
+  PAD_AXIS_LEFTX, PAD_AXIS_LEFTY, PAD_AXIS_RIGHTX, PAD_AXIS_RIGHTY, PAD_AXIS_TRIGGERLEFT, PAD_AXIS_TRIGGERRIGHT,
+};
+// clang-format on
+static_assert(PAD_AXIS_TRIGGERRIGHT + 1 == CONTROLLER_AXIS_COUNT, "one slot per controller axis");
+
+enum MouseButton : int { MOUSE_LEFT = 1, MOUSE_MIDDLE = 2, MOUSE_RIGHT = 3 };
+
+enum class InputEventType : uint8_t {
+  None,             // an event the game does not read
+  Quit,             // the window was closed
+  KeyDown,          // `code`: Key; `repeat`, `shift`
+  KeyUp,            // `code`: Key
+  MouseMotion,      // `dx`, `dy`: relative motion, pixels
+  MouseButtonDown,  // `code`: MouseButton (others are ignored)
+  MouseButtonUp,
+  MouseWheel,     // `value`: vertical wheel steps
+  PadAxis,        // `pad`, `code`: PadAxis, `value`: raw -32768..32767
+  PadButtonDown,  // `pad`, `code`: PadButton
+  PadButtonUp,
+  PadAdded,    // `pad`: the new pad's id (-1 when the host could not open it), `x360`
+  PadRemoved,  // `pad`
+};
+
+// One event as the game reads it; the fields the type names are set, the rest are zero.
+struct InputEvent {
+  InputEventType type;
+  int32_t code;
+  int32_t value;
+  int32_t dx, dy;
+  int32_t pad;  // the host's id of the pad, unique while it is plugged in
+  bool repeat;  // KeyDown: an auto-repeat
+  bool shift;   // KeyDown: a Shift key was held
+  bool x360;    // PadAdded: the pad's name marks an X360 pad (is_x360_name)
+};
 
 const int INPUT_TYPED_MAX = 16;  // key presses kept in order per time scale; more in one frame are dropped
 
@@ -50,9 +107,9 @@ struct InputEdges {
   bool up[INPUT_KEY_COUNT];          // key released
   TypedKey typed[INPUT_TYPED_MAX];   // presses and auto-repeats, in order
   int32_t typedCount;
-  bool leftDown, leftUp;             // SDL button 1
-  bool rightDown, rightUp;           // SDL button 3
-  bool middleDown, middleUp;         // SDL button 2
+  bool leftDown, leftUp;             // MOUSE_LEFT
+  bool rightDown, rightUp;           // MOUSE_RIGHT
+  bool middleDown, middleUp;         // MOUSE_MIDDLE
   int32_t mouseDx, mouseDy;          // summed relative motion, pixels
   int32_t wheel;                     // summed vertical wheel steps
 };
@@ -63,9 +120,8 @@ struct ControllerEdges {
 };
 
 struct Controller {
-  SDL_Joystick* joystick;                 // owned from the added to the removed event
-  SDL_GameController* gameController;     // owned likewise
-  SDL_JoystickID instanceId;              // events find their controller by this
+  int32_t instanceId;                     // the host's id of the pad; events find their controller by this
+  bool x360;                              // its sticks take the X360 curve
   float axes[CONTROLLER_AXIS_COUNT];      // -1..1 sticks (X360 curve applied), triggers as sent
   bool buttons[CONTROLLER_BUTTON_COUNT];  // held now
   ControllerEdges tick;
@@ -87,20 +143,17 @@ struct InputState {
   List<Controller> controllers;  // open controllers, in opening order except for swap-removals
 };
 
-// True when `key` (an SDL scancode) was pressed since the last reset of that scale.
+// True when `key` (a Key) was pressed since the last reset of that scale.
 inline bool input_key_set(const bool (&keys)[INPUT_KEY_COUNT], int key) {
   return key >= 0 && key < INPUT_KEY_COUNT && keys[key];
 }
 #define TICK_DOWN(input, key) input_key_set((input).tick.down, (key))
 #define FRAME_DOWN(input, key) input_key_set((input).frame.down, (key))
 
-// Drains the event queue into `input`; true when a quit event arrived. Events
-// after the quit event are still applied.
-bool process_events(InputState& input, SDL_Window* window);
-
-// Folds one event into `input`, given what the UI wants at that moment; true for
-// a quit event. process_events calls it after the UI has seen the event.
-bool apply_event(InputState& input, const SDL_Event& event, bool uiWantsKeyboard, bool uiWantsMouse);
+// Folds one event into `input`, given what the debug UI wants at that moment;
+// true for a quit event. The pump calls it after the UI has seen the event, and
+// goes on after a quit: the events after it are still applied.
+bool apply_event(InputState& input, const InputEvent& event, bool uiWantsKeyboard, bool uiWantsMouse);
 
 void reset_tick_edges(InputState& input);   // after every tick
 void reset_frame_edges(InputState& input);  // once per frame, near its end
@@ -109,10 +162,11 @@ struct MousePosition {
   int32_t x;  // pixels from the window's left edge
   int32_t y;  // pixels from the window's top edge
 };
-// The global cursor position relative to the window's top-left corner.
-MousePosition window_mouse_position(SDL_Window* window);
+// Ends one pump, after its last event: the cursor where the host found it, each
+// controller's sticks through the dead zone, and `controller` as the first one.
+void finish_events(InputState& input, MousePosition mouse);
 
-// Raw SDL axis value (-32768..32767) to -1..1.
+// Raw axis value (-32768..32767) to -1..1.
 float normalise_axis(int16_t value);
 // Whether a controller name marks an X360 pad; no name is not one.
 bool is_x360_name(const char* name);

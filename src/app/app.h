@@ -18,9 +18,9 @@
 // (frame_input), what a run keeps when it ends and the restart (runs), the frame
 // rate (fps_meter), the window-level actions (hot_keys), the timedemo's timings
 // (timedemo_timing), GIF capture (gif_capture). Every key and controller button
-// is mapped to its action in one file (controls.h); the window, the GL
-// presentation, the audio, the frame loop's driver and the user folder are the
-// host's (src/host/).
+// is mapped to its action in one file (controls.h); the window, the event pump,
+// the presentation, the audio, the frame loop's driver and the user folder are
+// the host's (src/host/), behind interfaces that carry no windowing or GL type.
 #pragma once
 
 #include <string>
@@ -36,11 +36,11 @@
 #include "app/runs.h"
 #include "app/settings.h"
 #include "app/timedemo_timing.h"
+#include "host/present.h"
 #include "host/window.h"
 #include "autopilot/autopilot.h"
 #include "draw/compose.h"
 #include "frame/frame_clock.h"
-#include "imm.h"
 #include "level/level.h"
 #include "input.h"
 #include "pixel.h"
@@ -63,9 +63,8 @@ struct App {
   bool timedemo;     // --timedemo: unpaced swaps, timings printed when the replay ends
 
   // What start-up made; lives until the process ends.
-  GameWindow window;
-  Imm imm;
-  GLuint blitProgram;
+  GameWindow* window;
+  Presentation* presentation;  // the canvas's blit, the Imm renderer and its font
   Canvas canvas;
   Sprites sprites;
   std::string gifPath;    // "out.gif" in the player's folder

@@ -1,6 +1,4 @@
 // One pass of the frame loop: the steps in their fixed order, one call each.
-#include <glad/gl.h>
-
 #include <cstdio>
 
 #include "app/app.h"
@@ -10,8 +8,8 @@
 #include "check.h"
 #include "host/audio.h"
 #include "host/debug_ui.h"
+#include "host/event_pump.h"
 #include "host/present.h"
-#include "shader.h"
 #include "trace.h"
 
 // Advances the run by the frame's ticks, plays what they asked for and keeps
@@ -61,36 +59,21 @@ static void compose(App& app, float dt, float fps) {
   }
 }
 
-// The canvas into the window, then the Imm renderer's and the debug UI's frames.
-static void present(App& app, DrawableSize drawable, int windowWidth, int windowHeight) {
-  draw_canvas(app.canvas, app.blitProgram, drawable.w, drawable.h);
-  check_gl_error("draw_canvas()");
-  glClear(GL_DEPTH_BUFFER_BIT);
-  app.imm.begin(windowWidth, windowHeight);
-  app.imm.flush();
-  glEnable(GL_CULL_FACE);
-  run_debug_ui_frame(drawable.w, drawable.h);
-}
-
 static void swap_buffers(App& app) {
   TraceScope scope("buffer swap");
-  if (app.timedemo)
-    SDL_GL_SwapWindow(app.window.window);  // measure the loop, not the display
-  else
-    swap_window(app.window);
+  swap_window(*app.window);  // the timedemo's swaps are unpaced (app_start.cpp)
 }
 
 bool app_frame(App& app) {
-  SDL_Window* window = app.window.window;
+  GameWindow& window = *app.window;
   trace_begin("frame loop");
   double frameStart = trace_elapsed_seconds();
-  int windowWidth, windowHeight;
-  SDL_GetWindowSize(window, &windowWidth, &windowHeight);
-  int gameDisplay = SDL_GetWindowDisplayIndex(window);
+  WindowSize windowSize = window_size(window);
+  int gameDisplay = window_display(window);
 
   if (app.extraInput.frame) app.extraInput.frame(app.extraInput.state);
-  bool quit = process_events(app.input, window);
-  SDL_SetRelativeMouseMode(SDL_TRUE);
+  bool quit = pump_events(app.input, window);
+  hold_mouse_for_aiming(window);
 
   double now = trace_elapsed_seconds();
   float dt = float(now - app.prevTime);
@@ -107,20 +90,20 @@ bool app_frame(App& app) {
   float fps = measure_frame_rate(app.fpsMeter, dt, app.frameCounter);
   handle_hot_keys(app, gameDisplay);
 
-  DrawableSize drawable = prepare_window(window);
+  prepare_presentation(*app.presentation, window);
   compose(app, dt, fps);
   double presentationStart = trace_elapsed_seconds();
-  present(app, drawable, windowWidth, windowHeight);
+  present_canvas(*app.presentation, app.canvas, windowSize);
   capture_gif_frame(app.gif, app.canvas);
 
   reset_frame_edges(app.input);
-  check_gl_error("after everything");
+  check_presentation("after everything");
   if (trace_elapsed_seconds() - frameStart > 0.004) trace_instant("frame >4ms");
   swap_buffers(app);
   app.timing.presentation += trace_elapsed_seconds() - presentationStart;
   fflush(stdout);
   fflush(stderr);
-  if (!app.timedemo && !(SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS)) SDL_Delay(30);
+  if (!app.timedemo) rest_while_unfocused(window);
   trace_end("frame loop");
   app.prevTime = now;
   app.frameCounter++;

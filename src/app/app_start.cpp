@@ -1,6 +1,4 @@
 // Start-up in its fixed order, and shutdown.
-#include <SDL2/SDL.h>
-
 #include <cstdio>
 #include <ctime>
 
@@ -17,7 +15,6 @@
 #include "level/level_prep.h"
 #include "platform.h"
 #include "replay/replay.h"
-#include "shader.h"
 #include "trace.h"
 
 static void log_time(const char* label) { printf("[] %s: %f seconds\n", label, trace_elapsed_seconds()); }
@@ -72,10 +69,8 @@ static bool start_process(App& app, int argc, char** argv, int& exitStatus) {
   }
   app.rng = {uint32_t(time(nullptr))};
   make_dpi_aware();
-  if (char* base = SDL_GetBasePath()) {
-    set_current_directory(base);
-    SDL_free(base);
-  }
+  std::string programFolder = program_folder();
+  if (!programFolder.empty()) set_current_directory(programFolder.c_str());
   if (line.mode == GameMode::VerifyReplay) {
     exitStatus = verify_replay_mode(app.playback.replay);
     return false;
@@ -91,27 +86,21 @@ static bool start_process(App& app, int argc, char** argv, int& exitStatus) {
 // The windowing library, the window with its GL context, and the debug UI.
 static bool open_window(App& app, Fault& fault) {
   if (app.extraInput.start) app.extraInput.start(app.extraInput.state);  // its hints must come before the joysticks start
-  if (!init_sdl(fault)) return false;
+  if (!init_windowing(fault)) return false;
   log_time("SDL init");
-  if (!open_game_window(app.window, fault)) return false;
-  if (app.timedemo) SDL_GL_SetSwapInterval(0);  // measure the loop, not the display
+  app.window = open_game_window(fault);
+  if (!app.window) return false;
+  if (app.timedemo) unpace_swaps(*app.window);  // measure the loop, not the display
   log_time("SDL create window");
-  init_debug_ui(app.window.window);
+  init_debug_ui(*app.window);
   log_time("dear imgui init");
   return true;
 }
 
-// Imm and its font, the blit program, the canvas and the pictures.
+// What the presentation draws with (Imm and its font, the blit program), the canvas and the pictures.
 static bool load_graphics(App& app, Fault& fault) {
-  {
-    TraceScope scope("Imm.init");
-    if (!app.imm.init(500, fault)) return false;
-  }
-  {
-    TraceScope scope("load_font");
-    if (!load_font("res/nova.fnt", app.imm.font, fault)) return false;
-  }
-  if (!create_program("res/blit.vert", "res/blit.frag", app.blitProgram, fault)) return false;
+  app.presentation = start_presentation(fault);
+  if (!app.presentation) return false;
   app.canvas = make_canvas(CANVAS_WIDTH, CANVAS_HEIGHT, 16);
   if (!load_sprites(app.sprites, fault)) return false;
   log_time("graphics init");
@@ -151,7 +140,7 @@ static void start_loop(App& app) {
   app.prevTime = trace_elapsed_seconds();
   app.input = {};
   app.gif = {};
-  check_gl_error("program init");
+  check_presentation("program init");
   log_time("done initializing");
 
   app.clock = {};

@@ -6,14 +6,13 @@ static bool resting(Vec2 stick) { return stick.x == 0 && stick.y == 0; }
 
 bool controller_moved(const Controller& c) {
   if (!resting(c.leftStick) || !resting(c.rightStick)) return true;
-  if (c.axes[SDL_CONTROLLER_AXIS_TRIGGERLEFT] > TRIGGER_HELD || c.axes[SDL_CONTROLLER_AXIS_TRIGGERRIGHT] > TRIGGER_HELD)
-    return true;
+  if (c.axes[PAD_AXIS_TRIGGERLEFT] > TRIGGER_HELD || c.axes[PAD_AXIS_TRIGGERRIGHT] > TRIGGER_HELD) return true;
   for (bool down : c.frame.down)
     if (down) return true;
   return false;
 }
 
-static const Controller* find(const InputState& input, SDL_JoystickID id) {
+static const Controller* find(const InputState& input, int32_t id) {
   for (const Controller& c : input.controllers)
     if (c.instanceId == id) return &c;
   return nullptr;

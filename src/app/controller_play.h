@@ -3,7 +3,7 @@
 // (a stick past its dead zone, a trigger pulled, a button pressed) plays and
 // keeps playing until it is unplugged; then the next one to move takes over.
 // The mouse and keyboard work all the while, so the two can be used in turn.
-// Reads the InputState the pump filled; calls nothing of SDL.
+// Reads the InputState the pump filled; calls nothing of the windowing library.
 //
 //   ControllerPlay play = {};                          // nobody plays yet
 //   PadFrame pad = read_controller(play, input, dt);   // once per frame, after process_events
@@ -21,7 +21,7 @@ const float QUIT_HOLD_SECONDS = 1.0f;  // how long Back must be held to quit
 
 struct ControllerPlay {
   bool chosen;             // a controller plays
-  SDL_JoystickID playing;  // its instance id, while `chosen`
+  int32_t playing;         // its instance id, while `chosen`
   float backHeld;          // real seconds Back has been held
 };
 

@@ -21,7 +21,7 @@
 // speed keys and F do nothing (frame_input.cpp). While the name field for the
 // board is open (name_field.h) it takes every key and no action is read.
 //
-// Game controller (the one that plays, controller_play.h; SDL's game-controller
+// Game controller (the one that plays, controller_play.h; input.h's button
 // names, an Xbox layout's places):
 //   right stick, or left stick   aim           Start         new level (R)
 //   A                            skip intro (C)   Y or Share    GIF capture (Ctrl+G)

@@ -9,7 +9,7 @@
 
 void handle_hot_keys(App& app, int gameDisplay) {
   const FrameActions& actions = app.actions;
-  if (actions.fullscreen) app.fullscreen = toggle_fullscreen(app.window.window, gameDisplay, app.fullscreen);
+  if (actions.fullscreen) app.fullscreen = toggle_fullscreen(*app.window, gameDisplay, app.fullscreen);
   if (actions.gifCapture) toggle_gif_capture(app.gif, app.canvas, app.gifPath.c_str());
   if (actions.writeTrace) {
     if (trace_write(app.tracePath.c_str())) {

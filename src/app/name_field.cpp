@@ -11,16 +11,16 @@ void open_name_field(NameField& field) {
 
 // The character a key types, or 0.
 static char typed_char(int key, bool shift) {
-  if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z) return char((shift ? 'A' : 'a') + (key - SDL_SCANCODE_A));
-  if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_9) return char('1' + (key - SDL_SCANCODE_1));
+  if (key >= KEY_A && key <= KEY_Z) return char((shift ? 'A' : 'a') + (key - KEY_A));
+  if (key >= KEY_1 && key <= KEY_9) return char('1' + (key - KEY_1));
   switch (key) {
-    case SDL_SCANCODE_0:
+    case KEY_0:
       return '0';
-    case SDL_SCANCODE_SPACE:
+    case KEY_SPACE:
       return ' ';
-    case SDL_SCANCODE_MINUS:
+    case KEY_MINUS:
       return shift ? '_' : '-';
-    case SDL_SCANCODE_PERIOD:
+    case KEY_PERIOD:
       return '.';
     default:
       return 0;
@@ -34,17 +34,17 @@ NameFieldResult type_into_name_field(NameField& field, const InputState& input) 
   for (int32_t i = 0; i < input.frame.typedCount; i++) {
     TypedKey key = input.frame.typed[i];
     switch (key.scancode) {
-      case SDL_SCANCODE_ESCAPE:
+      case KEY_ESCAPE:
         field.open = false;
         return NameFieldResult::Skipped;
-      case SDL_SCANCODE_RETURN:
-      case SDL_SCANCODE_KP_ENTER:
+      case KEY_RETURN:
+      case KEY_KP_ENTER:
         if (valid_player_name(field.text)) {
           field.open = false;
           return NameFieldResult::Kept;
         }
         continue;
-      case SDL_SCANCODE_BACKSPACE:
+      case KEY_BACKSPACE:
         if (!field.text.empty()) field.text.pop_back();
         continue;
       default:

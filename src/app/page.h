@@ -47,6 +47,16 @@
 //                                     kept (the waiting run is then sent), 1 when it is not
 //                                     a name the board takes
 //   ostrel_skip_player_name()         the field closed without a name: that run is not sent
+//
+// Where these calls live: beside this contract, in src/app, not in the host.
+// Everything else that talks to the platform (the window, the events, the GL,
+// the sound, the frame loop's driver) is the host's; these are not the
+// platform's but the game's own conversation with its page: each names the
+// game's state (a run, a replay, the board's answer, the player's name) and
+// the exports act on the App record, which the host never sees. They call
+// only Emscripten's JavaScript bridge (no SDL, no GL), and CMake builds
+// page_web.cpp and page_exports_web.cpp for the browser only, page_desktop.cpp
+// (calls that do nothing) for the desktop.
 #pragma once
 
 #include <cstdint>

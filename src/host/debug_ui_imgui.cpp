@@ -1,15 +1,18 @@
 // The debug UI on Dear ImGui with its SDL2 and OpenGL3 backends.
 #include "host/debug_ui.h"
 
-#include <SDL.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 
 #include "dialect.h"
+#include "host/debug_ui_imgui.h"
 #include "host/gl_surface.h"
+#include "host/window_sdl.h"
 
-void init_debug_ui(SDL_Window* window) {
+void init_debug_ui(GameWindow& window) { init_debug_ui_on(window.window); }
+
+void init_debug_ui_on(SDL_Window* window) {
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   ImGui::StyleColorsDark();
@@ -29,3 +32,9 @@ void run_debug_ui_frame(int drawableWidth, int drawableHeight) {
 }
 
 bool debug_ui_wants_keyboard() { return ImGui::GetIO().WantCaptureKeyboard; }
+
+DebugUiWants debug_ui_takes_event(const SDL_Event& event) {
+  ImGui_ImplSDL2_ProcessEvent(&event);
+  const ImGuiIO& io = ImGui::GetIO();
+  return {io.WantCaptureKeyboard, io.WantCaptureMouse};
+}

@@ -1,44 +1,36 @@
-// Canvas presentation: shows the software canvas in the window, scaled to fit
-// with bars on the short sides, through the blit shader (res/blit.*).
+// Presentation: the frame's picture into the game window. Start-up loads what
+// it draws with (the Imm renderer and its font, the blit program for the
+// canvas); each frame prepares the window before the canvas is composed, then
+// shows the canvas scaled to fit with bars on the short sides, and runs the
+// Imm renderer's and the debug UI's frames over it. The GL work is
+// present_gl.h's, gl_surface.h's and debug_ui.h's; no GL type reaches the app.
+// Main thread, with the window's GL context current.
 //
-//   GLuint blit;                                  // once, at start-up (shader.h)
-//   if (!create_program("res/blit.vert", "res/blit.frag", blit, fault)) ...  // start-up reports the fault
-//   DrawableSize size = prepare_window(window);  // every frame, before composing
+//   Presentation* shown = start_presentation(fault);   // once, after the window and the debug UI
+//   prepare_presentation(*shown, window);              // every frame, before composing
 //   ... compose into canvas ...
-//   draw_canvas(canvas, blit, size.w, size.h);
-//   check_gl_error("draw_canvas()");
+//   present_canvas(*shown, canvas, windowSize);        // the window's size at the frame's start
+//   check_presentation("after everything");            // logs a GL error, if one is pending
 #pragma once
 
+#include "fault.h"
+#include "host/window.h"
 #include "pixel.h"
 
-#include <glad/gl.h>
+struct Presentation;  // made by start_presentation, lives until the process ends
 
-struct SDL_Window;
+// Loads the Imm renderer (res/imm.*, 500 vertices) in trace scope "Imm.init", its
+// font (res/nova.fnt) in "load_font" and the blit program (res/blit.*). Null
+// with the fault as the shader and font loaders give it.
+Presentation* start_presentation(Fault& fault);
 
-struct DrawableSize {
-  int w;  // drawable pixels, not screen coordinates (they differ on high-density displays)
-  int h;
-};
+// Viewport, GL state and the clear that open every frame, at the window's
+// drawable size (kept for present_canvas).
+void prepare_presentation(Presentation& presentation, GameWindow& window);
 
-// Where the canvas lands: the quad spans [-ax, ax] x [-ay, ay] in normalised
-// device coordinates and shows texture coordinates [u0, u1] x [v0, v1] of the
-// whole bordered block (v0 at the top).
-struct BlitQuad {
-  float ax, ay;
-  float u0, u1;
-  float v0, v1;
-  float scale;  // window pixels per canvas pixel
-};
+// The canvas into the window, then the Imm renderer's frame (in window
+// coordinates, `windowSize`) and the debug UI's, last.
+void present_canvas(Presentation& presentation, const Canvas& canvas, WindowSize windowSize);
 
-// Aspect fit of a W x H canvas with border B into a dw x dh drawable.
-BlitQuad blit_quad(int dw, int dh, int W, int H, int B);
-
-// Viewport, GL state and the clear that open every frame; returns the drawable
-// size. Blending, depth testing and culling end up off, so nothing the Imm
-// renderer or the debug UI left on in the last frame reaches the blit.
-DrawableSize prepare_window(SDL_Window* window);
-
-// Uploads the whole canvas block (border included) into a texture made for this
-// frame and draws it with the blit program; every GL object it makes is
-// deleted before it returns. Leaves the blit program current.
-void draw_canvas(const Canvas& canvas, GLuint blitProgram, int dw, int dh);
+// Logs "GL ERROR DURING <label>: <code>" when the GL has an error pending.
+void check_presentation(const char* label);

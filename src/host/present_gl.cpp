@@ -1,5 +1,5 @@
 // Canvas presentation: window preparation and the per-frame canvas blit.
-#include "host/present.h"
+#include "host/present_gl.h"
 
 #include <SDL.h>
 

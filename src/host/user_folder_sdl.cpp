@@ -10,3 +10,11 @@ std::string user_data_folder() {
   SDL_free(path);
   return folder;
 }
+
+std::string program_folder() {
+  char* base = SDL_GetBasePath();
+  if (!base) return "";
+  std::string folder = base;
+  SDL_free(base);
+  return folder;
+}

@@ -1,4 +1,5 @@
-#include "host/window.h"
+// The game window on SDL2 with its OpenGL context.
+#include "host/window_sdl.h"
 
 #include <glad/gl.h>
 
@@ -10,13 +11,14 @@
 #include "host/gl_surface.h"
 #include "trace.h"
 
-bool init_sdl(Fault& fault) {
+bool init_windowing(Fault& fault) {
   TraceScope scope("SDL init");
   if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0) return true;
   return refused(fault, std::string("SDL FAILED TO INIT: ") + SDL_GetError() + "\n");
 }
 
-bool open_game_window(GameWindow& game, Fault& fault) {
+// Fills `game`; false with the fault.
+static bool open_window(GameWindow& game, Fault& fault) {
   request_gl_context();
 
   {
@@ -43,8 +45,20 @@ bool open_game_window(GameWindow& game, Fault& fault) {
   return true;
 }
 
+GameWindow* open_game_window(Fault& fault) {
+  // The process has one window, for as long as it runs.
+  static GameWindow game;
+  game = {};
+  return open_window(game, fault) ? &game : nullptr;
+}
+
+void unpace_swaps(GameWindow& game) {
+  SDL_GL_SetSwapInterval(0);
+  game.unpaced = true;
+}
+
 void swap_window(GameWindow& game) {
-  if (!game.vsync && !display_paces_frames()) {
+  if (!game.unpaced && !game.vsync && !display_paces_frames()) {
     double wait = game.nextSwap - trace_elapsed_seconds();
     if (wait > 0) {
       timespec pause = {time_t(wait), long((wait - double(time_t(wait))) * 1e9)};
@@ -57,7 +71,16 @@ void swap_window(GameWindow& game) {
   SDL_GL_SwapWindow(game.window);
 }
 
-bool toggle_fullscreen(SDL_Window* window, int gameDisplay, bool fullscreen) {
+WindowSize window_size(const GameWindow& game) {
+  WindowSize size = {0, 0};
+  SDL_GetWindowSize(game.window, &size.w, &size.h);
+  return size;
+}
+
+int window_display(const GameWindow& game) { return SDL_GetWindowDisplayIndex(game.window); }
+
+bool toggle_fullscreen(GameWindow& game, int gameDisplay, bool fullscreen) {
+  SDL_Window* window = game.window;
   if (fullscreen) {
     SDL_SetWindowFullscreen(window, 0);
     return false;
@@ -70,4 +93,10 @@ bool toggle_fullscreen(SDL_Window* window, int gameDisplay, bool fullscreen) {
   SDL_SetWindowDisplayMode(window, &mode);
   SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
   return true;
+}
+
+void hold_mouse_for_aiming(GameWindow&) { SDL_SetRelativeMouseMode(SDL_TRUE); }
+
+void rest_while_unfocused(const GameWindow& game) {
+  if (!(SDL_GetWindowFlags(game.window) & SDL_WINDOW_INPUT_FOCUS)) SDL_Delay(30);
 }

@@ -13,6 +13,7 @@
 #include "autopilot/headless_run.h"
 #include "frame/stick_aim.h"
 #include "game/replay_hash.h"
+#include "host/event_pump_sdl.h"
 #include "input.h"
 #include "level/level.h"
 #include "test_level.h"
@@ -49,22 +50,22 @@ TEST(ReadController, WhatThePlayingPadAsksOfAFrame) {
        },
        {{-1, 0}, false, false, false, false, false, false, false, false}},
       {"Start: new run",
-       [](Controller& c) { c.frame.down[SDL_CONTROLLER_BUTTON_START] = true; },
+       [](Controller& c) { c.frame.down[PAD_BUTTON_START] = true; },
        {{0, 0}, true, false, false, false, false, false, false, false}},
       {"A: skip the intro",
-       [](Controller& c) { c.frame.down[SDL_CONTROLLER_BUTTON_A] = true; },
+       [](Controller& c) { c.frame.down[PAD_BUTTON_A] = true; },
        {{0, 0}, false, true, false, false, false, false, false, false}},
       {"left trigger: slow",
-       [](Controller& c) { c.axes[SDL_CONTROLLER_AXIS_TRIGGERLEFT] = 0.8f; },
+       [](Controller& c) { c.axes[PAD_AXIS_TRIGGERLEFT] = 0.8f; },
        {{0, 0}, false, false, true, false, false, false, false, false}},
       {"right trigger: fast",
-       [](Controller& c) { c.axes[SDL_CONTROLLER_AXIS_TRIGGERRIGHT] = 1; },
+       [](Controller& c) { c.axes[PAD_AXIS_TRIGGERRIGHT] = 1; },
        {{0, 0}, false, false, false, true, false, false, false, false}},
       {"Y: recording",
-       [](Controller& c) { c.frame.down[SDL_CONTROLLER_BUTTON_Y] = true; },
+       [](Controller& c) { c.frame.down[PAD_BUTTON_Y] = true; },
        {{0, 0}, false, false, false, false, true, false, false, false}},
       {"share button: recording",
-       [](Controller& c) { c.frame.down[SDL_CONTROLLER_BUTTON_MISC1] = true; },
+       [](Controller& c) { c.frame.down[PAD_BUTTON_MISC1] = true; },
        {{0, 0}, false, false, false, false, true, false, false, false}},
   };
   for (const Case& c : cases) {
@@ -92,7 +93,7 @@ TEST(ReadController, TheFirstPadToMovePlaysUntilItIsUnplugged) {
   list_add(input.controllers, pad(2));
   ControllerPlay play = {};
   // Resting pads and a half-pulled trigger take nothing.
-  input.controllers[0].axes[SDL_CONTROLLER_AXIS_TRIGGERLEFT] = 0.3f;
+  input.controllers[0].axes[PAD_AXIS_TRIGGERLEFT] = 0.3f;
   EXPECT_FALSE(read_controller(play, input, 0.016f).slow);
   EXPECT_FALSE(play.chosen);
   // The second pad moves first: it plays, and the first one's stick is ignored.
@@ -105,7 +106,7 @@ TEST(ReadController, TheFirstPadToMovePlaysUntilItIsUnplugged) {
   PadFrame f = read_controller(play, input, 0.016f);
   EXPECT_EQ(f.aim.x, 0);
   EXPECT_EQ(f.aim.y, 0);
-  input.controllers[0].frame.down[SDL_CONTROLLER_BUTTON_START] = true;
+  input.controllers[0].frame.down[PAD_BUTTON_START] = true;
   EXPECT_FALSE(read_controller(play, input, 0.016f).newRun) << "the pad not playing restarts nothing";
   // Unplugged (the pump swap-removes it): the next to move takes over.
   list_remove(input.controllers, 1);
@@ -121,11 +122,11 @@ TEST(ReadController, BackQuitsOnlyWhenHeldForASecond) {
   list_add(input.controllers, pad(3));
   ControllerPlay play = {};
   Controller& c = input.controllers[0];
-  c.buttons[SDL_CONTROLLER_BUTTON_BACK] = c.frame.down[SDL_CONTROLLER_BUTTON_BACK] = true;
+  c.buttons[PAD_BUTTON_BACK] = c.frame.down[PAD_BUTTON_BACK] = true;
   int quits = 0, frames = 0;
   for (; frames < 100; frames++) {
     if (read_controller(play, input, 0.1f).quit) break;
-    c.frame.down[SDL_CONTROLLER_BUTTON_BACK] = false;
+    c.frame.down[PAD_BUTTON_BACK] = false;
   }
   EXPECT_GE(frames + 1, int(QUIT_HOLD_SECONDS / 0.1f)) << "quit before the hold was long enough";
   EXPECT_LE(frames + 1, int(QUIT_HOLD_SECONDS / 0.1f) + 1);
@@ -133,7 +134,7 @@ TEST(ReadController, BackQuitsOnlyWhenHeldForASecond) {
   EXPECT_EQ(quits, 0) << "held on, it quits once";
   // Taps, however many, never add up.
   for (int i = 0; i < 30; i++) {
-    c.buttons[SDL_CONTROLLER_BUTTON_BACK] = i % 3 != 2;
+    c.buttons[PAD_BUTTON_BACK] = i % 3 != 2;
     quits += read_controller(play, input, 0.1f).quit;
   }
   EXPECT_EQ(quits, 0);
@@ -188,7 +189,9 @@ void detach(SDL_JoystickID id) {
 void tilt(const InputState& input, SDL_JoystickID id, int axis, int value) {
   for (const Controller& c : input.controllers)
     if (c.instanceId == id) {
-      ASSERT_EQ(SDL_JoystickSetVirtualAxis(c.joystick, axis, Sint16(value)), 0) << SDL_GetError();
+      SDL_Joystick* joystick = SDL_JoystickFromInstanceID(id);
+      ASSERT_NE(joystick, nullptr) << "pad " << id << " is in the input but the pump has not opened it";
+      ASSERT_EQ(SDL_JoystickSetVirtualAxis(joystick, axis, Sint16(value)), 0) << SDL_GetError();
       return;
     }
   ADD_FAILURE() << "pad " << id << " is not open";
@@ -208,6 +211,7 @@ void push_motion(int dx, int dy) {
 struct PumpedRun {
   HeadlessRun run = {};
   InputState input = {};
+  OpenPads pads = {};  // what the pump opened for this run
   ControllerPlay play = {};
   std::vector<uint64_t> hashes;  // the run's state after every frame
 
@@ -222,12 +226,13 @@ struct PumpedRun {
   ~PumpedRun() {
     free_headless_run(run);
     list_free(input.controllers);
+    close_pads(pads);
   }
 
   void frames(int count, const std::function<void(int)>& script) {
     for (int f = 0; f < count; f++) {
       script(f);
-      process_events(input, window);
+      pump_sdl_events(input, pads, window);
       PadFrame pad = read_controller(play, input, HEADLESS_FRAME_SECONDS);
       FrameTicks ticks = {};
       ticks.count = begin_headless_frame(run);
@@ -255,8 +260,10 @@ class HotPlug : public ::testing::Test {
   static void SetUpTestSuite() { start_sdl_and_ui(); }
   void SetUp() override {
     InputState scratch = {};
-    process_events(scratch, window);  // whatever the system queued before
+    OpenPads scratchPads = {};
+    pump_sdl_events(scratch, scratchPads, window);  // whatever the system queued before
     list_free(scratch.controllers);
+    close_pads(scratchPads);
   }
   void TearDown() override { EXPECT_EQ(SDL_NumJoysticks(), 0) << "a test left a pad attached"; }
 };
@@ -283,6 +290,7 @@ TEST_F(HotPlug, PadsComingAndGoingChangeNothingButTheInput) {
   EXPECT_FALSE(plugged.play.chosen) << "untouched pads never take the game";
   // Every pad unplugged is closed by the pump: nothing of them is left open.
   EXPECT_EQ(plugged.input.controllers.len, 0u);
+  EXPECT_EQ(plugged.pads.pads.len, 0u);
   for (SDL_JoystickID id : {a, b}) {
     EXPECT_EQ(SDL_JoystickFromInstanceID(id), nullptr) << "pad " << id << " still open";
     EXPECT_EQ(SDL_GameControllerFromInstanceID(id), nullptr) << "pad " << id << " still open as a controller";
@@ -301,13 +309,13 @@ TEST_F(HotPlug, StickAndMouseInTurnAndAPadPulledMidTurnLeavesTheAim) {
   });
   ASSERT_EQ(run.input.controllers.len, 2u);
   // B moves first: its right stick, pushed up, turns the aim up.
-  tilt(run.input, b, SDL_CONTROLLER_AXIS_RIGHTY, -32768);
+  tilt(run.input, b, PAD_AXIS_RIGHTY, -32768);
   run.frames(30, [](int) {});
   EXPECT_NEAR(angle(), -90, 1);
   EXPECT_EQ(run.play.playing, b);
   // B let go, A pushes left: A is not the one playing, so the aim stays up.
-  tilt(run.input, b, SDL_CONTROLLER_AXIS_RIGHTY, 0);
-  tilt(run.input, a, SDL_CONTROLLER_AXIS_LEFTX, -32768);
+  tilt(run.input, b, PAD_AXIS_RIGHTY, 0);
+  tilt(run.input, a, PAD_AXIS_LEFTX, -32768);
   run.frames(30, [](int) {});
   EXPECT_NEAR(angle(), -90, 1);
   // The mouse, in turn: a flick to the right turns the aim right.
@@ -315,9 +323,9 @@ TEST_F(HotPlug, StickAndMouseInTurnAndAPadPulledMidTurnLeavesTheAim) {
   run.frames(10, [](int) {});
   EXPECT_LT(std::fabs(angle()), 20) << "the mouse turns the aim while the pad rests";
   // A rests; B pushed left-down, then pulled out in mid-turn: the aim stops where it was.
-  tilt(run.input, a, SDL_CONTROLLER_AXIS_LEFTX, 0);
-  tilt(run.input, b, SDL_CONTROLLER_AXIS_RIGHTX, -32768);
-  tilt(run.input, b, SDL_CONTROLLER_AXIS_RIGHTY, 32767);
+  tilt(run.input, a, PAD_AXIS_LEFTX, 0);
+  tilt(run.input, b, PAD_AXIS_RIGHTX, -32768);
+  tilt(run.input, b, PAD_AXIS_RIGHTY, 32767);
   run.frames(2, [](int) {});
   run.frames(1, [&](int) { detach(b); });
   Vec2 left = run.run.world.aim;
@@ -327,7 +335,7 @@ TEST_F(HotPlug, StickAndMouseInTurnAndAPadPulledMidTurnLeavesTheAim) {
   EXPECT_EQ(run.run.world.aim.x, left.x);
   EXPECT_EQ(run.run.world.aim.y, left.y);
   // Now A, the pad that is left, moves: it plays, and the aim turns left.
-  tilt(run.input, a, SDL_CONTROLLER_AXIS_LEFTX, -32768);
+  tilt(run.input, a, PAD_AXIS_LEFTX, -32768);
   run.frames(40, [](int) {});
   EXPECT_EQ(run.play.playing, a);
   EXPECT_GT(std::fabs(angle()), 178);

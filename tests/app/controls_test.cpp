@@ -29,7 +29,7 @@ std::string describe(const FrameActions& a) {
   return s;
 }
 
-void press(InputState& input, SDL_Scancode key) {
+void press(InputState& input, Key key) {
   input.frame.down[key] = true;
   input.held[key] = true;
 }
@@ -42,60 +42,58 @@ TEST(ReadFrameActions, EveryKeyAndChord) {
     std::string want;  // the actions asked for, in FrameActions' order
   } cases[] = {
       {"nothing", [](InputState&) {}, false, ""},
-      {"R: new level", [](InputState& in) { press(in, SDL_SCANCODE_R); }, false, "newRun"},
-      {"R also while the debug UI has the keyboard", [](InputState& in) { press(in, SDL_SCANCODE_R); }, true, "newRun"},
-      {"H: hit boxes", [](InputState& in) { press(in, SDL_SCANCODE_H); }, false, "hitBoxes"},
-      {"H not while the debug UI has the keyboard", [](InputState& in) { press(in, SDL_SCANCODE_H); }, true, ""},
-      {"C: skip the intro", [](InputState& in) { press(in, SDL_SCANCODE_C); }, false, "skipIntro"},
-      {"T: today's level or random ones", [](InputState& in) { press(in, SDL_SCANCODE_T); }, false, "switchLevel"},
-      {"T not while the debug UI has the keyboard", [](InputState& in) { press(in, SDL_SCANCODE_T); }, true, ""},
-      {"V: the shadow", [](InputState& in) { press(in, SDL_SCANCODE_V); }, false, "toggleShadow"},
-      {"V not while the debug UI has the keyboard", [](InputState& in) { press(in, SDL_SCANCODE_V); }, true, ""},
-      {"G alone does nothing", [](InputState& in) { press(in, SDL_SCANCODE_G); }, false, ""},
+      {"R: new level", [](InputState& in) { press(in, KEY_R); }, false, "newRun"},
+      {"R also while the debug UI has the keyboard", [](InputState& in) { press(in, KEY_R); }, true, "newRun"},
+      {"H: hit boxes", [](InputState& in) { press(in, KEY_H); }, false, "hitBoxes"},
+      {"H not while the debug UI has the keyboard", [](InputState& in) { press(in, KEY_H); }, true, ""},
+      {"C: skip the intro", [](InputState& in) { press(in, KEY_C); }, false, "skipIntro"},
+      {"T: today's level or random ones", [](InputState& in) { press(in, KEY_T); }, false, "switchLevel"},
+      {"T not while the debug UI has the keyboard", [](InputState& in) { press(in, KEY_T); }, true, ""},
+      {"V: the shadow", [](InputState& in) { press(in, KEY_V); }, false, "toggleShadow"},
+      {"V not while the debug UI has the keyboard", [](InputState& in) { press(in, KEY_V); }, true, ""},
+      {"G alone does nothing", [](InputState& in) { press(in, KEY_G); }, false, ""},
       {"Ctrl+G: GIF capture (Ctrl held also slows)",
        [](InputState& in) {
-         in.held[SDL_SCANCODE_LCTRL] = true;
-         press(in, SDL_SCANCODE_G);
+         in.held[KEY_LCTRL] = true;
+         press(in, KEY_G);
        },
        false, "slow gifCapture"},
       {"right Ctrl released in the frame it pressed G",
        [](InputState& in) {
-         in.frame.down[SDL_SCANCODE_RCTRL] = in.frame.up[SDL_SCANCODE_RCTRL] = true;
-         press(in, SDL_SCANCODE_G);
+         in.frame.down[KEY_RCTRL] = in.frame.up[KEY_RCTRL] = true;
+         press(in, KEY_G);
        },
        false, "gifCapture"},
       {"right GUI + G",
        [](InputState& in) {
-         in.held[SDL_SCANCODE_RGUI] = true;
-         press(in, SDL_SCANCODE_G);
+         in.held[KEY_RGUI] = true;
+         press(in, KEY_G);
        },
        false, "gifCapture"},
       {"GUI + Backslash is no trace",
        [](InputState& in) {
-         in.held[SDL_SCANCODE_RGUI] = true;
-         press(in, SDL_SCANCODE_BACKSLASH);
+         in.held[KEY_RGUI] = true;
+         press(in, KEY_BACKSLASH);
        },
        false, ""},
       {"Ctrl + Backslash: trace",
        [](InputState& in) {
-         in.held[SDL_SCANCODE_RCTRL] = true;
-         press(in, SDL_SCANCODE_BACKSLASH);
+         in.held[KEY_RCTRL] = true;
+         press(in, KEY_BACKSLASH);
        },
        false, "writeTrace"},
-      {"Enter alone does nothing", [](InputState& in) { press(in, SDL_SCANCODE_RETURN); }, false, ""},
+      {"Enter alone does nothing", [](InputState& in) { press(in, KEY_RETURN); }, false, ""},
       {"Alt + Enter: fullscreen",
        [](InputState& in) {
-         in.held[SDL_SCANCODE_RALT] = true;
-         press(in, SDL_SCANCODE_RETURN);
+         in.held[KEY_RALT] = true;
+         press(in, KEY_RETURN);
        },
        false, "fullscreen"},
       {"held left GUI and right Shift slow, left Shift speeds up",
-       [](InputState& in) {
-         in.held[SDL_SCANCODE_LGUI] = in.held[SDL_SCANCODE_RSHIFT] = in.held[SDL_SCANCODE_LSHIFT] = true;
-       },
-       false, "slow fast"},
-      {"a key released before the frame asks for nothing", [](InputState& in) { in.frame.up[SDL_SCANCODE_R] = true; },
-       false, ""},
+       [](InputState& in) { in.held[KEY_LGUI] = in.held[KEY_RSHIFT] = in.held[KEY_LSHIFT] = true; }, false,
+       "slow fast"},
+      {"a key released before the frame asks for nothing", [](InputState& in) { in.frame.up[KEY_R] = true; }, false,
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -107,7 +105,7 @@ TEST(ReadFrameActions, EveryKeyAndChord) {
 
 TEST(ReadFrameActions, EscapeQuitsWhereTheLoopLetsIt) {
   InputState input = {};
-  press(input, SDL_SCANCODE_ESCAPE);
+  press(input, KEY_ESCAPE);
   EXPECT_EQ(read_frame_actions(input, PadFrame{}, false).quit, ESCAPE_ENDS_LOOP);
 }
 
@@ -134,8 +132,8 @@ TEST(ReadFrameActions, ThePlayingPadJoinsTheKeys) {
 
 TEST(ReadTickInput, DebugCameraKeysAndTheMouse) {
   InputState input = {};
-  input.held[SDL_SCANCODE_W] = input.held[SDL_SCANCODE_D] = true;
-  input.tick.down[SDL_SCANCODE_F] = true;
+  input.held[KEY_W] = input.held[KEY_D] = true;
+  input.tick.down[KEY_F] = true;
   input.tick.mouseDx = 3;
   input.tick.mouseDy = -2;
   TickInput tick = read_tick_input(input, false);
@@ -147,8 +145,8 @@ TEST(ReadTickInput, DebugCameraKeysAndTheMouse) {
   EXPECT_EQ(tick.mouseDx, 3);
   EXPECT_EQ(tick.mouseDy, -2);
   EXPECT_FALSE(read_tick_input(input, true).toggleDebugCam) << "F is the debug UI's while it has the keyboard";
-  input.frame.down[SDL_SCANCODE_F] = true;
-  input.tick.down[SDL_SCANCODE_F] = false;
+  input.frame.down[KEY_F] = true;
+  input.tick.down[KEY_F] = false;
   EXPECT_FALSE(read_tick_input(input, false).toggleDebugCam) << "F counts per tick, not per frame";
 }
 

@@ -10,51 +10,52 @@
 
 namespace {
 
-struct Key {
-  SDL_Scancode scancode;
+struct KeyStroke {
+  Key key;
   bool down;
 };
 
-// One frame of key events through the input pump; Shift's own events set the
-// modifier the later presses carry, as SDL does.
-NameFieldResult type_frame(NameField& field, const std::vector<Key>& keys) {
+// One frame of key events folded in as the pump folds them; Shift's own events
+// set the Shift the later presses carry, as the windowing library does.
+NameFieldResult type_frame(NameField& field, const std::vector<KeyStroke>& keys) {
   InputState input = {};
-  uint16_t mod = 0;
-  for (Key k : keys) {
-    if (k.scancode == SDL_SCANCODE_LSHIFT) mod = k.down ? KMOD_LSHIFT : 0;
-    SDL_Event event = {};
-    event.type = k.down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.keysym.scancode = k.scancode;
-    event.key.keysym.mod = mod;
+  bool shift = false;
+  for (KeyStroke k : keys) {
+    if (k.key == KEY_LSHIFT) shift = k.down;
+    InputEvent event = {};
+    event.type = k.down ? InputEventType::KeyDown : InputEventType::KeyUp;
+    event.code = k.key;
+    event.shift = shift;
     apply_event(input, event, false, false);
   }
   return type_into_name_field(field, input);
 }
 
-Key down(SDL_Scancode s) { return {s, true}; }
-Key up(SDL_Scancode s) { return {s, false}; }
+KeyStroke down(Key k) { return {k, true}; }
+KeyStroke up(Key k) { return {k, false}; }
 
 TEST(NameField, KeysOfOneFrameAreTypedInOrderWithTheirOwnShift) {
-  const SDL_Scancode A = SDL_SCANCODE_A, D = SDL_SCANCODE_D, SHIFT = SDL_SCANCODE_LSHIFT;
+  const Key A = KEY_A, D = KEY_D, SHIFT = KEY_LSHIFT;
   struct Case {
     const char* what;
-    std::vector<Key> keys;
+    std::vector<KeyStroke> keys;
     std::string text;
     NameFieldResult result;
   };
   const Case cases[] = {
-      {"Shift released before the next letter", {down(SHIFT), down(A), up(A), up(SHIFT), down(D), up(D), down(A)}, "Ada",
+      {"Shift released before the next letter",
+       {down(SHIFT), down(A), up(A), up(SHIFT), down(D), up(D), down(A)},
+       "Ada",
        NameFieldResult::Typing},
       {"order kept though the scancodes are not", {down(D), down(A)}, "da", NameFieldResult::Typing},
-      {"Backspace where it was pressed", {down(A), down(D), down(SDL_SCANCODE_BACKSPACE), down(A)}, "aa",
+      {"Backspace where it was pressed",
+       {down(A), down(D), down(KEY_BACKSPACE), down(A)},
+       "aa",
        NameFieldResult::Typing},
-      {"Enter after the letters keeps them", {down(D), down(A), down(SDL_SCANCODE_RETURN)}, "da",
-       NameFieldResult::Kept},
-      {"Enter on an empty name keeps the field open", {down(SDL_SCANCODE_RETURN), down(A)}, "a",
-       NameFieldResult::Typing},
-      {"a leading space is not typed", {down(SDL_SCANCODE_SPACE), down(A), down(SDL_SCANCODE_SPACE)}, "a ",
-       NameFieldResult::Typing},
-      {"Escape skips sending", {down(A), down(SDL_SCANCODE_ESCAPE), down(D)}, "a", NameFieldResult::Skipped},
+      {"Enter after the letters keeps them", {down(D), down(A), down(KEY_RETURN)}, "da", NameFieldResult::Kept},
+      {"Enter on an empty name keeps the field open", {down(KEY_RETURN), down(A)}, "a", NameFieldResult::Typing},
+      {"a leading space is not typed", {down(KEY_SPACE), down(A), down(KEY_SPACE)}, "a ", NameFieldResult::Typing},
+      {"Escape skips sending", {down(A), down(KEY_ESCAPE), down(D)}, "a", NameFieldResult::Skipped},
   };
   for (const Case& c : cases) {
     NameField field = {};
@@ -68,9 +69,9 @@ TEST(NameField, KeysOfOneFrameAreTypedInOrderWithTheirOwnShift) {
 TEST(NameField, TypingGoesOnOverFramesAndStopsAtTheLongestName) {
   NameField field = {};
   open_name_field(field);
-  for (int i = 0; i < 40; i++) type_frame(field, {down(SDL_SCANCODE_B), up(SDL_SCANCODE_B)});
+  for (int i = 0; i < 40; i++) type_frame(field, {down(KEY_B), up(KEY_B)});
   EXPECT_EQ(field.text, std::string(PLAYER_NAME_MAX, 'b'));
-  EXPECT_EQ(type_frame(field, {down(SDL_SCANCODE_RETURN)}), NameFieldResult::Kept);
+  EXPECT_EQ(type_frame(field, {down(KEY_RETURN)}), NameFieldResult::Kept);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ ostrel_test(assets_test SOURCES ${T}/assets_test.cpp LIBS ostrel_pixel PkgConfig
 
 # Controllers in play: the pad's reading, and pads plugged in and pulled out
 # through the real event pump while a level plays (the sanitizer build checks it leaks nothing).
-ostrel_test(controller_test SOURCES ${T}/controller_test.cpp LIBS ostrel_app LABELS window)
+ostrel_test(controller_test SOURCES ${T}/controller_test.cpp LIBS ostrel_app PkgConfig::SDL2 imgui_sdl LABELS window)
 if(TARGET controller_test)
   add_dependencies(controller_test res_link)
 endif()
@@ -21,6 +21,6 @@ endif()
 # no such hook. Linux only, as the pad's reading of standard input.
 if(NOT WIN32)
   add_executable(ostrel_test_pad ${T}/ostrel_test_pad.cpp ${T}/virtual_pad.cpp)
-  target_link_libraries(ostrel_test_pad PRIVATE ostrel_app)
+  target_link_libraries(ostrel_test_pad PRIVATE ostrel_app PkgConfig::SDL2)
   set_target_properties(ostrel_test_pad PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endif()

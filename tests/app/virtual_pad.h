@@ -16,7 +16,7 @@
 //
 //   VirtualPad pad = {};
 //   virtual_pad_start(pad);   // before SDL_Init
-//   each frame: virtual_pad_frame(pad); process_events(...);
+//   each frame: virtual_pad_frame(pad); pump_events(...);
 #pragma once
 
 #include <SDL.h>

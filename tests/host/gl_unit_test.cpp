@@ -1,7 +1,7 @@
 // GL-free parts of the presentation and the Imm font: the BMFont parser and
 // the aspect-fit arithmetic of the canvas blit.
 #include "font.h"
-#include "host/present.h"
+#include "host/present_gl.h"
 
 #include <gtest/gtest.h>
 

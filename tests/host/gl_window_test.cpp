@@ -4,7 +4,8 @@
 #include "font.h"
 #include "gl_window.h"
 #include "host/debug_ui.h"
-#include "host/present.h"
+#include "host/debug_ui_imgui.h"
+#include "host/present_gl.h"
 #include "host/window.h"
 #include "imm.h"
 #include "shader.h"
@@ -328,7 +329,7 @@ TEST_F(Presentation, ColoursComeOutAsTheCanvasHoldsThem) {
 // the clear colour.
 TEST_F(Presentation, RendererStateOfTheLastFrameDoesNotReachTheBlit) {
   OPEN_OR_SKIP(1280, 720);
-  init_debug_ui(win.window);
+  init_debug_ui_on(win.window);
   ImGui::GetIO().IniFilename = nullptr;
   Imm imm = {};
   Fault fault;

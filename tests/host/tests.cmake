@@ -2,14 +2,17 @@
 set(T ${CMAKE_CURRENT_LIST_DIR})
 # Linux only: its sound fixtures are made by lame and its no-device case is ALSA's.
 if(NOT WIN32)
-  ostrel_test(audio_test SOURCES ${T}/audio_test.cpp LIBS ostrel_host LABELS audio)
+  ostrel_test(audio_test SOURCES ${T}/audio_test.cpp LIBS ostrel_host PkgConfig::SDL2 PkgConfig::SDL2_MIXER LABELS audio)
 endif()
 # Every platform: the music loop's seam and the gunshot's start, with the game's res/.
-ostrel_test(music_seam_test SOURCES ${T}/music_seam_test.cpp ${T}/music_seam.cpp LIBS ostrel_host LABELS audio)
+ostrel_test(music_seam_test SOURCES ${T}/music_seam_test.cpp ${T}/music_seam.cpp LIBS ostrel_host PkgConfig::SDL2
+  PkgConfig::SDL2_MIXER LABELS audio)
 if(TARGET music_seam_test)
   add_dependencies(music_seam_test res_link)
 endif()
 ostrel_test(gl_unit_test SOURCES ${T}/gl_unit_test.cpp LIBS ostrel_host ostrel_imm LABELS unit)
+# The event pump with real SDL events, through the debug UI's SDL2 backend.
+ostrel_test(event_pump_test SOURCES ${T}/event_pump_test.cpp LIBS ostrel_host PkgConfig::SDL2 imgui_sdl LABELS window)
 
 # Linux only from here: the window tests run gl_tool through a shell and read
 # its exit status with POSIX calls. On Windows the game's own run under Wine
@@ -31,7 +34,8 @@ add_custom_command(OUTPUT ${GL_FUNCTIONS_INC}
   DEPENDS ${GLAD_DIR}/include/glad/gl.h
   COMMENT "Listing the GL entry points" VERBATIM)
 
-ostrel_test(gl_window_test SOURCES ${T}/gl_window_test.cpp ${T}/gl_imm_test.cpp LIBS ostrel_host ostrel_imm LABELS window)
+ostrel_test(gl_window_test SOURCES ${T}/gl_window_test.cpp ${T}/gl_imm_test.cpp LIBS ostrel_host ostrel_imm PkgConfig::SDL2 imgui_sdl
+  LABELS window)
 if(TARGET gl_window_test)
   target_sources(gl_window_test PRIVATE ${GL_FUNCTIONS_INC})
   target_include_directories(gl_window_test PRIVATE ${CMAKE_BINARY_DIR}/gl_test_generated)

@@ -1,170 +1,59 @@
-// The event pump driven with real SDL events pushed into the queue, through the
-// debug UI's SDL2 backend exactly as the game runs it.
+// What each input event means to the game, without a window: events as the
+// host's pump hands them on, folded in by apply_event and finished by
+// finish_events. (The pump itself, with real SDL events, is
+// tests/host/event_pump_test.cpp's.)
 #include <gtest/gtest.h>
-#include <imgui.h>
-#include <imgui_impl_sdl.h>
 
-#include <cmath>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "input.h"
-#include "trace.h"
 
 namespace {
 
-SDL_Window* window;
-
-// A hidden window on the display the tests get (Xvfb in CI); without one, the
-// offscreen driver still gives SDL's event queue and a window for the UI.
-void start_sdl_and_ui() {
-  if (window) return;
-  trace_start();
-  // The window is hidden and never has focus; SDL drops joystick motion without focus.
-  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-  Uint32 systems = SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER;
-  if (SDL_Init(systems) != 0) {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    ASSERT_EQ(SDL_Init(systems), 0) << SDL_GetError();
-  }
-  window = SDL_CreateWindow("input test", 0, 0, 320, 200, SDL_WINDOW_HIDDEN);
-  ASSERT_NE(window, nullptr) << SDL_GetError();
-  ImGui::CreateContext();
-  ImGui::GetIO().IniFilename = nullptr;
-  unsigned char* pixels;
-  int w, h;
-  ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);  // NewFrame wants a built atlas
-  ASSERT_TRUE(ImGui_ImplSDL2_InitForOpenGL(window, nullptr));
-}
-
-SDL_Event key_event(Uint32 type, int scancode, int repeat = 0) {
-  SDL_Event e = {};
+InputEvent of(InputEventType type) {
+  InputEvent e = {};
   e.type = type;
-  e.key.type = type;
-  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-  e.key.repeat = Uint8(repeat);
-  e.key.keysym.scancode = SDL_Scancode(scancode);
   return e;
 }
 
-SDL_Event motion_event(int dx, int dy) {
-  SDL_Event e = {};
-  e.type = SDL_MOUSEMOTION;
-  e.motion.xrel = dx;
-  e.motion.yrel = dy;
+InputEvent key(InputEventType type, int code, bool repeat = false, bool shift = false) {
+  InputEvent e = of(type);
+  e.code = code;
+  e.repeat = repeat;
+  e.shift = shift;
   return e;
 }
 
-SDL_Event button_event(Uint32 type, int button) {
-  SDL_Event e = {};
-  e.type = type;
-  e.button.button = Uint8(button);
-  e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-  e.button.clicks = 1;
+InputEvent pad_event(InputEventType type, int32_t pad, int code = 0, int value = 0) {
+  InputEvent e = of(type);
+  e.pad = pad;
+  e.code = code;
+  e.value = value;
   return e;
 }
 
-SDL_Event wheel_event(int y) {
-  SDL_Event e = {};
-  e.type = SDL_MOUSEWHEEL;
-  e.wheel.y = y;
+InputEvent added(int32_t pad, bool x360) {
+  InputEvent e = pad_event(InputEventType::PadAdded, pad);
+  e.x360 = x360;
   return e;
 }
 
-void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
-
-// One frame of the debug UI. With `typing`, a text field holds the keyboard
-// focus (the UI then wants the keyboard); with `holdMouse`, the application asks
-// the UI to keep the mouse. The flags take effect from the next frame on.
-void ui_frame(bool typing, bool holdMouse) {
-  static char text[32];
-  ImGui_ImplSDL2_NewFrame();
-  ImGui::NewFrame();
-  if (typing) {
-    ImGui::Begin("console");
-    if (!ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
-    ImGui::InputText("command", text, sizeof text);
-    ImGui::End();
-  }
-  if (holdMouse) ImGui::CaptureMouseFromApp(true);
-  ImGui::EndFrame();
+InputEvent mouse(InputEventType type, int code, int value = 0) {
+  InputEvent e = of(type);
+  e.code = code;
+  e.value = value;
+  return e;
 }
 
-void settle_ui(bool typing, bool holdMouse) {
-  for (int i = 0; i < 4; i++) ui_frame(typing, holdMouse);
-  ASSERT_EQ(ImGui::GetIO().WantCaptureKeyboard, typing);
-  ASSERT_EQ(ImGui::GetIO().WantCaptureMouse, holdMouse);
-}
-
-class InputPump : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { start_sdl_and_ui(); }
-
-  void SetUp() override {
-    settle_ui(false, false);
-    InputState scratch = {};
-    process_events(scratch, window);  // whatever the system queued before the test
-    list_free(scratch.controllers);
-  }
-
-  bool pump() { return process_events(input, window); }
-
+// Key codes the host cannot send and the arrays have no slot for.
+TEST(InputEvents, KeyCodesOutsideTheArraysAreIgnored) {
   InputState input = {};
-};
-
-TEST_F(InputPump, TickEdgesWaitForTheNextTickAndAreSeenByExactlyOne) {
-  push(key_event(SDL_KEYDOWN, SDL_SCANCODE_F));
-  push(motion_event(3, -2));
-  pump();
-  EXPECT_TRUE(FRAME_DOWN(input, SDL_SCANCODE_F));
-  reset_frame_edges(input);  // a frame that ran no tick
-
-  push(motion_event(4, 5));
-  pump();
-  EXPECT_FALSE(FRAME_DOWN(input, SDL_SCANCODE_F));
-  EXPECT_EQ(input.frame.mouseDx, 4);
-  EXPECT_EQ(input.frame.mouseDy, 5);
-  // The first tick sees the press of the earlier frame and all the motion since.
-  EXPECT_TRUE(TICK_DOWN(input, SDL_SCANCODE_F));
-  EXPECT_EQ(input.tick.mouseDx, 7);
-  EXPECT_EQ(input.tick.mouseDy, 3);
-  reset_tick_edges(input);
-  EXPECT_FALSE(TICK_DOWN(input, SDL_SCANCODE_F));
-  EXPECT_EQ(input.tick.mouseDx, 0);
-  EXPECT_TRUE(input.held[SDL_SCANCODE_F]);
-}
-
-TEST_F(InputPump, PressAndReleaseInOneFrameLeaveBothEdges) {
-  push(key_event(SDL_KEYDOWN, SDL_SCANCODE_R));
-  push(key_event(SDL_KEYUP, SDL_SCANCODE_R));
-  pump();
-  EXPECT_FALSE(input.held[SDL_SCANCODE_R]);
-  for (const InputEdges* edges : {&input.tick, &input.frame}) {
-    EXPECT_TRUE(edges->down[SDL_SCANCODE_R]);
-    EXPECT_TRUE(edges->downRepeat[SDL_SCANCODE_R]);
-    EXPECT_TRUE(edges->up[SDL_SCANCODE_R]);
-  }
-}
-
-TEST_F(InputPump, AutoRepeatSetsOnlyDownRepeat) {
-  push(key_event(SDL_KEYDOWN, SDL_SCANCODE_D));
-  pump();
-  reset_frame_edges(input);
-  push(key_event(SDL_KEYDOWN, SDL_SCANCODE_D, 1));
-  pump();
-  EXPECT_FALSE(input.frame.down[SDL_SCANCODE_D]);
-  EXPECT_TRUE(input.frame.downRepeat[SDL_SCANCODE_D]);
-  EXPECT_FALSE(input.frame.up[SDL_SCANCODE_D]);
-  EXPECT_TRUE(input.held[SDL_SCANCODE_D]);
-}
-
-// SDL never sends such scancodes and the UI backend asserts on them, so this
-// goes straight to the handler.
-TEST(InputEvents, ScancodesOutsideTheArraysAreIgnored) {
-  InputState input = {};
-  for (int scancode : {INPUT_KEY_COUNT, 1023}) {  // 1023: the largest value the enum can hold
+  for (int code : {INPUT_KEY_COUNT, 1023, -1}) {
     for (bool uiWantsKeyboard : {false, true}) {
-      apply_event(input, key_event(SDL_KEYDOWN, scancode), uiWantsKeyboard, false);
-      apply_event(input, key_event(SDL_KEYUP, scancode), uiWantsKeyboard, false);
+      apply_event(input, key(InputEventType::KeyDown, code), uiWantsKeyboard, false);
+      apply_event(input, key(InputEventType::KeyUp, code), uiWantsKeyboard, false);
     }
   }
   InputState zero = {};
@@ -173,211 +62,157 @@ TEST(InputEvents, ScancodesOutsideTheArraysAreIgnored) {
   EXPECT_FALSE(FRAME_DOWN(input, -1));
 }
 
-TEST_F(InputPump, WhileTypingInTheUiPressesAreSwallowedButReleasesLand) {
-  push(key_event(SDL_KEYDOWN, SDL_SCANCODE_W));
-  pump();
-  reset_tick_edges(input);
-  reset_frame_edges(input);
-
-  settle_ui(true, false);
-  push(key_event(SDL_KEYDOWN, SDL_SCANCODE_A));
-  push(key_event(SDL_KEYUP, SDL_SCANCODE_W));
-  pump();
-  EXPECT_FALSE(input.held[SDL_SCANCODE_A]);
-  EXPECT_FALSE(TICK_DOWN(input, SDL_SCANCODE_A));
-  EXPECT_FALSE(input.frame.downRepeat[SDL_SCANCODE_A]);
-  EXPECT_FALSE(input.held[SDL_SCANCODE_W]);
-  EXPECT_TRUE(input.tick.up[SDL_SCANCODE_W]);
-  EXPECT_TRUE(input.frame.up[SDL_SCANCODE_W]);
-  settle_ui(false, false);
-}
-
-TEST_F(InputPump, WhileTheUiHoldsTheMouseOnlyReleasesAndMotionCount) {
-  push(button_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT));
-  pump();
-  EXPECT_TRUE(input.mouseRight);
-  reset_frame_edges(input);
-
-  settle_ui(false, true);
-  push(button_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT));
-  push(button_event(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT));
-  push(wheel_event(2));
-  push(motion_event(-6, 1));
-  push(motion_event(2, 2));
-  pump();
-  EXPECT_FALSE(input.mouseLeft);
-  EXPECT_FALSE(input.frame.leftDown);
-  EXPECT_EQ(input.frame.wheel, 0);
-  EXPECT_FALSE(input.mouseRight);
-  EXPECT_TRUE(input.frame.rightUp);
-  EXPECT_TRUE(input.tick.rightUp);
-  EXPECT_EQ(input.frame.mouseDx, -4);
-  EXPECT_EQ(input.frame.mouseDy, 3);
-
-  settle_ui(false, false);
-  push(button_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE));
-  push(wheel_event(-1));
-  pump();
-  EXPECT_TRUE(input.mouseMiddle);
-  EXPECT_TRUE(input.frame.middleDown);
-  EXPECT_EQ(input.frame.wheel, -1);
-}
-
-TEST_F(InputPump, EventsAfterQuitAreStillApplied) {
-  SDL_Event quit = {};
-  quit.type = SDL_QUIT;
-  push(quit);
-  push(key_event(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE));
-  push(motion_event(9, 0));
-  EXPECT_TRUE(pump());
-  EXPECT_TRUE(FRAME_DOWN(input, SDL_SCANCODE_ESCAPE));
-  EXPECT_EQ(input.frame.mouseDx, 9);
-  EXPECT_FALSE(pump());
-}
-
-TEST_F(InputPump, CursorIsMeasuredFromTheWindowCorner) {
-  SDL_SetWindowPosition(window, 100, 50);
-  int x, y;
-  SDL_GetWindowPosition(window, &x, &y);
-  if (SDL_WarpMouseGlobal(x + 30, y + 40) != 0) GTEST_SKIP() << "no global cursor here: " << SDL_GetError();
-  pump();
-  EXPECT_EQ(input.mouseX, 30);
-  EXPECT_EQ(input.mouseY, 40);
-}
-
-// Controllers come from SDL's virtual joystick driver, so add and remove events
-// are the real ones SDL sends for a plugged-in pad.
-class ControllerPump : public InputPump {
- protected:
-  SDL_JoystickID attach(const char* name) {
-    SDL_VirtualJoystickDesc desc = {};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = CONTROLLER_AXIS_COUNT;
-    desc.nbuttons = 15;
-    desc.name = name;
-    int device = SDL_JoystickAttachVirtualEx(&desc);
-    EXPECT_GE(device, 0) << SDL_GetError();
-    EXPECT_TRUE(SDL_IsGameController(device)) << name;
-    return SDL_JoystickGetDeviceInstanceID(device);
-  }
-
-  void detach(SDL_JoystickID id) {
-    for (int i = 0; i < SDL_NumJoysticks(); i++) {
-      if (SDL_JoystickGetDeviceInstanceID(i) == id) {
-        ASSERT_EQ(SDL_JoystickDetachVirtual(i), 0);
-      }
-    }
-  }
-
-  void TearDown() override {
-    for (int i = SDL_NumJoysticks() - 1; i >= 0; i--)
-      if (SDL_JoystickIsVirtual(i)) SDL_JoystickDetachVirtual(i);
-    pump();
-    EXPECT_EQ(input.controllers.len, 0u);
-    Controller zero = {};
-    EXPECT_EQ(memcmp(&input.controller, &zero, sizeof zero), 0) << "no controller left: the copy is all zero";
+TEST(InputEvents, WhatEachEventMeans) {
+  struct Case {
+    const char* what;
+    std::vector<InputEvent> events;
+    bool uiWantsKeyboard, uiWantsMouse;
+    bool quit;  // what apply_event returned for any of them
+    std::function<void(const InputState&)> check;
+  };
+  const Case cases[] = {
+      {"a press with Shift is typed with it, an auto-repeat is typed but no press",
+       {key(InputEventType::KeyDown, KEY_A, false, true), key(InputEventType::KeyDown, KEY_A, true, false)},
+       false,
+       false,
+       false,
+       [](const InputState& in) {
+         EXPECT_TRUE(in.frame.down[KEY_A]);
+         EXPECT_TRUE(in.held[KEY_A]);
+         ASSERT_EQ(in.frame.typedCount, 2);
+         EXPECT_TRUE(in.frame.typed[0].shift);
+         EXPECT_FALSE(in.frame.typed[1].shift);
+         EXPECT_EQ(in.tick.typed[1].scancode, KEY_A);
+       }},
+      {"more presses than the typed list holds keep the first ones",
+       std::vector<InputEvent>(INPUT_TYPED_MAX + 3, key(InputEventType::KeyDown, KEY_D, true)), false, false, false,
+       [](const InputState& in) {
+         EXPECT_EQ(in.frame.typedCount, INPUT_TYPED_MAX);
+         EXPECT_FALSE(in.frame.down[KEY_D]) << "auto-repeats are no press";
+       }},
+      {"the UI's keyboard swallows the press, not the release",
+       {key(InputEventType::KeyDown, KEY_W), key(InputEventType::KeyUp, KEY_S)},
+       true,
+       false,
+       false,
+       [](const InputState& in) {
+         EXPECT_FALSE(in.held[KEY_W]);
+         EXPECT_EQ(in.frame.typedCount, 0);
+         EXPECT_TRUE(in.tick.up[KEY_S]);
+       }},
+      {"mouse buttons other than left, middle and right are ignored",
+       {mouse(InputEventType::MouseButtonDown, 4), mouse(InputEventType::MouseButtonDown, 0)},
+       false,
+       false,
+       false,
+       [](const InputState& in) {
+         EXPECT_FALSE(in.mouseLeft || in.mouseMiddle || in.mouseRight);
+         EXPECT_FALSE(in.frame.leftDown || in.frame.middleDown || in.frame.rightDown);
+       }},
+      {"the UI's mouse takes the press and the wheel, not the release",
+       {mouse(InputEventType::MouseButtonDown, MOUSE_LEFT), mouse(InputEventType::MouseWheel, 0, 3),
+        mouse(InputEventType::MouseButtonUp, MOUSE_RIGHT)},
+       false,
+       true,
+       false,
+       [](const InputState& in) {
+         EXPECT_FALSE(in.mouseLeft);
+         EXPECT_EQ(in.tick.wheel, 0);
+         EXPECT_TRUE(in.frame.rightUp);
+       }},
+      {"a quit among other events is reported, and the others still land",
+       {of(InputEventType::Quit), key(InputEventType::KeyDown, KEY_ESCAPE), of(InputEventType::None)},
+       false,
+       false,
+       true,
+       [](const InputState& in) { EXPECT_TRUE(FRAME_DOWN(in, KEY_ESCAPE)); }},
+      {"an X360 pad curves its sticks, not its triggers; another pad's axis is as sent",
+       {added(7, true), added(8, false), pad_event(InputEventType::PadAxis, 7, PAD_AXIS_LEFTX, 16384),
+        pad_event(InputEventType::PadAxis, 7, PAD_AXIS_TRIGGERLEFT, 16384),
+        pad_event(InputEventType::PadAxis, 8, PAD_AXIS_RIGHTY, 16384)},
+       false,
+       false,
+       false,
+       [](const InputState& in) {
+         float half = 16384 / 32767.0f;
+         ASSERT_EQ(in.controllers.len, 2u);
+         EXPECT_FLOAT_EQ(in.controllers[0].axes[PAD_AXIS_LEFTX], x360_curve(half));
+         EXPECT_FLOAT_EQ(in.controllers[0].axes[PAD_AXIS_TRIGGERLEFT], half);
+         EXPECT_FLOAT_EQ(in.controllers[1].axes[PAD_AXIS_RIGHTY], half);
+       }},
+      {"a pad that failed to open is listed at rest; events of a pad never added, or out of range, are ignored",
+       {added(-1, false), added(3, false), pad_event(InputEventType::PadButtonDown, 9, PAD_BUTTON_A),
+        pad_event(InputEventType::PadButtonDown, 3, CONTROLLER_BUTTON_COUNT),
+        pad_event(InputEventType::PadButtonDown, 3, -1),
+        pad_event(InputEventType::PadAxis, 3, CONTROLLER_AXIS_COUNT, 9), pad_event(InputEventType::PadAxis, 3, -1, 9)},
+       false,
+       false,
+       false,
+       [](const InputState& in) {
+         ASSERT_EQ(in.controllers.len, 2u);
+         for (const Controller& c : in.controllers) {
+           for (float axis : c.axes) EXPECT_EQ(axis, 0.0f) << "pad " << c.instanceId;
+           for (int b = 0; b < CONTROLLER_BUTTON_COUNT; b++) {
+             EXPECT_FALSE(c.buttons[b] || c.tick.down[b] || c.frame.down[b])
+                 << "pad " << c.instanceId << " button " << b;
+           }
+         }
+       }},
+      {"removing the first pad moves the last into its place; the copy follows",
+       {added(1, false), added(2, false), added(3, false), pad_event(InputEventType::PadButtonDown, 3, PAD_BUTTON_B),
+        pad_event(InputEventType::PadRemoved, 1), pad_event(InputEventType::PadRemoved, 42)},
+       false,
+       false,
+       false,
+       [](const InputState& in) {
+         ASSERT_EQ(in.controllers.len, 2u);
+         EXPECT_EQ(in.controllers[0].instanceId, 3);
+         EXPECT_EQ(in.controllers[1].instanceId, 2);
+         EXPECT_EQ(in.controller.instanceId, 3);
+         EXPECT_TRUE(in.controller.frame.down[PAD_BUTTON_B]);
+         EXPECT_TRUE(in.controller.buttons[PAD_BUTTON_B]);
+       }},
+      {"a button's release keeps its press until the reset, and the sticks pass the dead zone",
+       {added(5, false), pad_event(InputEventType::PadButtonDown, 5, PAD_BUTTON_START),
+        pad_event(InputEventType::PadButtonUp, 5, PAD_BUTTON_START),
+        pad_event(InputEventType::PadAxis, 5, PAD_AXIS_RIGHTX, -32768),
+        pad_event(InputEventType::PadAxis, 5, PAD_AXIS_LEFTY, 6000)},
+       false,
+       false,
+       false,
+       [](const InputState& in) {
+         EXPECT_FALSE(in.controller.buttons[PAD_BUTTON_START]);
+         EXPECT_TRUE(in.controller.tick.down[PAD_BUTTON_START]);
+         EXPECT_TRUE(in.controller.tick.up[PAD_BUTTON_START]);
+         EXPECT_FLOAT_EQ(in.controller.rightStick.x, -1.0f);
+         EXPECT_EQ(in.controller.leftStick.y, 0.0f) << "0.18 of the travel is inside the dead zone";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InputState input = {};
+    bool quit = false;
+    for (const InputEvent& e : c.events) quit |= apply_event(input, e, c.uiWantsKeyboard, c.uiWantsMouse);
+    finish_events(input, {12, 34});
+    EXPECT_EQ(quit, c.quit);
+    EXPECT_EQ(input.mouseX, 12);
+    EXPECT_EQ(input.mouseY, 34);
+    c.check(input);
     list_free(input.controllers);
   }
-
-  void push_axis(SDL_JoystickID id, int axis, int value) {
-    SDL_Event e = {};
-    e.type = SDL_CONTROLLERAXISMOTION;
-    e.caxis.which = id;
-    e.caxis.axis = Uint8(axis);
-    e.caxis.value = Sint16(value);
-    push(e);
-  }
-
-  void push_button(Uint32 type, SDL_JoystickID id, int button) {
-    SDL_Event e = {};
-    e.type = type;
-    e.cbutton.which = id;
-    e.cbutton.button = Uint8(button);
-    e.cbutton.state = type == SDL_CONTROLLERBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    push(e);
-  }
-};
-
-TEST_F(ControllerPump, RemovingTheFirstMovesTheLastIntoItsPlace) {
-  ASSERT_EQ(input.controllers.len, 0u);
-  SDL_JoystickID a = attach("Pad A"), b = attach("Pad B"), c = attach("Pad C");
-  pump();
-  ASSERT_EQ(input.controllers.len, 3u);
-  EXPECT_EQ(input.controllers[0].instanceId, a);
-  EXPECT_EQ(input.controllers[1].instanceId, b);
-  EXPECT_EQ(input.controllers[2].instanceId, c);
-  EXPECT_STREQ(SDL_GameControllerName(input.controllers[2].gameController), "Pad C");
-  EXPECT_EQ(input.controller.instanceId, a);
-
-  detach(a);
-  pump();
-  ASSERT_EQ(input.controllers.len, 2u);
-  EXPECT_EQ(input.controllers[0].instanceId, c);
-  EXPECT_EQ(input.controllers[1].instanceId, b);
-  EXPECT_EQ(memcmp(&input.controller, &input.controllers[0], sizeof(Controller)), 0);
 }
 
-TEST_F(ControllerPump, FullLeftDeflectionReadsMinusOneThroughTheDeadZone) {
-  SDL_JoystickID id = attach("Pad");
-  pump();
-  ASSERT_EQ(input.controllers.len, 1u);
-  ASSERT_EQ(SDL_JoystickSetVirtualAxis(input.controllers[0].joystick, SDL_CONTROLLER_AXIS_LEFTX, -32768), 0);
-  pump();
-  EXPECT_EQ(input.controller.instanceId, id);
-  EXPECT_EQ(input.controller.axes[SDL_CONTROLLER_AXIS_LEFTX], -1.0f);
-  EXPECT_FLOAT_EQ(input.controller.leftStick.x, -1.0f);
-  EXPECT_FLOAT_EQ(input.controller.leftStick.y, 0.0f);
-}
-
-TEST_F(ControllerPump, X360NamesCurveTheSticksButNotTheTriggers) {
-  SDL_JoystickID x360 = attach("X360 Wireless Receiver"), plain = attach("Generic Pad");
-  pump();
-  ASSERT_EQ(input.controllers.len, 2u);
-  float half = 16384 / 32767.0f;
-  struct Case {
-    SDL_JoystickID id;
-    int axis;
-    float want;
-  } cases[] = {
-      {x360, SDL_CONTROLLER_AXIS_LEFTX, x360_curve(half)},
-      {x360, SDL_CONTROLLER_AXIS_RIGHTY, x360_curve(half)},
-      {x360, SDL_CONTROLLER_AXIS_TRIGGERLEFT, half},
-      {plain, SDL_CONTROLLER_AXIS_LEFTX, half},
-  };
-  for (const Case& k : cases) push_axis(k.id, k.axis, 16384);
-  push_axis(x360, 9, 16384);  // no such axis: ignored
-  pump();
-  for (const Case& k : cases) {
-    const Controller* c = k.id == x360 ? &input.controllers[0] : &input.controllers[1];
-    EXPECT_FLOAT_EQ(c->axes[k.axis], k.want) << "axis " << k.axis << " of " << (k.id == x360 ? "X360" : "plain");
-  }
-  EXPECT_NEAR(input.controllers[0].axes[SDL_CONTROLLER_AXIS_LEFTX], 0.75f, 1e-4f);
-}
-
-TEST_F(ControllerPump, ButtonEdgesFollowBothScalesAndTheCopy) {
-  SDL_JoystickID id = attach("Pad");
-  pump();
-  push_button(SDL_CONTROLLERBUTTONDOWN, id, SDL_CONTROLLER_BUTTON_A);
-  push_button(SDL_CONTROLLERBUTTONDOWN, id, CONTROLLER_BUTTON_COUNT + 3);  // ignored
-  pump();
-  EXPECT_TRUE(input.controller.buttons[SDL_CONTROLLER_BUTTON_A]);
-  EXPECT_TRUE(input.controller.tick.down[SDL_CONTROLLER_BUTTON_A]);
-  EXPECT_TRUE(input.controller.frame.down[SDL_CONTROLLER_BUTTON_A]);
-  reset_tick_edges(input);
-  EXPECT_FALSE(input.controller.tick.down[SDL_CONTROLLER_BUTTON_A]);
-  EXPECT_FALSE(input.controllers[0].tick.down[SDL_CONTROLLER_BUTTON_A]);
-  EXPECT_TRUE(input.controllers[0].frame.down[SDL_CONTROLLER_BUTTON_A]);
-  EXPECT_TRUE(input.controller.buttons[SDL_CONTROLLER_BUTTON_A]);
-
-  push_button(SDL_CONTROLLERBUTTONUP, id, SDL_CONTROLLER_BUTTON_A);
-  pump();
-  EXPECT_FALSE(input.controller.buttons[SDL_CONTROLLER_BUTTON_A]);
-  EXPECT_TRUE(input.controller.frame.down[SDL_CONTROLLER_BUTTON_A]);  // sticky until the frame reset
-  EXPECT_TRUE(input.controller.frame.up[SDL_CONTROLLER_BUTTON_A]);
-  reset_frame_edges(input);
-  EXPECT_FALSE(input.controllers[0].frame.up[SDL_CONTROLLER_BUTTON_A]);
-  EXPECT_FALSE(input.controller.frame.up[SDL_CONTROLLER_BUTTON_A]);
+TEST(InputEvents, TheCopyOfTheFirstControllerIsZeroWhenNoneIsLeft) {
+  InputState input = {};
+  apply_event(input, added(4, false), false, false);
+  apply_event(input, pad_event(InputEventType::PadButtonDown, 4, PAD_BUTTON_X), false, false);
+  finish_events(input, {0, 0});
+  EXPECT_EQ(input.controller.instanceId, 4);
+  apply_event(input, pad_event(InputEventType::PadRemoved, 4), false, false);
+  finish_events(input, {0, 0});
+  Controller zero = {};
+  EXPECT_EQ(memcmp(&input.controller, &zero, sizeof zero), 0);
+  list_free(input.controllers);
 }
 
 TEST(ControllerResponse, AxisNormalisation) {

@@ -1,4 +1,4 @@
-# The reusable modules under lib/: pixels, GIF encoder and its worker, input pump, trace, platform.
+# The reusable modules under lib/: pixels, GIF encoder and its worker, input rules, trace, platform.
 set(T ${CMAKE_CURRENT_LIST_DIR})
 ostrel_test(pixel_test SOURCES ${T}/pixel_test.cpp LIBS ostrel_pixel PkgConfig::STB LABELS pixel)
 ostrel_test(gif_test SOURCES ${T}/gif_test.cpp LIBS ostrel_gif gif LABELS gif)
@@ -10,7 +10,7 @@ ostrel_test(gif_worker_test SOURCES ${T}/gif_worker_test.cpp LIBS ostrel_gif LAB
 if(TARGET gif_worker_test)
   target_include_directories(gif_worker_test PRIVATE ${CMAKE_SOURCE_DIR}/bench)
 endif()
-ostrel_test(input_test SOURCES ${T}/input_test.cpp LIBS ostrel_input LABELS window)
+ostrel_test(input_test SOURCES ${T}/input_test.cpp LIBS ostrel_input LABELS unit)
 ostrel_test(trace_test SOURCES ${T}/trace_test.cpp LIBS ostrel_trace nlohmann_json::nlohmann_json)
 ostrel_test(platform_test SOURCES ${T}/platform_test.cpp LIBS ostrel_platform)
 ostrel_test(player_files_test SOURCES ${T}/player_files_test.cpp LIBS ostrel_platform)

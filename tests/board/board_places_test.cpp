@@ -132,7 +132,7 @@ class Places : public ::testing::TestWithParam<std::string> {
   // `distance`, or rejected.
   std::string add_run(const std::string& player, double distance, bool verified, const std::string& board = "open",
                       const std::string& day = "") {
-    int n = int(ids.size());
+    int n = made++;
     NewRun r;
     r.id = "run" + std::to_string(n);
     std::string& key = keys[board_name_key(player)];
@@ -244,7 +244,8 @@ class Places : public ::testing::TestWithParam<std::string> {
 
   std::unique_ptr<TestDatabase> db;
   std::unique_ptr<BoardStorage> storage;
-  std::vector<std::string> ids;
+  std::vector<std::string> ids;  // the runs of this case, in their order
+  int made = 0;                  // runs made by the test (their ids and bodies)
   std::map<std::string, std::string> keys;  // a name (as held) -> its player's key
   int64_t now = 1790000000000;
 };
@@ -411,7 +412,9 @@ TEST(PlaceBuckets, FollowTheDistancesAndTheirBounds) {
     EXPECT_LE(place_bucket(p.lower), place_bucket(p.higher)) << p.lower << " " << p.higher;
     int64_t b = place_bucket(p.lower);
     EXPECT_LT(p.lower, place_bucket_end(b)) << p.lower;
-    if (place_bucket(p.higher) > b) EXPECT_GE(p.higher, place_bucket_end(b)) << p.lower << " " << p.higher;
+    if (place_bucket(p.higher) > b) {
+      EXPECT_GE(p.higher, place_bucket_end(b)) << p.lower << " " << p.higher;
+    }
   }
   EXPECT_EQ(place_bucket(0.0), place_bucket(-0.0));
   EXPECT_EQ(place_bucket(BUCKET), place_bucket(0.0) + 1);

@@ -92,6 +92,8 @@ PY
 fill="$work/fill.sql"
 sed "s/:runs/$RUNS/" bench/board_fill.sql >"$fill"
 schema_exe="${before_exe:-$exe}"
+schema_whose="this server's"
+[[ -n "$before_exe" ]] && schema_whose="the old server's"
 results=()
 for engine in $ENGINES; do
   if [[ "$engine" == postgresql ]]; then
@@ -102,7 +104,7 @@ for engine in $ENGINES; do
     db="$work/board.sqlite"
     sql() { if [[ "$1" == -f ]]; then sqlite3 "$db" <"$2"; else sqlite3 "$db" "$2"; fi; }
   fi
-  say "$engine: the schema (${before_exe:+the old server's}${before_exe:-this server's}), then $RUNS players"
+  say "$engine: the schema ($schema_whose), then $RUNS players"
   start_board "$schema_exe" "schema-$engine" --database "$db"; stop_board "$pid"
   time sql -f "$fill"
   [[ -z "$before_exe" ]] && time sql -f bench/board_counts.sql

@@ -137,31 +137,28 @@ const PgStatement BOARD_PAGE = {
     "  WHERE board = $1 AND day = $2 ORDER BY distance DESC, run_seq LIMIT $3 OFFSET $4) e ON true "
     "ORDER BY e.distance DESC, e.run_seq"};
 
-// The bests on board $1, day $2 ahead of distance `d` submitted as `s`
-// (board/best_counts.h): the rows after the distance's own among their
-// siblings at every level, then, inside its fine bucket, the bests longer than
-// it (ranges of bests_order up to the bucket's end) and as long and earlier.
-#define BESTS_AHEAD_SQL(d, s)                                                                                \
-  "((SELECT coalesce(sum(c.players), 0) FROM generate_series(0, 9) AS lv(l) JOIN best_counts c "             \
-  "  ON c.board = $1 AND c.day = $2 AND c.level = lv.l "                                                     \
-  "  AND c.bucket > (" PLACE_BUCKET_SQL(d) " >> (4 * lv.l)) "                                                \
-  "  AND c.bucket <= ((" PLACE_BUCKET_SQL(d) " >> (4 * lv.l)) | 15))::bigint "                               \
-  "+ (SELECT count(*) FROM bests WHERE board = $1 AND day = $2 AND distance > " d " AND distance < "          \
-  "  (CASE WHEN " PLACE_BUCKET_SQL(d) " = 1099511627775 THEN 'Infinity'::float8 "                            \
-  "  ELSE (" PLACE_BUCKET_SQL(d) " - 549755813887)::float8 / 1024 END)) "                                    \
-  "+ (SELECT count(*) FROM bests WHERE board = $1 AND day = $2 AND distance = " d " AND run_seq < " s "))"
+// The player's best on the board (NULLs: none) and the board's size.
+const PgStatement PLACE_BEST = {
+    "place_best",
+    "SELECT b.run_id, b.distance, b.run_seq, coalesce((SELECT players FROM board_sizes WHERE board = $1 AND day = $2), 0) "
+    "FROM (SELECT 1) one LEFT JOIN bests b ON b.board = $1 AND b.day = $2 AND b.name_key = $3"};
 
-// In one snapshot: the bests ahead of the run, the board's size, the player's
-// own best (b: none, or one row) and the bests ahead of it.
-const PgStatement PLACE_OF = {
-    "place_of",
-    "WITH b AS (SELECT run_id, distance, run_seq FROM bests WHERE board = $1 AND day = $2 AND name_key = $3) "
-    "SELECT " BESTS_AHEAD_SQL("$4::float8", "$5::bigint") ", "
-    "  coalesce((SELECT players FROM board_sizes WHERE board = $1 AND day = $2), 0), "
-    "  EXISTS (SELECT 1 FROM b), "
-    "  (SELECT run_id FROM b), "
-    "  " BESTS_AHEAD_SQL("(SELECT distance FROM b)", "(SELECT run_seq FROM b)") ", "
-    "  (SELECT distance FROM b), (SELECT run_seq FROM b)"};
+// The bests on board $1, day $2 ahead of two distances, each with its
+// submission's seq, its fine bucket and the bucket's end (board/best_counts.h):
+// the rows after the distance's own among their siblings at every level, then,
+// inside its fine bucket, the bests longer than it (a range of bests_order up
+// to the bucket's end) and those as long and submitted earlier.
+#define BESTS_AHEAD_SQL(d, s, bucket, end)                                                        \
+  "((SELECT coalesce(sum(c.players), 0) FROM generate_series(0, 9) AS lv(l) JOIN best_counts c "  \
+  "  ON c.board = $1 AND c.day = $2 AND c.level = lv.l AND c.bucket > (" bucket " >> (4 * lv.l)) " \
+  "  AND c.bucket <= ((" bucket " >> (4 * lv.l)) | 15))::bigint "                                 \
+  "+ (SELECT count(*) FROM bests WHERE board = $1 AND day = $2 AND distance > " d                 \
+  "   AND distance < " end ") "                                                                    \
+  "+ (SELECT count(*) FROM bests WHERE board = $1 AND day = $2 AND distance = " d " AND run_seq < " s "))"
+const PgStatement PLACE_AHEAD = {
+    "place_ahead",
+    "SELECT " BESTS_AHEAD_SQL("$3::float8", "$4::bigint", "$5::bigint", "$6::float8") ", "
+    BESTS_AHEAD_SQL("$7::float8", "$8::bigint", "$9::bigint", "$10::float8")};
 
 const PgStatement PENDING_COUNT = {"pending_count", "SELECT count(*) FROM runs WHERE status = 'pending'"};
 const PgStatement PENDING_TICKS = {
@@ -450,20 +447,34 @@ class PostgresStorage : public BoardStorage {
 
   RunPlace place_of(const RunRecord& run) override {
     auto c = take();
-    PgResult r = must(pg_run(*c, PLACE_OF,
-                             {run.board, run.day, board_name_key(run.player), exact(run.distance),
-                              PgParam::integer(run.seq)}));
-    RunPlace p;
-    bool listed = r.text(0, 2) == "t";
-    // Among the other players: the player's own best leaves the count when it is ahead.
-    double bestDistance = r.real(0, 5);
-    int64_t bestSeq = r.integer(0, 6);
-    bool ownAhead = listed && (bestDistance > run.distance || (bestDistance == run.distance && bestSeq < run.seq));
-    p.rank = 1 + r.integer(0, 0) - (ownAhead ? 1 : 0);
-    p.of = r.integer(0, 1) + (listed ? 0 : 1);
-    p.bestRank = listed ? 1 + r.integer(0, 4) : 0;
-    p.bestRun = listed ? r.text(0, 3) : "";
-    return p;
+    // Two reads of one snapshot: the player's best, then the bests ahead of
+    // the run and of that best.
+    must(pg_exec(*c, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    try {
+      PgResult best = must(pg_run(*c, PLACE_BEST, {run.board, run.day, board_name_key(run.player)}));
+      bool listed = !best.is_null(0, 0);
+      double bestDistance = best.real(0, 1);
+      int64_t bestSeq = best.integer(0, 2);
+      int64_t runBucket = place_bucket(run.distance), bestBucket = place_bucket(bestDistance);
+      PgResult ahead = must(pg_run(
+          *c, PLACE_AHEAD,
+          {run.board, run.day, exact(run.distance), PgParam::integer(run.seq), PgParam::integer(runBucket),
+           exact(place_bucket_end(runBucket)), exact(bestDistance), PgParam::integer(bestSeq),
+           PgParam::integer(bestBucket), exact(place_bucket_end(bestBucket))}));
+      must(pg_exec(*c, "COMMIT"));
+      RunPlace p;
+      // Among the other players: the player's own best leaves the count when it is ahead.
+      bool ownAhead =
+          listed && (bestDistance > run.distance || (bestDistance == run.distance && bestSeq < run.seq));
+      p.rank = 1 + ahead.integer(0, 0) - (ownAhead ? 1 : 0);
+      p.of = best.integer(0, 3) + (listed ? 0 : 1);
+      p.bestRank = listed ? 1 + ahead.integer(0, 1) : 0;
+      p.bestRun = listed ? best.text(0, 0) : "";
+      return p;
+    } catch (...) {
+      pg_exec(*c, "ROLLBACK");
+      throw;
+    }
   }
 
   int64_t pending_count() override {

@@ -98,7 +98,8 @@ results=()
 for engine in $ENGINES; do
   if [[ "$engine" == postgresql ]]; then
     say "a PostgreSQL server"
-    db=$(PG_FSYNC=on bash tests/board/pg_server.sh start "$work/pg")
+    # fsync as PG_FSYNC says (default off: only reads are timed here).
+    db=$(PG_FSYNC="${PG_FSYNC:-off}" bash tests/board/pg_server.sh start "$work/pg")
     sql() { psql -qX -v ON_ERROR_STOP=1 "$db" "$@"; }
   else
     db="$work/board.sqlite"

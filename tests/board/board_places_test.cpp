@@ -46,9 +46,12 @@ class TestDatabase {
     }
 #ifdef OSTREL_BOARD_POSTGRESQL
     pg_ = std::make_unique<PgTestDatabase>();
-    if (pg_->failed()) failure_ = pg_->why();
-    else if (!pg_->available()) skip_ = pg_->why();
-    else url_ = pg_->url();
+    if (pg_->failed())
+      failure_ = pg_->why();
+    else if (!pg_->available())
+      skip_ = pg_->why();
+    else
+      url_ = pg_->url();
 #else
     skip_ = "this build has no PostgreSQL engine";
 #endif
@@ -63,9 +66,8 @@ class TestDatabase {
     if (pg_) {
       PGconn* c = PQconnectdb(url_.c_str());
       PGresult* r = PQexec(c, sql.c_str());
-      std::string why = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK
-                            ? ""
-                            : PQerrorMessage(c);
+      std::string why =
+          PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK ? "" : PQerrorMessage(c);
       PQclear(r);
       PQfinish(c);
       return why;
@@ -96,7 +98,7 @@ struct Step {
   std::string player;  // Submit/Reject: who; Ban/Unban/Rename: whom
   double distance = 0;
   std::string board = "open", day = "";
-  int run = -1;             // Hide/Show: the case's run, by its order of submission
+  int run = -1;              // Hide/Show: the case's run, by its order of submission
   std::string newName = "";  // Rename
 };
 
@@ -174,12 +176,24 @@ class Places : public ::testing::TestWithParam<std::string> {
 
   void apply(const Step& s) {
     switch (s.what) {
-      case Do::Submit: add_run(s.player, s.distance, true, s.board, s.day); break;
-      case Do::Reject: add_run(s.player, s.distance, false); break;
-      case Do::Hide: moderate("hide-run", ids.at(size_t(s.run))); break;
-      case Do::Show: moderate("show-run", ids.at(size_t(s.run))); break;
-      case Do::Ban: moderate("ban-player", s.player); break;
-      case Do::Unban: moderate("unban-player", s.player); break;
+      case Do::Submit:
+        add_run(s.player, s.distance, true, s.board, s.day);
+        break;
+      case Do::Reject:
+        add_run(s.player, s.distance, false);
+        break;
+      case Do::Hide:
+        moderate("hide-run", ids.at(size_t(s.run)));
+        break;
+      case Do::Show:
+        moderate("show-run", ids.at(size_t(s.run)));
+        break;
+      case Do::Ban:
+        moderate("ban-player", s.player);
+        break;
+      case Do::Unban:
+        moderate("unban-player", s.player);
+        break;
       case Do::Rename:
         moderate("rename-player", s.player, s.newName);
         keys[board_name_key(s.newName)] = keys[board_name_key(s.player)];  // the player keeps their key
@@ -244,8 +258,8 @@ class Places : public ::testing::TestWithParam<std::string> {
 
   std::unique_ptr<TestDatabase> db;
   std::unique_ptr<BoardStorage> storage;
-  std::vector<std::string> ids;  // the runs of this case, in their order
-  int made = 0;                  // runs made by the test (their ids and bodies)
+  std::vector<std::string> ids;             // the runs of this case, in their order
+  int made = 0;                             // runs made by the test (their ids and bodies)
   std::map<std::string, std::string> keys;  // a name (as held) -> its player's key
   int64_t now = 1790000000000;
 };
@@ -280,12 +294,26 @@ const Case CASES[] = {
       submit("Bob", 5, "daily", "2026-12-17"), submit("Cy", 40, "daily", "2026-12-17"), submit("Cy", 1),
       submit("Dee", 25, "daily", "2026-12-16"), submit("Dee", 25, "daily", "2026-12-17")}},
     {"distances at the edges of the counts' buckets",
-     {submit("a", 0), submit("b", -0.0), submit("c", BUCKET), submit("d", std::nextafter(BUCKET, 0.0)),
-      submit("e", -BUCKET), submit("f", std::nextafter(-BUCKET, 0.0)), submit("g", 16 * BUCKET),
-      submit("h", std::nextafter(16 * BUCKET, 0.0)), submit("i", 256 * BUCKET), submit("j", -71.25),
-      submit("k", 1e12), submit("l", 2e12), submit("m", -1e12), submit("n", -3e12), submit("o", 536870912.0),
-      submit("p", std::nextafter(536870912.0, 0.0)), submit("q", -536870912.0),
-      submit("r", std::nextafter(-536870912.0, 0.0)), submit("s", 1e12), submit("t", BUCKET)}},
+     {submit("a", 0),
+      submit("b", -0.0),
+      submit("c", BUCKET),
+      submit("d", std::nextafter(BUCKET, 0.0)),
+      submit("e", -BUCKET),
+      submit("f", std::nextafter(-BUCKET, 0.0)),
+      submit("g", 16 * BUCKET),
+      submit("h", std::nextafter(16 * BUCKET, 0.0)),
+      submit("i", 256 * BUCKET),
+      submit("j", -71.25),
+      submit("k", 1e12),
+      submit("l", 2e12),
+      submit("m", -1e12),
+      submit("n", -3e12),
+      submit("o", 536870912.0),
+      submit("p", std::nextafter(536870912.0, 0.0)),
+      submit("q", -536870912.0),
+      submit("r", std::nextafter(-536870912.0, 0.0)),
+      submit("s", 1e12),
+      submit("t", BUCKET)}},
 };
 
 TEST_P(Places, EveryStepOfEveryCaseMatchesThePlainCount) {
@@ -298,16 +326,21 @@ TEST_P(Places, EveryStepOfEveryCaseMatchesThePlainCount) {
     for (size_t i = 0; i < c.steps.size(); ++i) {
       Step s = c.steps[i];
       // Open-board steps go to a daily board of the case's own, so cases never mix.
-      if (s.board == "open") s.board = "daily", s.day = caseDay;
-      else s.day = caseDay + "-" + s.day;
+      if (s.board == "open")
+        s.board = "daily", s.day = caseDay;
+      else
+        s.day = caseDay + "-" + s.day;
       if (s.what == Do::Submit || s.what == Do::Reject) s.player = s.player + "-" + std::to_string(&c - CASES);
       if (s.what == Do::Ban || s.what == Do::Unban || s.what == Do::Rename) {
         s.player = s.player + "-" + std::to_string(&c - CASES);
         s.newName = s.newName.empty() ? "" : s.newName + "-" + std::to_string(&c - CASES);
       }
-      if (s.what == Do::Submit) add_run(s.player, s.distance, true, s.board, s.day);
-      else if (s.what == Do::Reject) add_run(s.player, s.distance, false, s.board, s.day);
-      else apply(s);
+      if (s.what == Do::Submit)
+        add_run(s.player, s.distance, true, s.board, s.day);
+      else if (s.what == Do::Reject)
+        add_run(s.player, s.distance, false, s.board, s.day);
+      else
+        apply(s);
       expect_places(std::string(c.name) + ", after step " + std::to_string(i + 1));
       if (HasFailure()) return;
     }
@@ -404,9 +437,15 @@ TEST(PlaceBuckets, FollowTheDistancesAndTheirBounds) {
   struct Pair {
     double lower, higher;
   } ordered[] = {
-      {-1e300, -3e12},    {-536870912.0, std::nextafter(-536870912.0, 0.0)}, {-BUCKET, std::nextafter(-BUCKET, 0.0)},
-      {-BUCKET, -0.0},    {std::nextafter(BUCKET, 0.0), BUCKET},               {0.0, BUCKET},
-      {99.9, 100},        {std::nextafter(536870912.0, 0.0), 536870912.0},    {1e12, 1e300},
+      {-1e300, -3e12},
+      {-536870912.0, std::nextafter(-536870912.0, 0.0)},
+      {-BUCKET, std::nextafter(-BUCKET, 0.0)},
+      {-BUCKET, -0.0},
+      {std::nextafter(BUCKET, 0.0), BUCKET},
+      {0.0, BUCKET},
+      {99.9, 100},
+      {std::nextafter(536870912.0, 0.0), 536870912.0},
+      {1e12, 1e300},
   };
   for (const Pair& p : ordered) {
     EXPECT_LE(place_bucket(p.lower), place_bucket(p.higher)) << p.lower << " " << p.higher;

@@ -222,8 +222,8 @@ CREATE INDEX run_prints_print ON run_prints (board, day, print, seq);
 
 // Places: how many bests each board holds in each band of distance, at ten
 // levels of width (board/best_counts.h), filled here from the bests already
-// there; kept from now on in the same transaction as the bests. The same
-// text for both engines.
+// there; kept from now on in the same transaction as the bests; analyzed
+// once filled, so that planners know its size. The same text for both engines.
 const char* const PLACE_COUNTS = R"SQL(
 CREATE TABLE best_counts (
   board TEXT NOT NULL,
@@ -254,6 +254,7 @@ INSERT INTO best_counts (board, day, level, bucket, players)
   SELECT board, day, 8, bucket >> 4, sum(players) FROM best_counts WHERE level = 7 GROUP BY board, day, bucket >> 4;
 INSERT INTO best_counts (board, day, level, bucket, players)
   SELECT board, day, 9, bucket >> 4, sum(players) FROM best_counts WHERE level = 8 GROUP BY board, day, bucket >> 4;
+ANALYZE best_counts;
 )SQL";
 
 }  // namespace

@@ -147,14 +147,30 @@ const PgStatement PLACE_BEST = {
 // submission's seq, its fine bucket and the bucket's end (board/best_counts.h):
 // the rows after the distance's own among their siblings at every level, then,
 // inside its fine bucket, the bests longer than it (a range of bests_order up
-// to the bucket's end) and those as long and submitted earlier.
-#define BESTS_AHEAD_SQL(d, s, bucket, end)                                                        \
-  "((SELECT coalesce(sum(c.players), 0) FROM generate_series(0, 9) AS lv(l) JOIN best_counts c "  \
-  "  ON c.board = $1 AND c.day = $2 AND c.level = lv.l AND c.bucket > (" bucket " >> (4 * lv.l)) " \
-  "  AND c.bucket <= ((" bucket " >> (4 * lv.l)) | 15))::bigint "                                 \
+// to the bucket's end) and those as long and submitted earlier. Each level is
+// a subquery of its own on the counts' key, so that the plan is an index
+// range a level whatever the table's statistics say (without any, a join over
+// the levels was planned as a scan of the whole table).
+#define COUNTS_AFTER(bucket, level, shift)                                                    \
+  "(SELECT coalesce(sum(players), 0) FROM best_counts WHERE board = $1 AND day = $2 AND level = " level \
+  " AND bucket > (" bucket " >> " shift ") AND bucket <= ((" bucket " >> " shift ") | 15))"
+#define BESTS_AHEAD_SQL(d, s, bucket, end)                                                     \
+  "((" \
+  COUNTS_AFTER(bucket, "0", "0") " + " \
+  COUNTS_AFTER(bucket, "1", "4") " + " \
+  COUNTS_AFTER(bucket, "2", "8") " + " \
+  COUNTS_AFTER(bucket, "3", "12") " + " \
+  COUNTS_AFTER(bucket, "4", "16") " + " \
+  COUNTS_AFTER(bucket, "5", "20") " + " \
+  COUNTS_AFTER(bucket, "6", "24") " + " \
+  COUNTS_AFTER(bucket, "7", "28") " + " \
+  COUNTS_AFTER(bucket, "8", "32") " + " \
+  COUNTS_AFTER(bucket, "9", "36") \
+  ")::bigint "                                                                                  \
   "+ (SELECT count(*) FROM bests WHERE board = $1 AND day = $2 AND distance > " d                 \
   "   AND distance < " end ") "                                                                    \
   "+ (SELECT count(*) FROM bests WHERE board = $1 AND day = $2 AND distance = " d " AND run_seq < " s "))"
+static_assert(PLACE_LEVELS == 10, "BESTS_AHEAD_SQL sums one subquery a level");
 const PgStatement PLACE_AHEAD = {
     "place_ahead",
     "SELECT " BESTS_AHEAD_SQL("$3::float8", "$4::bigint", "$5::bigint", "$6::float8") ", "

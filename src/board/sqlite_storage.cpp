@@ -199,6 +199,7 @@ const char* const SQL_PLAYERS_BEST =
 // the rows after the distance's own among their siblings at every level
 // (?3 is its fine bucket), then, inside the fine bucket, the bests longer
 // than it (up to the bucket's end, ?6) and those as long and submitted earlier.
+static_assert(PLACE_LEVELS == 10, "SQL_BESTS_AHEAD lists the levels");
 const char* const SQL_BESTS_AHEAD =
     "WITH lv(l) AS (VALUES (0), (1), (2), (3), (4), (5), (6), (7), (8), (9)) "
     "SELECT (SELECT coalesce(sum(c.players), 0) FROM lv JOIN best_counts c ON c.board = ?1 AND c.day = ?2 "

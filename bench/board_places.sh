@@ -95,6 +95,11 @@ schema_exe="${before_exe:-$exe}"
 schema_whose="this server's"
 [[ -n "$before_exe" ]] && schema_whose="the old server's"
 results=()
+# One line of the figures: printed now (a run cut short keeps what it measured) and again at the end.
+figure() {
+  results+=("$(printf '%-12s %-46s %12s %10s %10s' "$@")")
+  printf 'figure: %s\n' "${results[-1]}"
+}
 for engine in $ENGINES; do
   if [[ "$engine" == postgresql ]]; then
     say "a PostgreSQL server"
@@ -148,14 +153,21 @@ for engine in $ENGINES; do
   read -r -a after_top < <(wrk_figures "$work/top-after-$engine.txt")
   grep -h "Non-2xx" "$work/places1-$engine.txt" "$work/places8-$engine.txt" && { echo "board_places: errors" >&2; exit 1; }
   stop_board "$pid"
-  results+=("$(printf '%-12s %-46s %12s %10s %10s' "$engine" "a run's place, before, one at a time" "-" "${before_one}ms" "max ${before_worst}ms")")
-  results+=("$(printf '%-12s %-46s %12s %10s %10s' "$engine" "a run's place, after, the same runs" "-" "${after_one}ms" "max ${after_worst}ms")")
-  results+=("$(printf '%-12s %-46s %12s %10s %10s' "$engine" "a run's place, after, random, 1 connection" "${p1[0]}" "${p1[1]}" "${p1[2]}")")
-  results+=("$(printf '%-12s %-46s %12s %10s %10s' "$engine" "a run's place, after, random, 8 connections" "${p8[0]}" "${p8[1]}" "${p8[2]}")")
-  results+=("$(printf '%-12s %-46s %12s %10s %10s' "$engine" "top-100, before, 8 connections" "${before_top[0]}" "${before_top[1]}" "${before_top[2]}")")
-  results+=("$(printf '%-12s %-46s %12s %10s %10s' "$engine" "top-100, after, 8 connections" "${after_top[0]}" "${after_top[1]}" "${after_top[2]}")")
-  results+=("$(printf '%-12s %-46s %12s' "$engine" "opening the filled board (migration 4)" "${opened}s")")
-
+  figure "$engine" "a run's place, before, one at a time" "-" "${before_one}ms" "max ${before_worst}ms"
+  figure "$engine" "a run's place, after, the same runs" "-" "${after_one}ms" "max ${after_worst}ms"
+  figure "$engine" "a run's place, after, random, 1 connection" "${p1[0]}" "${p1[1]}" "${p1[2]}"
+  figure "$engine" "a run's place, after, random, 8 connections" "${p8[0]}" "${p8[1]}" "${p8[2]}"
+  figure "$engine" "top-100, before, 8 connections" "${before_top[0]}" "${before_top[1]}" "${before_top[2]}"
+  figure "$engine" "top-100, after, 8 connections" "${after_top[0]}" "${after_top[1]}" "${after_top[2]}"
+  figure "$engine" "opening the filled board (migration 4)" "${opened}s" "" ""
+  # The server's own time for each place asked (its access log), the clients left out.
+  for phase in before after; do
+    [[ -f "$work/$phase-$engine.log" ]] || continue
+    read -r n p50 p99 < <(grep -o 'GET /api/runs/r[0-9]* 200 [0-9.]*ms' "$work/$phase-$engine.log" |
+      awk '{sub(/ms/, "", $4); print $4}' | sort -n |
+      awk '{t[NR]=$1} END {if (NR) printf "%d %.2f %.2f\n", NR, t[int(NR*0.5+0.5)>0?int(NR*0.5+0.5):1], t[int(NR*0.99+0.5)>0?int(NR*0.99+0.5):1]; else print "0 - -"}')
+    figure "$engine" "a run's place, $phase, at the server ($n asked)" "-" "${p50}ms" "${p99}ms"
+  done
   # Room for the next engine.
   if [[ "$engine" == postgresql ]]; then
     bash tests/board/pg_server.sh stop "$work/pg" >/dev/null; rm -rf "$work/pg"

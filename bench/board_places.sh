@@ -165,7 +165,10 @@ for engine in $ENGINES; do
     [[ -f "$work/$phase-$engine.log" ]] || continue
     read -r n p50 p99 < <(grep -o 'GET /api/runs/r[0-9]* 200 [0-9.]*ms' "$work/$phase-$engine.log" |
       awk '{sub(/ms/, "", $4); print $4}' | sort -n |
-      awk '{t[NR]=$1} END {if (NR) printf "%d %.2f %.2f\n", NR, t[int(NR*0.5+0.5)>0?int(NR*0.5+0.5):1], t[int(NR*0.99+0.5)>0?int(NR*0.99+0.5):1]; else print "0 - -"}')
+      awk '{t[NR]=$1} END {
+        if (!NR) { print "0 - -"; exit }
+        m = int(NR * 0.5 + 0.5); if (m < 1) m = 1; w = int(NR * 0.99 + 0.5); if (w < 1) w = 1
+        printf "%d %.2f %.2f\n", NR, t[m], t[w] }')
     figure "$engine" "a run's place, $phase, at the server ($n asked)" "-" "${p50}ms" "${p99}ms"
   done
   # Room for the next engine.

@@ -76,6 +76,9 @@ fill="$work/fill.sql"
 sed "s/:runs/$RUNS/" bench/board_fill.sql >"$fill"
 time sqlite3 "$sqlite_db" <"$fill"
 time psql -qX -v ON_ERROR_STOP=1 "$pg" -f "$fill"
+# The counts of bests by distance that places are read from, made from the bests.
+sqlite3 "$sqlite_db" <bench/board_counts.sql
+psql -qX -v ON_ERROR_STOP=1 "$pg" -f bench/board_counts.sql
 psql -qX "$pg" -c "VACUUM ANALYZE"
 sqlite3 "$sqlite_db" "ANALYZE"
 # The same entries for Redis: member p<n>, score the distance.

@@ -1,6 +1,7 @@
 // The schema, one numbered step at a time. A step never changes once it has
 // shipped: a new need is a new number. Each step's SQL is given for both
 // engines side by side and differs only where they must.
+#include "board/best_counts.h"
 #include "board/storage.h"
 
 namespace {
@@ -298,6 +299,43 @@ CREATE TRIGGER queue_length_follow AFTER INSERT OR UPDATE OF status, ticks OR DE
   FOR EACH ROW EXECUTE FUNCTION queue_length_follow();
 )SQL";
 
+// Places: how many bests each board holds in each band of distance, at ten
+// levels of width (board/best_counts.h), filled here from the bests already
+// there; kept from now on in the same transaction as the bests; analyzed
+// once filled, so that planners know its size. The same text for both engines.
+const char* const PLACE_COUNTS = R"SQL(
+CREATE TABLE best_counts (
+  board TEXT NOT NULL,
+  day TEXT NOT NULL,
+  level INTEGER NOT NULL,
+  bucket BIGINT NOT NULL,
+  players BIGINT NOT NULL,
+  PRIMARY KEY (board, day, level, bucket)
+);
+INSERT INTO best_counts (board, day, level, bucket, players)
+  SELECT board, day, 0, )SQL" PLACE_BUCKET_SQL("distance") R"SQL(, count(*) FROM bests
+  GROUP BY board, day, )SQL" PLACE_BUCKET_SQL("distance") R"SQL(;
+INSERT INTO best_counts (board, day, level, bucket, players)
+  SELECT board, day, 1, bucket >> 4, sum(players) FROM best_counts WHERE level = 0 GROUP BY board, day, bucket >> 4;
+INSERT INTO best_counts (board, day, level, bucket, players)
+  SELECT board, day, 2, bucket >> 4, sum(players) FROM best_counts WHERE level = 1 GROUP BY board, day, bucket >> 4;
+INSERT INTO best_counts (board, day, level, bucket, players)
+  SELECT board, day, 3, bucket >> 4, sum(players) FROM best_counts WHERE level = 2 GROUP BY board, day, bucket >> 4;
+INSERT INTO best_counts (board, day, level, bucket, players)
+  SELECT board, day, 4, bucket >> 4, sum(players) FROM best_counts WHERE level = 3 GROUP BY board, day, bucket >> 4;
+INSERT INTO best_counts (board, day, level, bucket, players)
+  SELECT board, day, 5, bucket >> 4, sum(players) FROM best_counts WHERE level = 4 GROUP BY board, day, bucket >> 4;
+INSERT INTO best_counts (board, day, level, bucket, players)
+  SELECT board, day, 6, bucket >> 4, sum(players) FROM best_counts WHERE level = 5 GROUP BY board, day, bucket >> 4;
+INSERT INTO best_counts (board, day, level, bucket, players)
+  SELECT board, day, 7, bucket >> 4, sum(players) FROM best_counts WHERE level = 6 GROUP BY board, day, bucket >> 4;
+INSERT INTO best_counts (board, day, level, bucket, players)
+  SELECT board, day, 8, bucket >> 4, sum(players) FROM best_counts WHERE level = 7 GROUP BY board, day, bucket >> 4;
+INSERT INTO best_counts (board, day, level, bucket, players)
+  SELECT board, day, 9, bucket >> 4, sum(players) FROM best_counts WHERE level = 8 GROUP BY board, day, bucket >> 4;
+ANALYZE best_counts;
+)SQL";
+
 }  // namespace
 
 // The table that records them is made by the engine before the first step:
@@ -312,6 +350,7 @@ const std::vector<Migration>& board_migrations() {
       {2, "hidden runs, bans, name blocks, moderation log, reverify queue, shared rate counts", MODERATION_SQLITE,
        MODERATION_POSTGRESQL},
       {3, "copy prints", PRINTS_SQLITE, PRINTS_POSTGRESQL},
+      {4, "counts of bests by distance, for places", PLACE_COUNTS, PLACE_COUNTS},
       {5, "the queue's length, kept", QUEUE_LENGTH_SQLITE, QUEUE_LENGTH_POSTGRESQL},
   };
   return steps;

@@ -5,6 +5,7 @@
 // and never get the same run; each write is one statement (its own
 // transaction), so a submission (its name's claim and its run in one
 // statement) is acknowledged only after its commit.
+#include "board/best_counts.h"
 #include "board/pg_connection.h"
 #include "board/storage.h"
 
@@ -82,29 +83,51 @@ const PgStatement TAKE_PENDING = {
     "  RETURNING runs.id, runs.board, runs.day, runs.submitted_ms) "
     "SELECT u.id, u.board, u.day, u.submitted_ms, p.body FROM u JOIN replays p ON p.run_id = u.id"};
 
-// The verdict, the player's best and the board's size in one statement (a
-// rejected run keeps its header's ticks and distance). The
-// best changes only for a longer run, or as long and submitted earlier; a
-// player new to the board (the insert, xmax = 0) grows its size.
-const PgStatement FINISH_RUN = {
-    "finish_run",
-    "WITH f AS (UPDATE runs SET status = $3, reason = $4, finished_ms = $7, "
-    "  ticks = CASE WHEN $3 = 'verified' THEN $5 ELSE ticks END, "
-    "  distance = CASE WHEN $3 = 'verified' THEN $6 ELSE distance END "
+// The verdict (a rejected run keeps its header's ticks and distance); a
+// verified run is then offered to its player's best (BEST_OFFER), in the same
+// transaction.
+const PgStatement FINISH_MARK = {
+    "finish_mark",
+    "UPDATE runs SET status = $3, reason = $4, finished_ms = $7, "
+    "  ticks = CASE WHEN $3 = 'verified' THEN $5::bigint ELSE ticks END, "
+    "  distance = CASE WHEN $3 = 'verified' THEN $6::float8 ELSE distance END "
     "  WHERE id = $1 AND status = 'pending' AND claimed_by = $2 "
-    "  RETURNING player, board, day, seq), "
-    "b AS (INSERT INTO bests (board, day, name_key, player, run_id, run_seq, distance, ticks) "
-    "  SELECT f.board, f.day, " NAME_KEY_SQL("f.player") ", f.player, $1, f.seq, $6, $5 FROM f "
-    "  WHERE $3 = 'verified' "
+    "  RETURNING player, board, day, seq"};
+
+// A player's best on a board changes under this transaction-long lock on the
+// (board, day, player), so that the best read before a change is the one the
+// change replaces, even for a player's first best (no row to lock yet); the
+// counts then move by exactly that change.
+const PgStatement BEST_LOCK = {
+    "best_lock", "SELECT pg_advisory_xact_lock(7301030, hashtext($1 || '/' || $2 || '/' || $3))"};
+
+// The run becomes the player's best when there is none, or it is longer, or
+// as long and submitted earlier: gives the best's distance before (NULL: none)
+// and after (NULL: unchanged).
+const PgStatement BEST_OFFER = {
+    "best_offer",
+    "WITH o AS (SELECT distance FROM bests WHERE board = $1 AND day = $2 AND name_key = $3), "
+    "u AS (INSERT INTO bests (board, day, name_key, player, run_id, run_seq, distance, ticks) "
+    "  VALUES ($1, $2, $3, $4, $5, $6, $7, $8) "
     "  ON CONFLICT (board, day, name_key) DO UPDATE SET player = EXCLUDED.player, "
     "    run_id = EXCLUDED.run_id, run_seq = EXCLUDED.run_seq, distance = EXCLUDED.distance, "
     "    ticks = EXCLUDED.ticks "
     "  WHERE EXCLUDED.distance > bests.distance "
     "    OR (EXCLUDED.distance = bests.distance AND EXCLUDED.run_seq < bests.run_seq) "
-    "  RETURNING (xmax = 0) AS fresh, board, day), "
-    "s AS (INSERT INTO board_sizes (board, day, players) SELECT b.board, b.day, 1 FROM b WHERE b.fresh "
-    "  ON CONFLICT (board, day) DO UPDATE SET players = board_sizes.players + 1) "
-    "SELECT count(*) FROM f"};
+    "  RETURNING distance) "
+    "SELECT (SELECT distance FROM o), (SELECT distance FROM u)"};
+
+// A best's move among the counts (board/best_counts.h: rows in the moves'
+// order, the same in every writer, so two writers never wait on each other in
+// a circle), then the board's size by the move's delta of players.
+const PgStatement COUNTS_MOVE = {
+    "counts_move",
+    "WITH m AS (INSERT INTO best_counts (board, day, level, bucket, players) "
+    "  SELECT $1, $2, u.l, u.b, u.d FROM unnest($3::int[], $4::bigint[], $5::bigint[]) WITH ORDINALITY "
+    "    AS u(l, b, d, n) ORDER BY u.n "
+    "  ON CONFLICT (board, day, level, bucket) DO UPDATE SET players = best_counts.players + EXCLUDED.players) "
+    "INSERT INTO board_sizes (board, day, players) SELECT $1, $2, $6::bigint WHERE $6::bigint <> 0 "
+    "ON CONFLICT (board, day) DO UPDATE SET players = board_sizes.players + EXCLUDED.players"};
 
 // Prints are recorded one after another under an advisory lock on the print
 // (taken in its own statement, so that the statements after it see what the
@@ -142,22 +165,44 @@ const PgStatement RANKING_PAGE = {
     "  WHERE board = $1 AND day = $2 ORDER BY distance DESC, run_seq LIMIT $3 OFFSET $4) e ON true "
     "ORDER BY e.distance DESC, e.run_seq"};
 
-// Players ahead: every best ahead of the run, less the player's own; each
-// count a range of bests_order (longer, or as long and earlier), so the
-// index answers it without the rows. Then the player's own best (b: none,
-// or one row) and the bests ahead of it, counted the same way.
-const PgStatement PLACE_OF = {
-    "place_of",
-    "WITH b AS (SELECT run_id, distance, run_seq FROM bests WHERE board = $1 AND day = $2 AND name_key = $3) "
-    "SELECT (SELECT count(*) FROM bests WHERE board = $1 AND day = $2 AND distance > $4) "
-    "  + (SELECT count(*) FROM bests WHERE board = $1 AND day = $2 AND distance = $4 AND run_seq < $5) "
-    "  - (SELECT count(*) FROM b WHERE b.distance > $4 OR (b.distance = $4 AND b.run_seq < $5)), "
-    "  coalesce((SELECT players FROM board_sizes WHERE board = $1 AND day = $2), 0), "
-    "  EXISTS (SELECT 1 FROM b), "
-    "  (SELECT run_id FROM b), "
-    "  (SELECT count(*) FROM bests WHERE board = $1 AND day = $2 AND distance > (SELECT distance FROM b)) "
-    "  + (SELECT count(*) FROM bests WHERE board = $1 AND day = $2 AND distance = (SELECT distance FROM b) "
-    "      AND run_seq < (SELECT run_seq FROM b))"};
+// The player's best on the board (NULLs: none) and the board's size.
+const PgStatement PLACE_BEST = {
+    "place_best",
+    "SELECT b.run_id, b.distance, b.run_seq, coalesce((SELECT players FROM board_sizes WHERE board = $1 AND day = $2), 0) "
+    "FROM (SELECT 1) one LEFT JOIN bests b ON b.board = $1 AND b.day = $2 AND b.name_key = $3"};
+
+// The bests on board $1, day $2 ahead of two distances, each with its
+// submission's seq, its fine bucket and the bucket's end (board/best_counts.h):
+// the rows after the distance's own among their siblings at every level, then,
+// inside its fine bucket, the bests longer than it (a range of bests_order up
+// to the bucket's end) and those as long and submitted earlier. Each level is
+// a subquery of its own on the counts' key, so that the plan is an index
+// range a level whatever the table's statistics say (without any, a join over
+// the levels was planned as a scan of the whole table).
+#define COUNTS_AFTER(bucket, level, shift)                                                    \
+  "(SELECT coalesce(sum(players), 0) FROM best_counts WHERE board = $1 AND day = $2 AND level = " level \
+  " AND bucket > (" bucket " >> " shift ") AND bucket <= ((" bucket " >> " shift ") | 15))"
+#define BESTS_AHEAD_SQL(d, s, bucket, end)                                                     \
+  "((" \
+  COUNTS_AFTER(bucket, "0", "0") " + " \
+  COUNTS_AFTER(bucket, "1", "4") " + " \
+  COUNTS_AFTER(bucket, "2", "8") " + " \
+  COUNTS_AFTER(bucket, "3", "12") " + " \
+  COUNTS_AFTER(bucket, "4", "16") " + " \
+  COUNTS_AFTER(bucket, "5", "20") " + " \
+  COUNTS_AFTER(bucket, "6", "24") " + " \
+  COUNTS_AFTER(bucket, "7", "28") " + " \
+  COUNTS_AFTER(bucket, "8", "32") " + " \
+  COUNTS_AFTER(bucket, "9", "36") \
+  ")::bigint "                                                                                  \
+  "+ (SELECT count(*) FROM bests WHERE board = $1 AND day = $2 AND distance > " d                 \
+  "   AND distance < " end ") "                                                                    \
+  "+ (SELECT count(*) FROM bests WHERE board = $1 AND day = $2 AND distance = " d " AND run_seq < " s "))"
+static_assert(PLACE_LEVELS == 10, "BESTS_AHEAD_SQL sums one subquery a level");
+const PgStatement PLACE_AHEAD = {
+    "place_ahead",
+    "SELECT " BESTS_AHEAD_SQL("$3::float8", "$4::bigint", "$5::bigint", "$6::float8") ", "
+    BESTS_AHEAD_SQL("$7::float8", "$8::bigint", "$9::bigint", "$10::float8")};
 
 const PgStatement PENDING_TICKS = {
     "pending_ticks", "SELECT coalesce(sum(ticks), 0)::bigint FROM runs WHERE status = 'pending' AND seq <= $1"};
@@ -227,17 +272,15 @@ const PgStatement RENAME_RUNS = {
 // The player's best on one board made again from their verified runs (after
 // BEST_DROP), and the board's size counted again: a hidden best falls back to
 // the player's next verified run.
+// Each gives the dropped or the new best's distance, for the counts' move.
 const PgStatement REBUILD_BEST = {
     "rebuild_best",
     "WITH n AS (SELECT player, id, seq, distance, ticks FROM runs WHERE board = $1 AND day = $2 "
     "  AND " NAME_KEY_SQL("player") " = $3 AND status = 'verified' ORDER BY distance DESC, seq LIMIT 1) "
     "INSERT INTO bests (board, day, name_key, player, run_id, run_seq, distance, ticks) "
-    "SELECT $1, $2, $3, player, id, seq, distance, ticks FROM n"};
-const PgStatement BEST_DROP = {"best_drop", "DELETE FROM bests WHERE board = $1 AND day = $2 AND name_key = $3"};
-const PgStatement SIZE_RECOUNT = {
-    "size_recount",
-    "INSERT INTO board_sizes (board, day, players) SELECT $1, $2, count(*) FROM bests WHERE board = $1 AND day = $2 "
-    "ON CONFLICT (board, day) DO UPDATE SET players = EXCLUDED.players"};
+    "SELECT $1, $2, $3, player, id, seq, distance, ticks FROM n RETURNING distance"};
+const PgStatement BEST_DROP = {
+    "best_drop", "DELETE FROM bests WHERE board = $1 AND day = $2 AND name_key = $3 RETURNING distance"};
 const PgStatement LOG_ADD = {
     "log_add", "INSERT INTO moderation_log (at_ms, by_name, action, target, reason) VALUES ($1, $2, $3, $4, $5)"};
 const PgStatement LOG_NEWEST = {
@@ -387,10 +430,32 @@ class PostgresStorage : public BoardStorage {
   bool finish_run(const std::string& id, const std::string& owner, bool verified, const std::string& reason,
                   uint32_t ticks, double distance, int64_t nowMs) override {
     auto c = take();
-    PgResult r = must(pg_run(*c, FINISH_RUN,
-                             {id, owner, verified ? "verified" : "rejected", reason, PgParam::integer(ticks),
-                              exact(distance), PgParam::integer(nowMs)}));
-    return r.integer(0, 0) == 1;
+    must(pg_exec(*c, "BEGIN"));
+    try {
+      PgResult r = must(pg_run(*c, FINISH_MARK,
+                               {id, owner, verified ? "verified" : "rejected", reason, PgParam::integer(ticks),
+                                exact(distance), PgParam::integer(nowMs)}));
+      if (r.rows() == 0) {
+        pg_exec(*c, "ROLLBACK");
+        return false;
+      }
+      if (verified) {
+        std::string player = r.text(0, 0), board = r.text(0, 1), day = r.text(0, 2), key = board_name_key(player);
+        must(pg_run(*c, BEST_LOCK, {board, day, key}));
+        PgResult offer = must(pg_run(*c, BEST_OFFER,
+                                     {board, day, key, player, id, PgParam::integer(r.integer(0, 3)),
+                                      exact(distance), PgParam::integer(ticks)}));
+        if (!offer.is_null(0, 1)) {
+          double before = offer.real(0, 0), after = offer.real(0, 1);
+          move_counts(*c, board, day, offer.is_null(0, 0) ? nullptr : &before, &after);
+        }
+      }
+      must(pg_exec(*c, "COMMIT"));
+      return true;
+    } catch (...) {
+      pg_exec(*c, "ROLLBACK");
+      throw;
+    }
   }
 
   std::vector<std::string> register_print(const std::string& id, const std::string& print, int64_t limit) override {
@@ -466,16 +531,34 @@ class PostgresStorage : public BoardStorage {
 
   RunPlace place_of(const RunRecord& run) override {
     auto c = take();
-    PgResult r = must(pg_run(*c, PLACE_OF,
-                             {run.board, run.day, board_name_key(run.player), exact(run.distance),
-                              PgParam::integer(run.seq)}));
-    RunPlace p;
-    p.rank = 1 + r.integer(0, 0);
-    bool listed = r.text(0, 2) == "t";
-    p.of = r.integer(0, 1) + (listed ? 0 : 1);
-    p.bestRank = listed ? 1 + r.integer(0, 4) : 0;
-    p.bestRun = listed ? r.text(0, 3) : "";
-    return p;
+    // Two reads of one snapshot: the player's best, then the bests ahead of
+    // the run and of that best.
+    must(pg_exec(*c, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    try {
+      PgResult best = must(pg_run(*c, PLACE_BEST, {run.board, run.day, board_name_key(run.player)}));
+      bool listed = !best.is_null(0, 0);
+      double bestDistance = best.real(0, 1);
+      int64_t bestSeq = best.integer(0, 2);
+      int64_t runBucket = place_bucket(run.distance), bestBucket = place_bucket(bestDistance);
+      PgResult ahead = must(pg_run(
+          *c, PLACE_AHEAD,
+          {run.board, run.day, exact(run.distance), PgParam::integer(run.seq), PgParam::integer(runBucket),
+           exact(place_bucket_end(runBucket)), exact(bestDistance), PgParam::integer(bestSeq),
+           PgParam::integer(bestBucket), exact(place_bucket_end(bestBucket))}));
+      must(pg_exec(*c, "COMMIT"));
+      RunPlace p;
+      // Among the other players: the player's own best leaves the count when it is ahead.
+      bool ownAhead =
+          listed && (bestDistance > run.distance || (bestDistance == run.distance && bestSeq < run.seq));
+      p.rank = 1 + ahead.integer(0, 0) - (ownAhead ? 1 : 0);
+      p.of = best.integer(0, 3) + (listed ? 0 : 1);
+      p.bestRank = listed ? 1 + ahead.integer(0, 1) : 0;
+      p.bestRun = listed ? best.text(0, 0) : "";
+      return p;
+    } catch (...) {
+      pg_exec(*c, "ROLLBACK");
+      throw;
+    }
   }
 
   int64_t pending_count() override {
@@ -806,10 +889,33 @@ class PostgresStorage : public BoardStorage {
     if (run.rows()) rebuild_best(c, run.text(0, 1), run.text(0, 2), board_name_key(run.text(0, 3)));
   }
 
+  // The player's best on one board made again from their verified runs (a
+  // hidden best falls back to the next), the counts and the board's size
+  // moved with it, under the best's lock.
   void rebuild_best(PgConnection& c, const std::string& board, const std::string& day, const std::string& key) {
-    must(pg_run(c, BEST_DROP, {board, day, key}));
-    must(pg_run(c, REBUILD_BEST, {board, day, key}));
-    must(pg_run(c, SIZE_RECOUNT, {board, day}));
+    must(pg_run(c, BEST_LOCK, {board, day, key}));
+    PgResult dropped = must(pg_run(c, BEST_DROP, {board, day, key}));
+    PgResult made = must(pg_run(c, REBUILD_BEST, {board, day, key}));
+    double before = dropped.rows() ? dropped.real(0, 0) : 0, after = made.rows() ? made.real(0, 0) : 0;
+    move_counts(c, board, day, dropped.rows() ? &before : nullptr, made.rows() ? &after : nullptr);
+  }
+
+  // A player's best on a board moved from `before` to `after` (null: none),
+  // in the caller's transaction: the counts and the board's size follow.
+  void move_counts(PgConnection& c, const std::string& board, const std::string& day, const double* before,
+                   const double* after) {
+    std::vector<PlaceCountMove> moves = place_count_moves(before, after);
+    int64_t players = (after ? 1 : 0) - (before ? 1 : 0);
+    if (moves.empty() && players == 0) return;
+    std::string levels = "{", buckets = "{", deltas = "{";
+    for (size_t i = 0; i < moves.size(); ++i) {
+      const char* comma = i ? "," : "";
+      levels += comma + std::to_string(moves[i].level);
+      buckets += comma + std::to_string(moves[i].bucket);
+      deltas += comma + std::to_string(moves[i].delta);
+    }
+    must(pg_run(c, COUNTS_MOVE,
+                {board, day, levels + "}", buckets + "}", deltas + "}", PgParam::integer(players)}));
   }
 
   std::atomic<int64_t> uses_{0};

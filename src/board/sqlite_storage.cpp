@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "board/best_counts.h"
 #include "board/group_commit.h"
 #include "board/storage.h"
 
@@ -180,9 +181,14 @@ const char* const SQL_BEST_INSERT =
 const char* const SQL_BEST_UPDATE =
     "UPDATE bests SET player = ?, run_id = ?, run_seq = ?, distance = ?, ticks = ? WHERE board = ? AND day = ? AND "
     "name_key = ?";
-const char* const SQL_SIZE_GROW =
-    "INSERT INTO board_sizes (board, day, players) VALUES (?, ?, 1) "
-    "ON CONFLICT (board, day) DO UPDATE SET players = board_sizes.players + 1";
+// A best's move among the counts (board/best_counts.h), and the board's size
+// by the same move's delta of players.
+const char* const SQL_COUNT_MOVE =
+    "INSERT INTO best_counts (board, day, level, bucket, players) VALUES (?, ?, ?, ?, ?) "
+    "ON CONFLICT (board, day, level, bucket) DO UPDATE SET players = best_counts.players + excluded.players";
+const char* const SQL_SIZE_MOVE =
+    "INSERT INTO board_sizes (board, day, players) VALUES (?, ?, ?) "
+    "ON CONFLICT (board, day) DO UPDATE SET players = board_sizes.players + excluded.players";
 
 const char* const SQL_RELEASE_EXPIRED =
     "UPDATE runs SET claimed_by = NULL, claim_until = NULL WHERE status = 'pending' AND claim_until < ?";
@@ -195,13 +201,19 @@ const char* const SQL_RANKING_PAGE =
     "SELECT player, distance, ticks, run_id FROM bests WHERE board = ? AND day = ? "
     "ORDER BY distance DESC, run_seq LIMIT ? OFFSET ?";
 const char* const SQL_BOARD_SIZE = "SELECT players FROM board_sizes WHERE board = ? AND day = ?";
-const char* const SQL_PLACES_ABOVE =
-    "SELECT count(*) FROM bests WHERE board = ? AND day = ? AND name_key <> ? "
-    "AND (distance > ? OR (distance = ? AND run_seq < ?))";
 const char* const SQL_PLAYERS_BEST =
     "SELECT run_id, distance, run_seq FROM bests WHERE board = ? AND day = ? AND name_key = ?";
+// The bests ahead of a distance ?4 submitted as ?5 (board/best_counts.h):
+// the rows after the distance's own among their siblings at every level
+// (?3 is its fine bucket), then, inside the fine bucket, the bests longer
+// than it (up to the bucket's end, ?6) and those as long and submitted earlier.
+static_assert(PLACE_LEVELS == 10, "SQL_BESTS_AHEAD lists the levels");
 const char* const SQL_BESTS_AHEAD =
-    "SELECT count(*) FROM bests WHERE board = ? AND day = ? AND (distance > ? OR (distance = ? AND run_seq < ?))";
+    "WITH lv(l) AS (VALUES (0), (1), (2), (3), (4), (5), (6), (7), (8), (9)) "
+    "SELECT (SELECT coalesce(sum(c.players), 0) FROM lv JOIN best_counts c ON c.board = ?1 AND c.day = ?2 "
+    "    AND c.level = lv.l AND c.bucket > (?3 >> (4 * lv.l)) AND c.bucket <= ((?3 >> (4 * lv.l)) | 15)) "
+    "  + (SELECT count(*) FROM bests WHERE board = ?1 AND day = ?2 AND distance > ?4 AND distance < ?6) "
+    "  + (SELECT count(*) FROM bests WHERE board = ?1 AND day = ?2 AND distance = ?4 AND run_seq < ?5)";
 const char* const SQL_PENDING_COUNT = "SELECT coalesce(sum(runs), 0), coalesce(sum(ticks), 0) FROM queue_length";
 const char* const SQL_PENDING_TICKS = "SELECT coalesce(sum(ticks), 0) FROM runs WHERE status = 'pending' AND seq <= ?";
 
@@ -237,9 +249,6 @@ const char* const SQL_BEST_REBUILD =
     "INSERT INTO bests (board, day, name_key, player, run_id, run_seq, distance, ticks) "
     "SELECT board, day, ?, player, id, seq, distance, ticks FROM runs "
     "WHERE board = ? AND day = ? AND lower(player) = ? AND status = 'verified' ORDER BY distance DESC, seq LIMIT 1";
-const char* const SQL_SIZE_RECOUNT =
-    "INSERT INTO board_sizes (board, day, players) SELECT ?, ?, count(*) FROM bests WHERE board = ? AND day = ? "
-    "ON CONFLICT (board, day) DO UPDATE SET players = excluded.players";
 const char* const SQL_LOG_ADD =
     "INSERT INTO moderation_log (at_ms, by_name, action, target, reason) VALUES (?, ?, ?, ?, ?)";
 const char* const SQL_LOG_NEWEST =
@@ -450,14 +459,9 @@ class SqliteStorage : public BoardStorage {
 
   RunPlace place_of(const RunRecord& run) override {
     Lease c(*this);
-    Transaction t(*c, false);
+    Transaction t(*c, false);  // the counts, the bests and the size from one snapshot
     std::string key = board_name_key(run.player);
     RunPlace place = {1, 0, 0, ""};
-    {
-      Statement above(*c, SQL_PLACES_ABOVE);
-      above.text(run.board).text(run.day).text(key).real(run.distance).real(run.distance).integer(run.seq);
-      if (above.step()) place.rank += above.integer_at(0);
-    }
     {
       Statement size(*c, SQL_BOARD_SIZE);
       size.text(run.board).text(run.day);
@@ -476,11 +480,13 @@ class SqliteStorage : public BoardStorage {
         place.of += 1;
       }
     }
-    if (!place.bestRun.empty()) {
-      Statement ahead(*c, SQL_BESTS_AHEAD);
-      ahead.text(run.board).text(run.day).real(bestDistance).real(bestDistance).integer(bestSeq);
-      place.bestRank = 1 + (ahead.step() ? ahead.integer_at(0) : 0);
-    }
+    // The run's place among the other players: every best ahead of it, less
+    // the player's own when that is ahead.
+    place.rank += bests_ahead(*c, run.board, run.day, run.distance, run.seq);
+    bool listed = !place.bestRun.empty();
+    if (listed && (bestDistance > run.distance || (bestDistance == run.distance && bestSeq < run.seq)))
+      place.rank -= 1;
+    if (listed) place.bestRank = 1 + bests_ahead(*c, run.board, run.day, bestDistance, bestSeq);
     t.commit();
     return place;
   }
@@ -824,12 +830,12 @@ class SqliteStorage : public BoardStorage {
           .real(distance)
           .integer(ticks)
           .run();
-      Statement(c, SQL_SIZE_GROW).text(board).text(day).run();
+      move_counts(c, board, day, nullptr, &distance);
       return;
     }
     int64_t bestSeq = best.integer_at(0);
     double bestDistance = best.real_at(1);
-    if (distance > bestDistance || (distance == bestDistance && seq < bestSeq))
+    if (distance > bestDistance || (distance == bestDistance && seq < bestSeq)) {
       Statement(c, SQL_BEST_UPDATE)
           .text(player)
           .text(id)
@@ -840,6 +846,37 @@ class SqliteStorage : public BoardStorage {
           .text(day)
           .text(key)
           .run();
+      move_counts(c, board, day, &bestDistance, &distance);
+    }
+  }
+
+  // A player's best on a board moved from `before` to `after` (null: none),
+  // in the caller's write transaction: the counts and the board's size follow.
+  void move_counts(Connection& c, const std::string& board, const std::string& day, const double* before,
+                   const double* after) {
+    for (const PlaceCountMove& m : place_count_moves(before, after))
+      Statement(c, SQL_COUNT_MOVE).text(board).text(day).integer(m.level).integer(m.bucket).integer(m.delta).run();
+    int64_t players = (after ? 1 : 0) - (before ? 1 : 0);
+    if (players != 0) Statement(c, SQL_SIZE_MOVE).text(board).text(day).integer(players).run();
+  }
+
+  // Bests on the board ahead of `distance` submitted as `seq` (longer, or as
+  // long and earlier), from the counts (board/best_counts.h).
+  int64_t bests_ahead(Connection& c, const std::string& board, const std::string& day, double distance, int64_t seq) {
+    int64_t bucket = place_bucket(distance);
+    Statement ahead(c, SQL_BESTS_AHEAD);
+    ahead.text(board).text(day).integer(bucket).real(distance).integer(seq).real(place_bucket_end(bucket));
+    return ahead.step() ? ahead.integer_at(0) : 0;
+  }
+
+  // The player's best on the board now, if any (its distance in `distance`).
+  bool best_distance(Connection& c, const std::string& board, const std::string& day, const std::string& key,
+                     double& distance) {
+    Statement best(c, SQL_BEST_OF);
+    best.text(board).text(day).text(key);
+    if (!best.step()) return false;
+    distance = best.real_at(1);
+    return true;
   }
 
   // One moderator's action inside the caller's transaction; "" or why not.
@@ -962,12 +999,16 @@ class SqliteStorage : public BoardStorage {
     if (run.step()) rebuild_best(c, run.text_at(1), run.text_at(2), board_name_key(run.text_at(3)));
   }
 
-  // The player's best on one board made again from their verified runs, and
-  // the board's size counted again (a hidden best falls back to the next).
+  // The player's best on one board made again from their verified runs (a
+  // hidden best falls back to the next), the counts and the board's size
+  // moved with it.
   void rebuild_best(Connection& c, const std::string& board, const std::string& day, const std::string& key) {
+    double before = 0, after = 0;
+    bool had = best_distance(c, board, day, key, before);
     Statement(c, SQL_BEST_DROP).text(board).text(day).text(key).run();
     Statement(c, SQL_BEST_REBUILD).text(key).text(board).text(day).text(key).run();
-    Statement(c, SQL_SIZE_RECOUNT).text(board).text(day).text(board).text(day).run();
+    bool has = best_distance(c, board, day, key, after);
+    move_counts(c, board, day, had ? &before : nullptr, has ? &after : nullptr);
   }
 
   GroupCommit<Submission> submissions_;

@@ -143,7 +143,8 @@ struct StoredSubmission {
 
 // A moderator's action (ostrel-board admin). Hiding a run (hide-run, and the
 // runs a ban or a freed name hides) keeps what it was, so showing it again
-// (show-run, unban-player) puts it back; bests follow either way.
+// (show-run, unban-player) puts it back; bests, the counts of bests by
+// distance and the boards' sizes follow either way, in the same transaction.
 struct Moderation {
   std::string action;   // "hide-run", "show-run", "ban-player", "unban-player", "rename-player", "free-name"
   std::string target;   // a run's id, or a player's name
@@ -211,7 +212,8 @@ class BoardStorage {
   // or rejected with `reason`, in one transaction. A verified run becomes its
   // player's row in `bests` for its board when the player has none (then
   // board_sizes.players grows by one) or when it is longer, or as long and
-  // submitted earlier (lower seq). A rejected run is
+  // submitted earlier (lower seq); the counts of bests by distance move with
+  // the best in the same transaction. A rejected run is
   // only marked (its ticks and distance stay the header's). Only a pending run still claimed by `owner` changes: false
   // when another verifier took it over, so each run is marked exactly once.
   virtual bool finish_run(const std::string& id, const std::string& owner, bool verified, const std::string& reason,
@@ -241,6 +243,8 @@ class BoardStorage {
   // The place `run` holds or would hold on its board as its player's best,
   // and the place and id of the player's best run there (the player's
   // standing, which a shorter run leaves where it was), from one snapshot.
+  // Read from the counts of bests by distance (board/best_counts.h): a few
+  // dozen rows and two short index ranges, however many players the board has.
   virtual RunPlace place_of(const RunRecord& run) = 0;
 
   // Runs waiting for a verifier (the server refuses submissions with 503

@@ -48,5 +48,8 @@ endif()
 # The board is built where its libraries are (not in the Windows cross build).
 if(TARGET ostrel_board_core)
   include(${T}/postgresql.cmake)
+  # Places against a plain count, on SQLite and on the PostgreSQL server.
+  ostrel_test(board_places_test SOURCES ${T}/board_places_test.cpp LIBS ostrel_board_storage
+    LABELS board_once PROPERTIES ${OSTREL_BOARD_PG_PROPERTIES})
   ostrel_test(board_cache_test SOURCES ${T}/board_cache_test.cpp LIBS ostrel_board_core LABELS board)
 endif()

@@ -22,7 +22,7 @@ void begin_srgb_drawing(int drawableWidth, int drawableHeight);
 void end_srgb_drawing(int drawableWidth, int drawableHeight);
 
 // True when the display paces the frame loop by itself (the browser's
-// animation frames), so swap_window must not wait.
+// animation frames), so neither swap_window nor an unfocused frame waits.
 bool display_paces_frames();
 
 // True when the frame loop should read GL's error flag every frame. False in

@@ -15,8 +15,8 @@
 //     OSTREL_BENCH_SECONDS   seconds of frames per measurement (default 5)
 //     OSTREL_BENCH_PROFILE   a folder: a CPU profile of each address's frames
 //                            (unthrottled) goes there as N.cpuprofile (for
-//                            DevTools), and its functions with the most time
-//                            of their own are printed
+//                            DevTools), and the functions with the most time
+//                            of their own inside the frames are printed
 // Run several builds' sites side by side (each served by scripts/serve-web.sh
 // on its own port: OSTREL_SITE=FOLDER bash scripts/serve-web.sh PORT), or one
 // site from scripts/serve-web.sh and from a plain static server.
@@ -78,27 +78,40 @@ async function throttled_frame_times(page, rate) {
 }
 
 // A CPU profile of the frames (sampled every 100 us), written for DevTools;
-// prints the functions with the most time of their own.
+// prints the functions with the most time of their own inside the main loop's
+// frames (samples under emscripten's Browser_mainLoop_runner: the rest is the
+// browser waiting or doing its own work). A GL call that waits for the GPU
+// process shows as the WebGL call itself (getError, getParameter).
 async function profile_frames(page, file) {
   const client = await page.createCDPSession();
   await client.send('Profiler.enable');
   await client.send('Profiler.setSamplingInterval', { interval: 100 });
   await client.send('Profiler.start');
-  await new Promise(r => setTimeout(r, seconds * 1000));
+  const frames = await frame_times(page);
   const { profile } = await client.send('Profiler.stop');
   await client.detach();
   fs.writeFileSync(file, JSON.stringify(profile));
-  const own = new Map();  // function -> samples of its own
   const byId = new Map(profile.nodes.map(n => [n.id, n]));
-  for (const id of profile.samples) {
+  const parent = new Map();
+  for (const n of profile.nodes) for (const child of n.children || []) parent.set(child, n.id);
+  const in_frame = id => {
+    for (let at = id; at; at = parent.get(at)) if (byId.get(at).callFrame.functionName === 'Browser_mainLoop_runner') return true;
+    return false;
+  };
+  const own = new Map();  // function -> samples of its own inside frames
+  let total = 0, ms = 0;
+  for (const [i, id] of profile.samples.entries()) {
+    if (!in_frame(id)) continue;
+    total++;
+    ms += profile.timeDeltas[i] / 1000;  // microseconds since the sample before
     const f = byId.get(id).callFrame;
     const name = `${f.functionName || '(anonymous)'} ${f.url.split('/').pop()}`;
     own.set(name, (own.get(name) || 0) + 1);
   }
-  const total = profile.samples.length;
-  const top = [...own].sort((a, b) => b[1] - a[1]).slice(0, 25);
-  console.log(`${file}: ${total} samples; most time of their own:\n` +
-    top.map(([name, n]) => `  ${(100 * n / total).toFixed(1).padStart(5)}%  ${name}`).join('\n'));
+  const top = [...own].sort((a, b) => b[1] - a[1]).slice(0, 20);
+  console.log(`${file}: ${frames.length} frames, ${total} of ${profile.samples.length} samples inside them ` +
+    `(on average ${(ms / Math.max(1, frames.length)).toFixed(2)} ms of each frame); most time of their own:\n` +
+    top.map(([name, n]) => `  ${(100 * n / Math.max(1, total)).toFixed(1).padStart(5)}%  ${name}`).join('\n'));
 }
 
 // The page's console.log calls with their times (the game's lines go there).

@@ -9,6 +9,7 @@
 #include "host/audio.h"
 #include "host/debug_ui.h"
 #include "host/event_pump.h"
+#include "host/gl_surface.h"
 #include "host/present.h"
 #include "trace.h"
 
@@ -97,7 +98,7 @@ bool app_frame(App& app) {
   capture_gif_frame(app.gif, app.canvas);
 
   reset_frame_edges(app.input);
-  check_presentation("after everything");
+  if (frame_reads_gl_errors()) check_presentation("after everything");
   if (trace_elapsed_seconds() - frameStart > 0.004) trace_instant("frame >4ms");
   swap_buffers(app);
   app.timing.presentation += trace_elapsed_seconds() - presentationStart;

@@ -28,7 +28,11 @@ void run_debug_ui_frame(int drawableWidth, int drawableHeight) {
   ImGui::Render();
   // The UI's colours are already sRGB-encoded.
   end_srgb_drawing(drawableWidth, drawableHeight);
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  // With no window open there is nothing to draw, and the backend would still
+  // read back and restore some twenty pieces of GL state: in the browser each
+  // read waits for the GPU process to catch up.
+  ImDrawData* drawData = ImGui::GetDrawData();
+  if (drawData->CmdListsCount > 0) ImGui_ImplOpenGL3_RenderDrawData(drawData);
 }
 
 bool debug_ui_wants_keyboard() { return ImGui::GetIO().WantCaptureKeyboard; }

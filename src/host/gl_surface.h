@@ -9,6 +9,7 @@
 //   begin_srgb_drawing(dw, dh);      // each frame, after glViewport, before the clear
 //   ... blit, Imm ...                // colours are blended in linear light
 //   end_srgb_drawing(dw, dh);        // before the debug UI, whose colours are sRGB already
+//   if (frame_reads_gl_errors()) check_gl_error("...");
 #pragma once
 
 // Sets the windowing library's GL attributes for this build's context.
@@ -21,5 +22,11 @@ void begin_srgb_drawing(int drawableWidth, int drawableHeight);
 void end_srgb_drawing(int drawableWidth, int drawableHeight);
 
 // True when the display paces the frame loop by itself (the browser's
-// animation frames), so swap_window must not wait.
+// animation frames), so neither swap_window nor an unfocused frame waits.
 bool display_paces_frames();
+
+// True when the frame loop should read GL's error flag every frame. False in
+// the browser: reading it waits until the GPU process has run every command
+// sent before (most of the frame's work on a slow phone), and the browser's
+// console already names each WebGL error with the call that raised it.
+bool frame_reads_gl_errors();

@@ -28,3 +28,5 @@ void begin_srgb_drawing(int, int) {
 void end_srgb_drawing(int, int) { glDisable(GL_FRAMEBUFFER_SRGB); }
 
 bool display_paces_frames() { return false; }
+
+bool frame_reads_gl_errors() { return true; }

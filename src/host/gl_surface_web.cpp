@@ -139,3 +139,5 @@ void end_srgb_drawing(int width, int height) {
 }
 
 bool display_paces_frames() { return true; }
+
+bool frame_reads_gl_errors() { return false; }

@@ -3,6 +3,7 @@
 #include <glad/gl.h>
 
 #include "host/debug_ui.h"
+#include "host/gl_surface.h"
 #include "host/present.h"
 #include "host/present_gl.h"
 #include "host/window_sdl.h"
@@ -36,7 +37,7 @@ void prepare_presentation(Presentation& p, GameWindow& window) { p.drawable = pr
 
 void present_canvas(Presentation& p, const Canvas& canvas, WindowSize windowSize) {
   draw_canvas(canvas, p.blitProgram, p.drawable.w, p.drawable.h);
-  check_gl_error("draw_canvas()");
+  if (frame_reads_gl_errors()) check_gl_error("draw_canvas()");
   glClear(GL_DEPTH_BUFFER_BIT);
   p.imm.begin(windowSize.w, windowSize.h);
   p.imm.flush();

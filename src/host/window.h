@@ -47,5 +47,6 @@ bool toggle_fullscreen(GameWindow& window, int gameDisplay, bool fullscreen);
 void hold_mouse_for_aiming(GameWindow& window);
 
 // Sleeps 30 ms when the window does not have the keyboard focus, so a game in
-// the background does not run a core at full speed.
+// the background does not run a core at full speed. Never in the browser,
+// which paces the page's frames itself (a sleep there is a busy wait).
 void rest_while_unfocused(const GameWindow& window);

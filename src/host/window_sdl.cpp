@@ -98,5 +98,8 @@ bool toggle_fullscreen(GameWindow& game, int gameDisplay, bool fullscreen) {
 void hold_mouse_for_aiming(GameWindow&) { SDL_SetRelativeMouseMode(SDL_TRUE); }
 
 void rest_while_unfocused(const GameWindow& game) {
+  // Not in the browser: there a delay is a busy wait on the page's only
+  // thread, and the browser slows or stops the frames of a page out of sight.
+  if (display_paces_frames()) return;
   if (!(SDL_GetWindowFlags(game.window) & SDL_WINDOW_INPUT_FOCUS)) SDL_Delay(30);
 }

@@ -57,6 +57,8 @@
 //                                     would do nothing now (a run under way, a replay)
 //   ostrel_toggle_shadow()            V: the shadow of the day's best run on or off
 //   ostrel_state()                    what the page's buttons show: PAGE_STATE_* bits
+//   ostrel_player_place(out)          the player's place on the canvas (x, y in its pixels)
+//                                     and the run's ticks so far, into three floats
 #pragma once
 
 #include <cstdint>

@@ -112,3 +112,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE int32_t ostrel_state() {
   if (app.world.dead) state |= PAGE_STATE_RUN_OVER;
   return state;
 }
+
+// Where the player stands on the canvas (its pixels, as finger_aim.h has it)
+// and the run's ticks so far, into out[0..2]: the page's tests hold a finger
+// at places around the player and find those ticks in the run's replay.
+extern "C" EMSCRIPTEN_KEEPALIVE void ostrel_player_place(float* out) {
+  if (!attached || !out) return;
+  Vec2 at = player_on_canvas(attached->world.pos, attached->world.camera);
+  out[0] = at.x;
+  out[1] = at.y;
+  out[2] = float(attached->runTicks);
+}

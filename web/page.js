@@ -835,4 +835,7 @@ function update_taps() {
   show_tap('tap-fullscreen', fullscreen_allowed(), in_fullscreen() ? 'leave full screen' : 'full screen');
 }
 
+// The buttons come with the game, as the cover's tap hides it.
+cover.addEventListener('click', () => setTimeout(update_taps, 0));
+
 if (page.touch) become_touch();

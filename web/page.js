@@ -780,6 +780,7 @@ async function share_run() {
     const field = document.getElementById('share-url');
     field.value = url;
     document.getElementById('share').hidden = false;
+    document.getElementById('share').classList.add('offered');
     field.select();
   }
 }

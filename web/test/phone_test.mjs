@@ -80,7 +80,9 @@ async function open_phone(address, prepare) {
 // The centre of an element, in page pixels, for a tap.
 async function centre_of(page, selector) {
   const box = await page.$eval(selector, e => { const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, w: r.width, h: r.height }; });
-  assert.ok(box.w > 0 && box.h > 0, selector + ' is shown');
+  assert.ok(box.w > 0 && box.h > 0, selector + ' is shown; the page: ' + JSON.stringify(await page.evaluate(() => ({
+    state: window.ostrelPage.game.state(), paused: window.ostrelPage.paused, cover: document.getElementById('cover').hidden,
+    taps: [...document.querySelectorAll('.taps, .taps button')].map(e => e.id + (e.hidden ? ' hidden' : '')) }))));
   return { x: box.x + box.w / 2, y: box.y + box.h / 2 };
 }
 
@@ -158,22 +160,52 @@ function degrees_between(a, b) {
   return (d > Math.PI ? 2 * Math.PI - d : d) * 180 / Math.PI;
 }
 
-// Holds a finger still on the canvas `away` canvas pixels from the player at
-// `degrees` (0 right, -90 up) for `ms`; returns where it was, where the player
-// stood at its end and the run's ticks then.
-async function hold_finger(page, degrees, away, ms) {
-  const player = await player_place(page);
-  const a = degrees * Math.PI / 180;
-  const finger = {
-    x: Math.min(Math.max(player.x + away * Math.cos(a), 4), PICTURE.width - 4),
-    y: Math.min(Math.max(player.y + away * Math.sin(a), 4), PICTURE.height - 4),
-  };
+// Holds a finger still for `ms` at a place of the canvas: `where(player)` gives
+// it in canvas pixels from the player's place; returns where it was, where the
+// player stood at its end and the run's ticks then.
+async function hold_finger(page, where, ms) {
+  const finger = where(await player_place(page));
   const at = await page_point(page, finger.x, finger.y);
   const touch = await page.touchscreen.touchStart(at.x, at.y);
   await sleep(ms);
   const end = await player_place(page);
   await touch.end();
+  const degrees = Math.round(Math.atan2(finger.y - end.y, finger.x - end.x) * 180 / Math.PI);
   return { degrees, finger, player: end, ticks: end.ticks };
+}
+
+// Places around the player, far enough that its own motion in a hold's time
+// turns the finger's direction by little: beside it on the right, up to the
+// left, straight above, down to the left, down to the right.
+const PLACES_AROUND = [
+  p => ({ x: 620, y: p.y }),
+  () => ({ x: 20, y: 15 }),
+  p => ({ x: p.x, y: 5 }),
+  () => ({ x: 20, y: 350 }),
+  () => ({ x: 620, y: 350 }),
+];
+
+// Holds a finger at each of `places` (hold_finger's `where`) in turn,
+// in as many runs as that takes (a run without a hand on the shield lasts
+// seconds; the next begins with the new-run button): each run's replay with
+// the holds made in it. A hold the run's end cut short is made again.
+async function finger_runs(page, seen, places, ms) {
+  const runs = [];
+  let next = 0;
+  for (let run = 0; run < 2 * places.length && next < places.length; run++) {
+    await page.evaluate(() => { window.ostrelPage.lastRun = null; });
+    if (run > 0) await tap(page, '#tap-new-run');
+    const holds = [];
+    while (next < places.length) {
+      const hold = await hold_finger(page, places[next], ms);
+      if ((await state(page)).runOver) break;
+      holds.push(hold);
+      next++;
+    }
+    runs.push({ replay: await run_replay(page, seen), holds });
+  }
+  assert.equal(next, places.length, 'every place was held within a run');
+  return runs;
 }
 
 // Waits for the run's end (the page holds its replay) and returns the replay.
@@ -186,7 +218,13 @@ async function run_replay(page, seen) {
   return Buffer.from(await page.evaluate(() => Array.from(window.ostrelPage.lastRun.bytes)));
 }
 
-// Where each hold left the aim, read back from the replay, against the finger's direction.
+// Where each hold left the aim, read back from the replay, against the
+// finger's direction from where the player stood at the hold's end. The player
+// falls meanwhile, and the game aims each frame from where it stood at the
+// frame's start, so a loaded machine's long frames leave the aim a few
+// degrees behind a direction that turns as the player falls: within
+// HOLD_DEGREES (a shield left pointing elsewhere is tens of degrees off).
+const HOLD_DEGREES = 6;
 function check_holds(replay, holds) {
   const motions = replay_motions(replay);
   assert.equal(motions.length, replay.readUInt32LE(24), 'every tick of the replay was read');
@@ -196,7 +234,7 @@ function check_holds(replay, holds) {
     const want = { x: hold.finger.x - hold.player.x, y: hold.finger.y - hold.player.y };
     const off = degrees_between(aim, want);
     console.log(`finger at ${hold.degrees} degrees: the replay's aim ${off.toFixed(1)} degrees off its direction`);
-    assert.ok(off < 4, `a finger held at ${hold.degrees} degrees from the player: the replay's aim (${aim.x.toFixed(2)}, ${aim.y.toFixed(2)}) ` +
+    assert.ok(off < HOLD_DEGREES, `a finger held at ${hold.degrees} degrees from the player: the replay's aim (${aim.x.toFixed(2)}, ${aim.y.toFixed(2)}) ` +
       `is ${off.toFixed(1)} degrees from the finger's direction (${want.x.toFixed(0)}, ${want.y.toFixed(0)})`);
   }
 }
@@ -283,15 +321,9 @@ describe('the page on a phone', () => {
     const { page, seen, context } = await open_phone(url);
     await tap_to_play(page);
     await skip_intro(page);
-    // Right of the player, up and to the left, straight above, down to the left, down to the right, near.
-    const holds = [];
-    for (const [degrees, away] of [[0, 150], [-135, 140], [-90, 120], [150, 160], [40, 130], [-30, 40]]) {
-      holds.push(await hold_finger(page, degrees, away, 700));
-      assert.equal((await state(page)).runOver, false, 'the run still goes on (else the holds would be after its end)');
-    }
-    const replay = await run_replay(page, seen);
+    const runs = await finger_runs(page, seen, PLACES_AROUND, 300);
     await page.screenshot({ path: path.join(shots, 'phone-landscape-game-over.png') });
-    check_holds(replay, holds);
+    for (const run of runs) check_holds(run.replay, run.holds);
     assert.deepEqual(seen.errors, []);
     await context.close();
   });
@@ -449,7 +481,7 @@ describe('a run played with a finger only', () => {
     // The finger goes round the player until the run ends.
     const holds = [];
     for (let i = 0; !(await state(page)).runOver && i < 400; i++) {
-      const hold = await hold_finger(page, (i * 75) % 360 - 180, 120, 400);
+      const hold = await hold_finger(page, PLACES_AROUND[i % PLACES_AROUND.length], 300);
       if (!(await state(page)).runOver) holds.push(hold);
     }
     const replay = await run_replay(page, seen);

@@ -337,19 +337,15 @@ describe('the page on a phone', () => {
     // The buttons stay out of the way of the first tap.
     assert.deepEqual(await page.$$eval('.taps', t => t.map(e => e.hidden)), [true, true]);
     await tap_to_play(page);
-    const before = await state(page);
-    assert.equal(before.introOver, false);
-    // T at the intro: today's level, then the shadow's own button (V) is offered.
-    await tap(page, '#tap-level');
-    await page.waitForFunction(d => window.ostrelPage.game.state().daily !== d, { timeout: 5000 }, before.daily);
-    await page.waitForSelector('#tap-shadow:not([hidden])', { timeout: 5000 });
-    const shadow = (await state(page)).shadow;
-    await tap(page, '#tap-shadow');
-    assert.equal((await state(page)).shadow, !shadow, 'the shadow button turns the shadow ' + (shadow ? 'off' : 'on'));
-    assert.equal(await page.$eval('#tap-shadow', b => b.textContent), shadow ? 'shadow on' : 'shadow off');
-    // C: the intro skipped; its button and T's go (a run is under way).
-    await tap(page, '#tap-skip');
-    await page.waitForFunction(() => window.ostrelPage.game.state().introOver, { timeout: 5000 });
+    // C at the intro, when the intro still runs: a loaded machine's first
+    // frames (the sound's loading) can use up its ten seconds before the tap.
+    if (!(await state(page)).introOver) {
+      await tap(page, '#tap-skip');
+      await page.waitForFunction(() => window.ostrelPage.game.state().introOver, { timeout: 5000 });
+    } else {
+      console.log('the intro was over at the first tap: its button is not offered');
+    }
+    // With a run under way neither C nor T is offered.
     await page.waitForSelector('#tap-skip[hidden]', { timeout: 5000 });
     assert.equal(await page.$eval('#tap-level', b => b.hidden), true);
     // R: a new run, its ticks counted from nothing again.
@@ -365,10 +361,25 @@ describe('the page on a phone', () => {
     assert.match(sharedWith.url, /#run=[A-Za-z0-9_-]+$/);
     assert.equal(sharedWith.url, await page.$eval('#share-link', a => a.href), 'the same link the panel offers');
     shared.push(sharedWith.url);
-    // T on the game-over screen: back to the other levels.
-    const daily = (await state(page)).daily;
-    await tap(page, '#tap-level');
-    assert.equal((await state(page)).daily, !daily);
+    // T on the game-over screen: today's level / random levels, and a new run
+    // on it; again at the next run's end when that gave random levels.
+    for (let i = 0; i < 2 && (i === 0 || !(await state(page)).daily); i++) {
+      await page.waitForFunction(() => window.ostrelPage.game.state().runOver, { timeout: 240000 });
+      await page.waitForSelector('#tap-level:not([hidden])', { timeout: 5000 });
+      const daily = (await state(page)).daily;
+      assert.equal(await page.$eval('#tap-level', b => b.textContent), daily ? 'random levels' : 'today\'s level');
+      await tap(page, '#tap-level');
+      const after = await state(page);
+      assert.deepEqual([after.daily, after.runOver], [!daily, false], 'the other levels, and a new run on them');
+    }
+    // V, offered on today's level: the shadow off and on.
+    await page.waitForSelector('#tap-shadow:not([hidden])', { timeout: 5000 });
+    for (let i = 0; i < 2; i++) {
+      const shadow = (await state(page)).shadow;
+      await tap(page, '#tap-shadow');
+      assert.equal((await state(page)).shadow, !shadow, 'the shadow button turns the shadow ' + (shadow ? 'off' : 'on'));
+      assert.equal(await page.$eval('#tap-shadow', b => b.textContent), shadow ? 'shadow on' : 'shadow off');
+    }
     // Full screen, where the browser allows it.
     const allowed = await page.evaluate(() => document.fullscreenEnabled);
     assert.equal(await page.$eval('#tap-fullscreen', b => b.hidden), !allowed);

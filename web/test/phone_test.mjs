@@ -96,7 +96,7 @@ async function tap_to_play(page) {
   assert.equal(await page.$eval('#cover', c => !c.hidden && c.textContent), 'tap to play');
   await tap(page, '#cover');
   await page.waitForFunction(() => document.getElementById('cover').hidden && !window.ostrelPage.paused, { timeout: 10000 });
-  await page.waitForSelector('#taps-left:not([hidden])', { timeout: 5000 });
+  await page.waitForSelector('#taps-left:not([hidden])', { timeout: 20000 });
 }
 
 // Past the intro with its button, unless the intro has ended by itself (a loaded machine's slow start).

@@ -486,9 +486,15 @@ describe('a run played with a finger only', () => {
   test('is sent to the board with a name typed on the phone\'s keyboard, verified there, and by the desktop game', async () => {
     const { page, seen, context } = await open_phone(boardUrl + '/play/');
     await tap_to_play(page);
-    await tap(page, '#tap-level');  // today's level, as the board ranks it
+    // Today's level (the board takes its runs): T at the intro, or, when a
+    // loaded machine's start used the intro up, at the end of the random
+    // level's run under way, which starts one on today's.
+    if ((await state(page)).introOver)
+      await page.waitForFunction(() => window.ostrelPage.game.state().runOver, { timeout: 240000 });
+    await tap(page, '#tap-level');
     await page.waitForFunction(() => window.ostrelPage.game.state().daily, { timeout: 5000 });
     await skip_intro(page);
+    await page.evaluate(() => { window.ostrelPage.lastRun = null; });
     // The finger goes round the player until the run ends.
     const holds = [];
     for (let i = 0; !(await state(page)).runOver && i < 400; i++) {

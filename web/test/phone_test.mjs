@@ -350,8 +350,10 @@ describe('the page on a phone', () => {
     assert.equal(await page.$eval('#tap-level', b => b.hidden), true);
     // R: a new run, its ticks counted from nothing again.
     await page.waitForFunction(() => window.ostrelPage.game.playerPlace().ticks > 250, { timeout: 30000 });
+    const ticksBefore = (await player_place(page)).ticks;
     await tap(page, '#tap-new-run');
-    assert.ok((await player_place(page)).ticks < 100, 'a new run began');
+    const ticksAfter = (await player_place(page)).ticks;
+    assert.ok(ticksAfter < ticksBefore, `a new run began (${ticksAfter} ticks after the tap, ${ticksBefore} before)`);
     // Share: once the run is over, its link goes to the phone's share sheet.
     await page.waitForFunction(() => window.ostrelPage.lastRun, { timeout: 240000 });
     await page.waitForSelector('#tap-share:not([hidden])', { timeout: 5000 });

@@ -491,8 +491,13 @@ describe('a run played with a finger only', () => {
     // Today's level (the board takes its runs): T at the intro, or, when a
     // loaded machine's start used the intro up, at the end of the random
     // level's run under way, which starts one on today's.
-    if ((await state(page)).introOver)
+    if ((await state(page)).introOver) {
       await page.waitForFunction(() => window.ostrelPage.game.state().runOver, { timeout: 240000 });
+      // That run is not the one to send, when the game would send it.
+      await page.waitForSelector('#tap-level:not([hidden]), #name-form:not([hidden])', { timeout: 10000 });
+      if (await page.$eval('#name-form', f => !f.hidden)) await tap(page, '#name-skip');
+      await page.waitForSelector('#tap-level:not([hidden])', { timeout: 10000 });
+    }
     await tap(page, '#tap-level');
     await page.waitForFunction(() => window.ostrelPage.game.state().daily, { timeout: 5000 });
     await skip_intro(page);

@@ -5,7 +5,9 @@
 # Chromium (web/test/page_test.mjs, with puppeteer-core from npm installed into
 # web/test/node_modules from its lockfile), served twice: by scripts/serve-web.sh
 # (cross-origin isolated) and by a plain static server with no special headers;
-# then once more by a real ostrel-board, a run sent to it (web/test/board_test.mjs).
+# then once more by a real ostrel-board, a run sent to it (web/test/board_test.mjs);
+# then on an emulated phone, touch only, a finger's run sent to a board of its
+# own and checked by the desktop game (web/test/phone_test.mjs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)
@@ -69,4 +71,8 @@ OSTREL_WEB_URL="http://127.0.0.1:$port/" OSTREL_WEB_PLAIN_URL="http://127.0.0.1:
 # ---- the page served by a real ostrel-board (started and stopped by the test) ----
 OSTREL_BOARD_EXE="$(dirname "$desktop")/ostrel-board" OSTREL_WEB_SITE="$PWD/build-web/site" \
   node --test --test-concurrency=1 web/test/board_test.mjs
+# ---- the page on a phone: touch only ----
+OSTREL_WEB_URL="http://127.0.0.1:$port/" OSTREL_BOARD_EXE="$(dirname "$desktop")/ostrel-board" \
+  OSTREL_WEB_SITE="$PWD/build-web/site" OSTREL_DESKTOP_EXE="$desktop" \
+  node --test --test-concurrency=1 web/test/phone_test.mjs
 echo "test-web: done in $(($(date +%s) - start)) s"

@@ -243,6 +243,10 @@ async function offer_share(replayBytes) {
 // ---- the game's calls into the page (src/app/page.h) ----
 
 const cover = document.getElementById('cover');
+// A phone or tablet: a touch screen is the only pointer (the page's tap
+// buttons and finger aim, below, serve it). A touch laptop is one once touched.
+page.touch = matchMedia('(pointer: coarse)').matches;
+const play_words = () => page.touch ? 'tap to play' : 'click to play';
 
 const fromGame = {
   // Start-up failed (no window, no GL, a broken data file); the game then ends.
@@ -254,7 +258,7 @@ const fromGame = {
   ready() {
     page.status = 'running';
     page.readyAt = performance.now();  // milliseconds after navigation
-    if (!cover.hidden) cover.textContent = 'click to play';
+    if (!cover.hidden) cover.textContent = play_words();
     if (page.board && !page.sharedRun) fetch_day_leader();
   },
   // A run given to watch cannot be played. At start-up the game then ends;
@@ -326,8 +330,8 @@ function ask_name() {
 function close_name_field() {
   page.askingName = false;
   nameForm.hidden = true;
-  if (page.status === 'running' && !document.pointerLockElement) {
-    cover.textContent = 'click to play';
+  if (page.status === 'running' && !document.pointerLockElement && !page.touch) {
+    cover.textContent = play_words();
     cover.hidden = false;
   }
 }
@@ -395,6 +399,34 @@ page.game = {
   // The field closed without a name: that run is not sent.
   skipPlayerName() {
     Module._ostrel_skip_player_name();
+  },
+  // A finger on the canvas at (x, y) in the game's canvas pixels, or lifted.
+  finger(down, x, y) {
+    Module._ostrel_finger(down ? 1 : 0, x, y);
+  },
+  // C, T (false when the key would do nothing now) and V.
+  skipIntro() {
+    Module._ostrel_skip_intro();
+  },
+  switchLevel() {
+    return !Module._ostrel_switch_level();
+  },
+  toggleShadow() {
+    Module._ostrel_toggle_shadow();
+  },
+  // What the tap buttons show (src/app/page.h's PAGE_STATE_* bits, by name).
+  state() {
+    const bits = Module._ostrel_state();
+    return { introOver: !!(bits & 1), daily: !!(bits & 2), shadow: !!(bits & 4), watching: !!(bits & 8),
+      runOver: !!(bits & 16) };
+  },
+  // The player's place on the canvas, in its pixels, and the run's ticks so far.
+  playerPlace() {
+    const at = Module._malloc(12);
+    Module._ostrel_player_place(at);
+    const place = { x: HEAPF32[at >> 2], y: HEAPF32[(at >> 2) + 1], ticks: HEAPF32[(at >> 2) + 2] };
+    Module._free(at);
+    return place;
   },
 };
 
@@ -557,7 +589,8 @@ cover.addEventListener('click', () => {
   if (Module.SDL2 && Module.SDL2.audioContext.state === 'suspended') Module.SDL2.audioContext.resume();
   const canvas = document.getElementById('canvas');
   canvas.focus();
-  if (canvas.requestPointerLock) {
+  // A touch screen has no mouse to lock: the finger aims (phone_finger below).
+  if (canvas.requestPointerLock && !page.touch) {
     const asked = canvas.requestPointerLock();
     if (asked && asked.catch) asked.catch(() => {});
   }
@@ -612,3 +645,198 @@ window.addEventListener('hashchange', async () => {
   if (bytes) page.game.watchReplay(bytes);
   else page.game.newRun();
 });
+
+// ---- phones and tablets ----
+// A touch screen is the only pointer there: a finger held on the picture aims
+// (the game turns the shield from the player toward it, frame/finger_aim.h),
+// tap buttons over the letterbox's bars stand in for the keys, the page never
+// scrolls or zooms, asks to be turned sideways in portrait, and pauses while
+// hidden (another app, the screen off) until the next tap. None of it shows
+// until the page knows it is on a touch screen (page.touch).
+
+const canvasElement = document.getElementById('canvas');
+const PICTURE_WIDTH = 640, PICTURE_HEIGHT = 360;  // the game's canvas, in its own pixels
+const TAPS_EVERY_MS = 250;                        // how often the buttons follow the game's state
+
+// A point of the page in the game's canvas pixels: the game fits its picture
+// into the canvas element keeping its shape, centred (the letterbox's bars
+// around it), as its blit does (src/host/present_gl.cpp).
+function picture_point(clientX, clientY) {
+  const box = canvasElement.getBoundingClientRect();
+  const scale = Math.min(box.width / PICTURE_WIDTH, box.height / PICTURE_HEIGHT);
+  if (!(scale > 0)) return null;
+  return {
+    x: (clientX - box.left - (box.width - scale * PICTURE_WIDTH) / 2) / scale,
+    y: (clientY - box.top - (box.height - scale * PICTURE_HEIGHT) / 2) / scale,
+  };
+}
+
+// The finger that aims: the one held longest on the canvas (a second finger
+// takes over when it lifts). Its touches never reach the game's own touch
+// handling, which would make mouse motion of them: the aim comes from
+// ostrel_finger alone, so a replay records only the game's rule.
+const aimingFinger = { id: null };
+
+function phone_finger(event) {
+  if (event.type === 'touchstart') become_touch();
+  if (event.target !== canvasElement) return;  // the cover, the buttons, the name field: taps of their own
+  event.preventDefault();   // no scroll, zoom or mouse events made up from the touch
+  event.stopPropagation();  // before the canvas's own listeners (the capture phase on the window comes first)
+  if (page.status !== 'running' || page.paused) return;
+  const touches = Array.from(event.targetTouches);
+  const held = touches.find(t => t.identifier === aimingFinger.id) || touches[touches.length - 1];
+  if (!held) return lift_finger();
+  const at = picture_point(held.clientX, held.clientY);
+  if (!at) return;
+  aimingFinger.id = held.identifier;
+  page.game.finger(true, at.x, at.y);
+}
+
+function lift_finger() {
+  aimingFinger.id = null;
+  if (page.status === 'running') page.game.finger(false, 0, 0);
+}
+
+for (const type of ['touchstart', 'touchmove', 'touchend', 'touchcancel'])
+  window.addEventListener(type, phone_finger, { capture: true, passive: false });
+
+// Sound needs a gesture: some browsers count only a touch's end, so the first
+// one anywhere (the cover's tap included) starts it.
+window.addEventListener('touchend', () => {
+  const sound = Module.SDL2 && Module.SDL2.audioContext;
+  if (sound && sound.state === 'suspended') sound.resume().catch(() => {});
+}, { capture: true });
+
+// The page on a touch screen: the buttons, the phone's layout, the pauses.
+function become_touch() {
+  if (page.touchReady) return;
+  page.touch = page.touchReady = true;
+  document.body.classList.add('touch');
+  if (!cover.hidden && cover.textContent === 'click to play') cover.textContent = play_words();
+  setInterval(update_taps, TAPS_EVERY_MS);
+  update_taps();
+}
+
+// Pauses the frames behind the cover until the next tap (the cover's click
+// resumes them); the finger is let go, as the player's is.
+function phone_pause(words) {
+  if (!page.touch || page.status !== 'running' || page.paused) return;
+  lift_finger();
+  Module.pauseMainLoop();
+  page.paused = true;
+  cover.textContent = words;
+  cover.hidden = false;
+  update_taps();
+}
+
+document.addEventListener('visibilitychange', () => {
+  if (document.hidden) phone_pause('paused: tap to play');
+});
+// Turned upright mid-run: the picture gives way to the line asking to turn it back.
+matchMedia('(orientation: portrait)').addEventListener('change', event => {
+  if (event.matches) phone_pause('paused: tap to play');
+});
+
+// ---- the tap buttons: each does what its key does (src/app/controls.h) ----
+
+function fullscreen_allowed() {
+  return !!(document.fullscreenEnabled || document.webkitFullscreenEnabled);
+}
+
+function in_fullscreen() {
+  return !!(document.fullscreenElement || document.webkitFullscreenElement);
+}
+
+async function toggle_fullscreen() {
+  try {
+    if (in_fullscreen()) return await (document.exitFullscreen || document.webkitExitFullscreen).call(document);
+    const root = document.documentElement;
+    await (root.requestFullscreen || root.webkitRequestFullscreen).call(root, { navigationUI: 'hide' });
+  } catch (e) {
+    return;  // refused: the page stays as it was
+  }
+  // Where the browser allows it, the screen then stays sideways.
+  try {
+    await screen.orientation.lock('landscape');
+  } catch (e) {}
+}
+
+// The last run's link: the phone's own share sheet, else the clipboard, else
+// the link in the panel, selected for copying.
+async function share_run() {
+  if (!page.lastRun) return;
+  const url = await run_link(page.lastRun.bytes);
+  if (navigator.share) {
+    try {
+      return await navigator.share({ title: 'Ostrel', text: 'My run: ' + page.lastRun.distance.toFixed(1) + ' meters', url });
+    } catch (e) {
+      if (e && e.name === 'AbortError') return;  // the player closed the sheet
+    }
+  }
+  try {
+    await navigator.clipboard.writeText(url);
+    show('status', 'The run\'s link is copied.');
+  } catch (e) {
+    const field = document.getElementById('share-url');
+    field.value = url;
+    document.getElementById('share').hidden = false;
+    document.getElementById('share').classList.add('offered');
+    field.select();
+  }
+}
+
+// "play" on a watched run: a run of the player's own, as R; the address loses
+// the watched run's link (a reload then plays, too).
+function play_own_run() {
+  if (location.hash) history.replaceState(null, '', location.pathname + location.search);
+  show('status', '');
+  page.game.newRun();
+}
+
+const TAP_ACTIONS = {
+  'tap-skip': () => page.game.skipIntro(),
+  'tap-new-run': () => page.game.newRun(),
+  'tap-level': () => page.game.switchLevel(),
+  'tap-shadow': () => page.game.toggleShadow(),
+  'tap-play': play_own_run,
+  'tap-share': share_run,
+  'tap-fullscreen': toggle_fullscreen,
+};
+for (const [id, action] of Object.entries(TAP_ACTIONS)) {
+  const button = document.getElementById(id);
+  button.addEventListener('click', event => {
+    event.preventDefault();
+    button.blur();
+    if (page.status === 'running') action();
+    update_taps();
+  });
+}
+
+function show_tap(id, shown, words) {
+  const button = document.getElementById(id);
+  button.hidden = !shown;
+  if (words && button.textContent !== words) button.textContent = words;
+}
+
+// The buttons that make sense now: only while the game plays (the cover's own
+// tap comes first), each where its key works.
+function update_taps() {
+  const on = page.touch && page.status === 'running' && cover.hidden && !page.askingName;
+  document.getElementById('taps-left').hidden = !on;
+  document.getElementById('taps-right').hidden = !on;
+  if (!on) return;
+  const state = page.game.state();
+  const own = !state.watching;
+  show_tap('tap-skip', own && !state.introOver);
+  show_tap('tap-new-run', own);
+  show_tap('tap-level', own && (!state.introOver || state.runOver), state.daily ? 'random levels' : 'today\'s level');
+  show_tap('tap-shadow', own && state.daily, state.shadow ? 'shadow off' : 'shadow on');
+  show_tap('tap-play', state.watching);
+  show_tap('tap-share', own && state.runOver && !!page.lastRun);
+  show_tap('tap-fullscreen', fullscreen_allowed(), in_fullscreen() ? 'leave full screen' : 'full screen');
+}
+
+// The buttons come with the game, as the cover's tap hides it.
+cover.addEventListener('click', () => setTimeout(update_taps, 0));
+
+if (page.touch) become_touch();

@@ -40,6 +40,7 @@
 #include "host/window.h"
 #include "autopilot/autopilot.h"
 #include "draw/compose.h"
+#include "frame/finger_aim.h"
 #include "frame/frame_clock.h"
 #include "level/level.h"
 #include "input.h"
@@ -99,6 +100,7 @@ struct App {
   PadFrame pad;                   // what it asks of this frame (read after the pump)
   FrameActions actions;           // what the keys and the pad ask of this frame (controls.h)
   ExtraInput extraInput;          // a test variant's own input source; none in the shipped game
+  Finger finger;                  // a finger on the page's canvas (ostrel_finger); never down on the desktop
   FrameClock clock;
   TickEvents tickEvents;  // the frame's ticks' events, played after them
   float shake;            // screen-shake amplitude, pixels

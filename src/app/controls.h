@@ -17,7 +17,9 @@
 //   T                   today's level / random levels, at the intro and the game-over screen
 //   V                   the shadow of the day's best run on and off
 //   Escape              quit, where the frame loop lets it (not on a page)
-// The mouse aims, as the playing controller's stick does. On today's level the
+// The mouse aims, as the playing controller's stick does, and on a touch screen
+// a finger held on the page's picture (frame/finger_aim.h; the page's tap
+// buttons stand in for C, R, T and V there, page.h). On today's level the
 // speed keys and F do nothing (frame_input.cpp). While the name field for the
 // board is open (name_field.h) it takes every key and no action is read.
 //

@@ -1,6 +1,7 @@
 // Where a frame's ticks and their input come from, by whose run it is: the
 // fixed-step clock and the player's keys, mouse and game controller (its stick
-// as mouse motion, frame/stick_aim.h); the same with the
+// as mouse motion, frame/stick_aim.h) and a finger on the page's canvas
+// (frame/finger_aim.h); the same with the
 // autopilot's hand in place of the mouse; or a watched replay's recorded frame
 // in place of both. After a watched run's last frame the world goes on with no
 // input.

@@ -47,6 +47,18 @@
 //                                     kept (the waiting run is then sent), 1 when it is not
 //                                     a name the board takes
 //   ostrel_skip_player_name()         the field closed without a name: that run is not sent
+//   ostrel_finger(down, x, y)         a finger on the canvas at (x, y) in the game's canvas
+//                                     pixels (640 x 360, the letterbox taken off), or lifted
+//                                     (down 0): while down, each tick turns the aim from the
+//                                     player toward it (frame/finger_aim.h), recorded as mouse
+//                                     motion
+//   ostrel_skip_intro()               C
+//   ostrel_switch_level()             T: today's level / random levels; 0, or 1 when the key
+//                                     would do nothing now (a run under way, a replay)
+//   ostrel_toggle_shadow()            V: the shadow of the day's best run on or off
+//   ostrel_state()                    what the page's buttons show: PAGE_STATE_* bits
+//   ostrel_player_place(out)          the player's place on the canvas (x, y in its pixels)
+//                                     and the run's ticks so far, into three floats
 //
 // Where these calls live: beside this contract, in src/app, not in the host.
 // Everything else that talks to the platform (the window, the events, the GL,
@@ -63,6 +75,13 @@
 #include <string>
 
 struct App;
+
+// ostrel_state()'s bits.
+const int32_t PAGE_STATE_INTRO_OVER = 1;  // the intro has ended or was skipped
+const int32_t PAGE_STATE_DAILY = 2;       // today's level is chosen (else random levels)
+const int32_t PAGE_STATE_SHADOW = 4;      // the shadow is wanted (V)
+const int32_t PAGE_STATE_WATCHING = 8;    // the window shows a watched run, not the player's own
+const int32_t PAGE_STATE_RUN_OVER = 16;   // the run shown has ended (the game-over screen)
 
 void page_game_ready();
 void page_start_failed(const std::string& reason);

@@ -70,3 +70,56 @@ extern "C" EMSCRIPTEN_KEEPALIVE int32_t ostrel_player_name(const char* name) {
 extern "C" EMSCRIPTEN_KEEPALIVE void ostrel_skip_player_name() {
   if (attached) skip_player_name(*attached);
 }
+
+// A finger on the canvas, from the page's touch handlers: `down` 1 while it
+// touches, at (x, y) in the game's canvas pixels (the letterbox taken off);
+// 0 when lifted. Each tick of the following frames turns the aim toward it
+// (frame/finger_aim.h); the replay records that as mouse motion.
+extern "C" EMSCRIPTEN_KEEPALIVE void ostrel_finger(int32_t down, float x, float y) {
+  if (attached) attached->finger = {down != 0, {x, y}};
+}
+
+// C, from the page: the intro skipped (as hot_keys.cpp does for the key).
+extern "C" EMSCRIPTEN_KEEPALIVE void ostrel_skip_intro() {
+  if (attached) attached->clock.introClock = std::max(attached->clock.introClock, INTRO_LENGTH);
+}
+
+// T, from the page: today's level / random levels, where the key works (at the
+// intro and on the game-over screen of a run of the player's own, as
+// app_frame.cpp's compose step has it). 0 when switched, 1 when not now.
+extern "C" EMSCRIPTEN_KEEPALIVE int32_t ostrel_switch_level() {
+  if (!attached) return 1;
+  App& app = *attached;
+  if (app.playback.on || !(app.clock.introClock < INTRO_LENGTH || app.world.dead)) return 1;
+  switch_level_choice(app);
+  return 0;
+}
+
+// V, from the page: the shadow of the day's best run on or off.
+extern "C" EMSCRIPTEN_KEEPALIVE void ostrel_toggle_shadow() {
+  if (attached) toggle_shadow(*attached);
+}
+
+// What the page's tap buttons show and offer: bits of PAGE_STATE_* (page.h).
+extern "C" EMSCRIPTEN_KEEPALIVE int32_t ostrel_state() {
+  if (!attached) return 0;
+  const App& app = *attached;
+  int32_t state = 0;
+  if (app.clock.introClock >= INTRO_LENGTH) state |= PAGE_STATE_INTRO_OVER;
+  if (app.levelChoice.daily) state |= PAGE_STATE_DAILY;
+  if (app.shadowWanted) state |= PAGE_STATE_SHADOW;
+  if (app.owner == RunOwner::Replay) state |= PAGE_STATE_WATCHING;
+  if (app.world.dead) state |= PAGE_STATE_RUN_OVER;
+  return state;
+}
+
+// Where the player stands on the canvas (its pixels, as finger_aim.h has it)
+// and the run's ticks so far, into out[0..2]: the page's tests hold a finger
+// at places around the player and find those ticks in the run's replay.
+extern "C" EMSCRIPTEN_KEEPALIVE void ostrel_player_place(float* out) {
+  if (!attached || !out) return;
+  Vec2 at = player_on_canvas(attached->world.pos, attached->world.camera);
+  out[0] = at.x;
+  out[1] = at.y;
+  out[2] = float(attached->runTicks);
+}

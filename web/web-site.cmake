@@ -50,7 +50,7 @@ target_link_options(page-calls-test PRIVATE -sENVIRONMENT=node -sSINGLE_FILE=1 -
 # built and run by scripts/test-web.sh only.
 add_executable(music_seam_check EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/host/music_seam_check.cpp
   ${CMAKE_SOURCE_DIR}/tests/host/music_seam.cpp)
-target_link_libraries(music_seam_check PRIVATE ostrel_host PkgConfig::SDL2 PkgConfig::SDL2_MIXER)
+target_link_libraries(music_seam_check PRIVATE ostrel_host ostrel_mp3 PkgConfig::SDL2 PkgConfig::SDL2_MIXER)
 set_target_properties(music_seam_check PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_link_options(music_seam_check PRIVATE ${web_common_link} -sEXIT_RUNTIME=1 -sENVIRONMENT=node
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library-funcs.json

@@ -252,7 +252,7 @@ class Places : public ::testing::TestWithParam<std::string> {
     }
     for (const auto& [name, board] : bests) {
       std::string kind = name.substr(0, name.find('/')), day = name.substr(name.find('/') + 1);
-      EXPECT_EQ(storage->board_page(kind, day, 1, 0).total, int64_t(board.size())) << when << ": the size of " << name;
+      EXPECT_EQ(storage->ranking_page(kind, day, 1, 0).total, int64_t(board.size())) << when << ": the size of " << name;
     }
   }
 

@@ -5,7 +5,7 @@ if(NOT WIN32)
   ostrel_test(audio_test SOURCES ${T}/audio_test.cpp LIBS ostrel_host PkgConfig::SDL2 PkgConfig::SDL2_MIXER LABELS audio)
 endif()
 # Every platform: the music loop's seam and the gunshot's start, with the game's res/.
-ostrel_test(music_seam_test SOURCES ${T}/music_seam_test.cpp ${T}/music_seam.cpp LIBS ostrel_host PkgConfig::SDL2
+ostrel_test(music_seam_test SOURCES ${T}/music_seam_test.cpp ${T}/music_seam.cpp LIBS ostrel_host ostrel_mp3 PkgConfig::SDL2
   PkgConfig::SDL2_MIXER LABELS audio)
 if(TARGET music_seam_test)
   add_dependencies(music_seam_test res_link)

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/daily_shadow.h"
 #include "app/frame_input.h"
 #include "app/hot_keys.h"
 #include "app/tick_events_play.h"

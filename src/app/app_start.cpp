@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "app/app.h"
+#include "app/daily_shadow.h"
 #include "app/page.h"
 #include "autopilot/autopilot_report.h"
 #include "board_client/board_watch.h"

@@ -5,8 +5,9 @@
 #include <ctime>
 
 #include "app/app.h"
+#include "app/daily_shadow.h"
 #include "app/page.h"
-#include "app/runs.h"
+#include "app/run_owner.h"
 #include "board_client/board_address.h"
 #include "board_client/board_watch.h"
 #include "board_client/fair_run.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/daily_shadow.h"
 #include "app/page.h"
 
 static App* attached = nullptr;  // the running game; null before start-up is over

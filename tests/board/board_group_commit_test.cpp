@@ -227,7 +227,9 @@ TEST_P(GroupedSubmissions, EachGetsItsOwnAnswerAndTheQueueAgrees) {
     EXPECT_EQ(failures[i], "");
     EXPECT_EQ(outs[i].outcome, s.expected);
     std::string firstId = std::string(s.key) + "-" + s.body;
-    if (s.expected == Stored::Created || s.expected == Stored::Resent) EXPECT_EQ(outs[i].id, firstId);
+    if (s.expected == Stored::Created || s.expected == Stored::Resent) {
+      EXPECT_EQ(outs[i].id, firstId);
+    }
     if (s.expected == Stored::Created) {
       created++, ticks += 100 + int64_t(strlen(s.body));
       RunRecord stored;
@@ -237,8 +239,9 @@ TEST_P(GroupedSubmissions, EachGetsItsOwnAnswerAndTheQueueAgrees) {
       // PostgreSQL those committed before its statement began (runs
       // committing beside it are not seen), so at most the exact figure.
       int64_t through = storage.pending_ticks_through(stored.seq);
-      if (std::string(storage.engine()) == "sqlite")
+      if (std::string(storage.engine()) == "sqlite") {
         EXPECT_EQ(outs[i].pendingTicks, through);
+      }
       EXPECT_LE(outs[i].pendingTicks, through);
       EXPECT_GE(outs[i].pendingTicks, 100 + int64_t(strlen(s.body)));
     }

@@ -87,8 +87,14 @@ measure() {
   pid=$!
   for _ in $(seq 1 300); do
     curl -sf "http://127.0.0.1:$port/api/today" >/dev/null 2>&1 && break
+    kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
+  if ! curl -sf "http://127.0.0.1:$port/api/today" >/dev/null 2>&1; then
+    echo "board_submit_groups: $exe did not start:" >&2
+    cat "$work/$tag.log" >&2
+    exit 1
+  fi
   local cpu0 cpu1
   cpu0=$(cpu_ticks "$pid")
   REPLAY="$root/tests/replays/walkers.replay" wrk -t2 -c"$CLIENTS" -d"${SECONDS_EACH}s" --latency \

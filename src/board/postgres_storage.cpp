@@ -165,12 +165,6 @@ const PgStatement RANKING_PAGE = {
     "  WHERE board = $1 AND day = $2 ORDER BY distance DESC, run_seq LIMIT $3 OFFSET $4) e ON true "
     "ORDER BY e.distance DESC, e.run_seq"};
 
-// The player's best on the board (NULLs: none) and the board's size.
-const PgStatement PLACE_BEST = {
-    "place_best",
-    "SELECT b.run_id, b.distance, b.run_seq, coalesce((SELECT players FROM board_sizes WHERE board = $1 AND day = $2), 0) "
-    "FROM (SELECT 1) one LEFT JOIN bests b ON b.board = $1 AND b.day = $2 AND b.name_key = $3"};
-
 // The bests on board $1, day $2 ahead of two distances, each with its
 // submission's seq, its fine bucket and the bucket's end (board/best_counts.h):
 // the rows after the distance's own among their siblings at every level, then,
@@ -199,10 +193,25 @@ const PgStatement PLACE_BEST = {
   "   AND distance < " end ") "                                                                    \
   "+ (SELECT count(*) FROM bests WHERE board = $1 AND day = $2 AND distance = " d " AND run_seq < " s "))"
 static_assert(PLACE_LEVELS == 10, "BESTS_AHEAD_SQL sums one subquery a level");
-const PgStatement PLACE_AHEAD = {
-    "place_ahead",
-    "SELECT " BESTS_AHEAD_SQL("$3::float8", "$4::bigint", "$5::bigint", "$6::float8") ", "
-    BESTS_AHEAD_SQL("$7::float8", "$8::bigint", "$9::bigint", "$10::float8")};
+// A run's place in one statement, so one snapshot and one round trip: the
+// player's best (NULLs: none), the board's size, the bests ahead of the run
+// ($3 its distance, $4 its seq, $5 its fine bucket, $6 the bucket's end) and
+// those ahead of the player's best, whose bucket and end are worked out here
+// as place_bucket and place_bucket_end do (exact: a bucket number below 2^40
+// converts exactly, and a division by 1024 is exact).
+const PgStatement PLACE = {
+    "place",
+    "SELECT b.run_id, b.distance, b.run_seq, "
+    "  coalesce((SELECT players FROM board_sizes WHERE board = $1 AND day = $2), 0), "
+    "  " BESTS_AHEAD_SQL("$3::float8", "$4::bigint", "$5::bigint", "$6::float8") ", "
+    "  CASE WHEN b.run_id IS NULL THEN 0 ELSE " BESTS_AHEAD_SQL("b.distance", "b.run_seq", "k.bucket", "k.bucket_end") " END "
+    "FROM (SELECT 1) one "
+    "LEFT JOIN bests b ON b.board = $1 AND b.day = $2 AND b.name_key = $7 "
+    "LEFT JOIN LATERAL (SELECT f.bucket, CASE WHEN f.bucket >= 1099511627775 THEN 'Infinity'::float8 "
+    "    ELSE (f.bucket - 549755813888 + 1)::float8 / 1024 END AS bucket_end "
+    "  FROM (SELECT " PLACE_BUCKET_SQL("b.distance") " AS bucket) f) k ON true"};
+static_assert(PLACE_BUCKET_ZERO == 549755813888 && PLACE_LAST_BUCKET == 1099511627775,
+              "PLACE's bucket ends use these numbers");
 
 const PgStatement PENDING_TICKS = {
     "pending_ticks", "SELECT coalesce(sum(ticks), 0)::bigint FROM runs WHERE status = 'pending' AND seq <= $1"};
@@ -531,34 +540,22 @@ class PostgresStorage : public BoardStorage {
 
   RunPlace place_of(const RunRecord& run) override {
     auto c = take();
-    // Two reads of one snapshot: the player's best, then the bests ahead of
-    // the run and of that best.
-    must(pg_exec(*c, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
-    try {
-      PgResult best = must(pg_run(*c, PLACE_BEST, {run.board, run.day, board_name_key(run.player)}));
-      bool listed = !best.is_null(0, 0);
-      double bestDistance = best.real(0, 1);
-      int64_t bestSeq = best.integer(0, 2);
-      int64_t runBucket = place_bucket(run.distance), bestBucket = place_bucket(bestDistance);
-      PgResult ahead = must(pg_run(
-          *c, PLACE_AHEAD,
-          {run.board, run.day, exact(run.distance), PgParam::integer(run.seq), PgParam::integer(runBucket),
-           exact(place_bucket_end(runBucket)), exact(bestDistance), PgParam::integer(bestSeq),
-           PgParam::integer(bestBucket), exact(place_bucket_end(bestBucket))}));
-      must(pg_exec(*c, "COMMIT"));
-      RunPlace p;
-      // Among the other players: the player's own best leaves the count when it is ahead.
-      bool ownAhead =
-          listed && (bestDistance > run.distance || (bestDistance == run.distance && bestSeq < run.seq));
-      p.rank = 1 + ahead.integer(0, 0) - (ownAhead ? 1 : 0);
-      p.of = best.integer(0, 3) + (listed ? 0 : 1);
-      p.bestRank = listed ? 1 + ahead.integer(0, 1) : 0;
-      p.bestRun = listed ? best.text(0, 0) : "";
-      return p;
-    } catch (...) {
-      pg_exec(*c, "ROLLBACK");
-      throw;
-    }
+    int64_t runBucket = place_bucket(run.distance);
+    PgResult r = must(pg_run(*c, PLACE,
+                             {run.board, run.day, exact(run.distance), PgParam::integer(run.seq),
+                              PgParam::integer(runBucket), exact(place_bucket_end(runBucket)),
+                              board_name_key(run.player)}));
+    bool listed = !r.is_null(0, 0);
+    double bestDistance = listed ? r.real(0, 1) : 0;
+    int64_t bestSeq = listed ? r.integer(0, 2) : 0;
+    RunPlace p;
+    // Among the other players: the player's own best leaves the count when it is ahead.
+    bool ownAhead = listed && (bestDistance > run.distance || (bestDistance == run.distance && bestSeq < run.seq));
+    p.rank = 1 + r.integer(0, 4) - (ownAhead ? 1 : 0);
+    p.of = r.integer(0, 3) + (listed ? 0 : 1);
+    p.bestRank = listed ? 1 + r.integer(0, 5) : 0;
+    p.bestRun = listed ? r.text(0, 0) : "";
+    return p;
   }
 
   int64_t pending_count() override {

@@ -12,8 +12,10 @@
 #      then runs picked at random for SECONDS_EACH s on one connection (wrk:
 #      p50/p99 of a request, the client's view of the server's time on
 #      loopback) and on 8, and the top-100 reads again.
-# Without BEFORE_EXE only step 3 runs (the schema is this server's; the counts
-# filled by bench/board_counts.sql).
+# Without BEFORE_EXE only step 3 runs (the schema is this server's). When the
+# schema keeps the counts (this server's, or a BEFORE_EXE that had them), they
+# are filled by bench/board_counts.sql, and the before side is also timed on
+# random runs.
 #
 #   BEFORE_EXE=/path/to/old/ostrel-board bash bench/board_places.sh [BUILD_DIR]
 # Environment: RUNS (10000000), SAMPLES_BEFORE (12), SECONDS_EACH (10), ENGINES ("sqlite postgresql").
@@ -113,7 +115,13 @@ for engine in $ENGINES; do
   say "$engine: the schema ($schema_whose), then $RUNS players"
   start_board "$schema_exe" "schema-$engine" --database "$db"; stop_board "$pid"
   time sql -f "$fill"
-  [[ -z "$before_exe" ]] && time sql -f bench/board_counts.sql
+  # The counts, when the schema keeps them (a BEFORE_EXE from before them has none).
+  if [[ "$engine" == postgresql ]]; then
+    has_counts=$(psql -qXtA "$db" -c "SELECT to_regclass('best_counts') IS NOT NULL")
+  else
+    has_counts=$(sqlite3 "$db" "SELECT count(*) = 1 FROM sqlite_master WHERE name = 'best_counts'")
+  fi
+  [[ "$has_counts" == t || "$has_counts" == 1 ]] && time sql -f bench/board_counts.sql
   if [[ "$engine" == postgresql ]]; then sql -c "VACUUM ANALYZE"; else sql -c "ANALYZE"; fi
   df -h /tmp | tail -1
 
@@ -125,6 +133,11 @@ for engine in $ENGINES; do
     read -r before_one before_worst < <(ask_samples "$port" "$work/before-$engine")
     wrk -t2 -c8 -d"${SECONDS_EACH}s" --latency "http://127.0.0.1:$port$top" >"$work/top-before-$engine.txt"
     read -r -a before_top < <(wrk_figures "$work/top-before-$engine.txt")
+    before_p1=("-" "-" "-")
+    if [[ "$has_counts" == t || "$has_counts" == 1 ]]; then  # an earlier form of the counts: random runs too
+      wrk -t1 -c1 -d"${SECONDS_EACH}s" --latency -s bench/board_places.lua "http://127.0.0.1:$port" >"$work/places1-before-$engine.txt"
+      read -r -a before_p1 < <(wrk_figures "$work/places1-before-$engine.txt")
+    fi
     stop_board "$pid"
   fi
 
@@ -137,7 +150,7 @@ for engine in $ENGINES; do
   if [[ -n "$before_exe" ]]; then
     if diff <(places_in "$work/before-$engine") <(places_in "$work/after-$engine") >"$work/diff-$engine.txt"; then
       echo "the $SAMPLES_BEFORE runs' places are the same before and after:"
-      places_in "$work/after-$engine" | head -3
+      places_in "$work/after-$engine" | sed -n 1,3p
     else
       echo "board_places: PLACES DIFFER before and after on $engine:" >&2
       cat "$work/diff-$engine.txt" >&2
@@ -155,6 +168,7 @@ for engine in $ENGINES; do
   stop_board "$pid"
   figure "$engine" "a run's place, before, one at a time" "-" "${before_one}ms" "max ${before_worst}ms"
   figure "$engine" "a run's place, after, the same runs" "-" "${after_one}ms" "max ${after_worst}ms"
+  [[ -n "$before_exe" ]] && figure "$engine" "a run's place, before, random, 1 connection" "${before_p1[0]}" "${before_p1[1]}" "${before_p1[2]}"
   figure "$engine" "a run's place, after, random, 1 connection" "${p1[0]}" "${p1[1]}" "${p1[2]}"
   figure "$engine" "a run's place, after, random, 8 connections" "${p8[0]}" "${p8[1]}" "${p8[2]}"
   figure "$engine" "top-100, before, 8 connections" "${before_top[0]}" "${before_top[1]}" "${before_top[2]}"

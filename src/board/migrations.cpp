@@ -336,6 +336,65 @@ INSERT INTO best_counts (board, day, level, bucket, players)
 ANALYZE best_counts;
 )SQL";
 
+// The bests on board $1, day $2 ahead of two distances, each with its
+// submission's seq, its fine bucket and the bucket's end (board/best_counts.h):
+// the rows after the distance's own among their siblings at every level, then,
+// inside its fine bucket, the bests longer than it (a range of bests_order up
+// to the bucket's end) and those as long and submitted earlier. Each level is
+// a subquery of its own on the counts' key, so that the plan is an index
+// range a level whatever the table's statistics say (without any, a join over
+// the levels was planned as a scan of the whole table).
+#define COUNTS_AFTER(bucket, level, shift)                                                    \
+  "(SELECT coalesce(sum(players), 0) FROM best_counts WHERE board = $1 AND day = $2 AND level = " level \
+  " AND bucket > (" bucket " >> " shift ") AND bucket <= ((" bucket " >> " shift ") | 15))"
+#define BESTS_AHEAD_SQL(d, s, bucket, end)                                                     \
+  "((" \
+  COUNTS_AFTER(bucket, "0", "0") " + " \
+  COUNTS_AFTER(bucket, "1", "4") " + " \
+  COUNTS_AFTER(bucket, "2", "8") " + " \
+  COUNTS_AFTER(bucket, "3", "12") " + " \
+  COUNTS_AFTER(bucket, "4", "16") " + " \
+  COUNTS_AFTER(bucket, "5", "20") " + " \
+  COUNTS_AFTER(bucket, "6", "24") " + " \
+  COUNTS_AFTER(bucket, "7", "28") " + " \
+  COUNTS_AFTER(bucket, "8", "32") " + " \
+  COUNTS_AFTER(bucket, "9", "36") \
+  ")::bigint "                                                                                  \
+  "+ (SELECT count(*) FROM bests WHERE board = $1 AND day = $2 AND distance > " d                 \
+  "   AND distance < " end ") "                                                                    \
+  "+ (SELECT count(*) FROM bests WHERE board = $1 AND day = $2 AND distance = " d " AND run_seq < " s "))"
+static_assert(PLACE_LEVELS == 10, "BESTS_AHEAD_SQL sums one subquery a level");
+
+// A run's place in one round trip and one snapshot (a STABLE function reads
+// with its caller's): the player's best (NULLs: none), the board's size, the
+// bests ahead of the run ($3 its distance, $4 its seq, $5 its fine bucket, $6
+// the bucket's end) and those ahead of the player's best, whose bucket and end
+// are worked out here as place_bucket and place_bucket_end do (exact: a bucket
+// number below 2^40 converts exactly, and a division by 1024 is exact). A
+// function, so that its plan is made once a connection: planned afresh for
+// each call's numbers, the 24 small index reads cost more to plan (1-2 ms)
+// than to run. Only PostgreSQL keeps plans so; SQLite's statements are
+// prepared once already.
+const char* const BEST_PLACE_POSTGRESQL =
+    "CREATE FUNCTION best_place(text, text, float8, bigint, bigint, float8, text) "
+    "RETURNS TABLE (best_run text, best_distance float8, best_seq bigint, board_players bigint, ahead bigint, "
+    "  best_ahead bigint) "
+    "LANGUAGE plpgsql STABLE SET plan_cache_mode = force_generic_plan AS $body$ "
+    "#variable_conflict use_column\n"
+    "BEGIN RETURN QUERY "
+    "SELECT b.run_id, b.distance, b.run_seq, "
+    "  coalesce((SELECT players FROM board_sizes WHERE board = $1 AND day = $2), 0), "
+    "  " BESTS_AHEAD_SQL("$3", "$4", "$5", "$6") ", "
+    "  CASE WHEN b.run_id IS NULL THEN 0 ELSE " BESTS_AHEAD_SQL("b.distance", "b.run_seq", "k.bucket", "k.bucket_end") " END "
+    "FROM (SELECT 1) one "
+    "LEFT JOIN bests b ON b.board = $1 AND b.day = $2 AND b.name_key = $7 "
+    "LEFT JOIN LATERAL (SELECT f.bucket, CASE WHEN f.bucket >= 1099511627775 THEN 'Infinity'::float8 "
+    "    ELSE (f.bucket - 549755813888 + 1)::float8 / 1024 END AS bucket_end "
+    "  FROM (SELECT " PLACE_BUCKET_SQL("b.distance") " AS bucket) f) k ON true; "
+    "END $body$;";
+static_assert(PLACE_BUCKET_ZERO == 549755813888 && PLACE_LAST_BUCKET == 1099511627775,
+              "best_place's bucket ends use these numbers");
+
 }  // namespace
 
 // The table that records them is made by the engine before the first step:
@@ -352,6 +411,7 @@ const std::vector<Migration>& board_migrations() {
       {3, "copy prints", PRINTS_SQLITE, PRINTS_POSTGRESQL},
       {4, "counts of bests by distance, for places", PLACE_COUNTS, PLACE_COUNTS},
       {5, "the queue's length, kept", QUEUE_LENGTH_SQLITE, QUEUE_LENGTH_POSTGRESQL},
+      {6, "a run's place in one call", "", BEST_PLACE_POSTGRESQL},
   };
   return steps;
 }

@@ -165,53 +165,10 @@ const PgStatement RANKING_PAGE = {
     "  WHERE board = $1 AND day = $2 ORDER BY distance DESC, run_seq LIMIT $3 OFFSET $4) e ON true "
     "ORDER BY e.distance DESC, e.run_seq"};
 
-// The bests on board $1, day $2 ahead of two distances, each with its
-// submission's seq, its fine bucket and the bucket's end (board/best_counts.h):
-// the rows after the distance's own among their siblings at every level, then,
-// inside its fine bucket, the bests longer than it (a range of bests_order up
-// to the bucket's end) and those as long and submitted earlier. Each level is
-// a subquery of its own on the counts' key, so that the plan is an index
-// range a level whatever the table's statistics say (without any, a join over
-// the levels was planned as a scan of the whole table).
-#define COUNTS_AFTER(bucket, level, shift)                                                    \
-  "(SELECT coalesce(sum(players), 0) FROM best_counts WHERE board = $1 AND day = $2 AND level = " level \
-  " AND bucket > (" bucket " >> " shift ") AND bucket <= ((" bucket " >> " shift ") | 15))"
-#define BESTS_AHEAD_SQL(d, s, bucket, end)                                                     \
-  "((" \
-  COUNTS_AFTER(bucket, "0", "0") " + " \
-  COUNTS_AFTER(bucket, "1", "4") " + " \
-  COUNTS_AFTER(bucket, "2", "8") " + " \
-  COUNTS_AFTER(bucket, "3", "12") " + " \
-  COUNTS_AFTER(bucket, "4", "16") " + " \
-  COUNTS_AFTER(bucket, "5", "20") " + " \
-  COUNTS_AFTER(bucket, "6", "24") " + " \
-  COUNTS_AFTER(bucket, "7", "28") " + " \
-  COUNTS_AFTER(bucket, "8", "32") " + " \
-  COUNTS_AFTER(bucket, "9", "36") \
-  ")::bigint "                                                                                  \
-  "+ (SELECT count(*) FROM bests WHERE board = $1 AND day = $2 AND distance > " d                 \
-  "   AND distance < " end ") "                                                                    \
-  "+ (SELECT count(*) FROM bests WHERE board = $1 AND day = $2 AND distance = " d " AND run_seq < " s "))"
-static_assert(PLACE_LEVELS == 10, "BESTS_AHEAD_SQL sums one subquery a level");
-// A run's place in one statement, so one snapshot and one round trip: the
-// player's best (NULLs: none), the board's size, the bests ahead of the run
-// ($3 its distance, $4 its seq, $5 its fine bucket, $6 the bucket's end) and
-// those ahead of the player's best, whose bucket and end are worked out here
-// as place_bucket and place_bucket_end do (exact: a bucket number below 2^40
-// converts exactly, and a division by 1024 is exact).
-const PgStatement PLACE = {
-    "place",
-    "SELECT b.run_id, b.distance, b.run_seq, "
-    "  coalesce((SELECT players FROM board_sizes WHERE board = $1 AND day = $2), 0), "
-    "  " BESTS_AHEAD_SQL("$3::float8", "$4::bigint", "$5::bigint", "$6::float8") ", "
-    "  CASE WHEN b.run_id IS NULL THEN 0 ELSE " BESTS_AHEAD_SQL("b.distance", "b.run_seq", "k.bucket", "k.bucket_end") " END "
-    "FROM (SELECT 1) one "
-    "LEFT JOIN bests b ON b.board = $1 AND b.day = $2 AND b.name_key = $7 "
-    "LEFT JOIN LATERAL (SELECT f.bucket, CASE WHEN f.bucket >= 1099511627775 THEN 'Infinity'::float8 "
-    "    ELSE (f.bucket - 549755813888 + 1)::float8 / 1024 END AS bucket_end "
-    "  FROM (SELECT " PLACE_BUCKET_SQL("b.distance") " AS bucket) f) k ON true"};
-static_assert(PLACE_BUCKET_ZERO == 549755813888 && PLACE_LAST_BUCKET == 1099511627775,
-              "PLACE's bucket ends use these numbers");
+// A run's place in one round trip (migrations.cpp: best_place): $1 the board,
+// $2 the day, $3 the run's distance, $4 its seq, $5 its fine bucket, $6 the
+// bucket's end, $7 the player's name key.
+const PgStatement PLACE = {"place", "SELECT * FROM best_place($1, $2, $3::float8, $4::bigint, $5::bigint, $6::float8, $7)"};
 
 const PgStatement PENDING_TICKS = {
     "pending_ticks", "SELECT coalesce(sum(ticks), 0)::bigint FROM runs WHERE status = 'pending' AND seq <= $1"};

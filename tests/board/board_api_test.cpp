@@ -742,8 +742,10 @@ TEST_F(BoardApi, EachMigrationIsRecordedWithTheTimeItRan) {
     for (size_t i = 0; i < c.stepsBefore; i++) {
       const Migration& step = board_migrations()[i];
       run_sql(path, postgresql ? step.postgresql : step.sqlite);
+      std::string name = step.name;  // as an SQL literal: "the queue's length" has a quote
+      for (size_t at = name.find('\''); at != std::string::npos; at = name.find('\'', at + 2)) name.insert(at, 1, '\'');
       run_sql(path, "INSERT INTO schema_migrations (number, name, applied_ms) VALUES (" + std::to_string(step.number) +
-                        ", '" + step.name + "', " + std::to_string(c.notedMs) + ")");
+                        ", '" + name + "', " + std::to_string(c.notedMs) + ")");
     }
     int64_t before = system_now_ms();
     auto storage = open_board_storage(path, error);

@@ -91,6 +91,19 @@ for f in sorted(os.listdir(sys.argv[1])):
 PY
 }
 
+# The lines of a board's log ($1: its name) so far.
+lines_of() { wc -l <"$work/$1.log"; }
+# "count p50 p99" of the place requests in lines $2+1 .. $3 of a board's log
+# ($1), in milliseconds as the log gives them.
+server_times() {
+  sed -n "$(($2 + 1)),$3p" "$work/$1.log" | grep -o 'GET /api/runs/r[0-9]* 200 [0-9.]*ms' |
+    awk '{sub(/ms/, "", $4); print $4}' | sort -g |
+    awk '{t[NR]=$1} END {
+      if (!NR) { print "0 - -"; exit }
+      m = int(NR * 0.5 + 0.5); if (m < 1) m = 1; w = int(NR * 0.99 + 0.5); if (w < 1) w = 1
+      printf "%d %.2f %.2f\n", NR, t[m], t[w] }'
+}
+
 fill="$work/fill.sql"
 sed "s/:runs/$RUNS/" bench/board_fill.sql >"$fill"
 schema_exe="${before_exe:-$exe}"
@@ -133,9 +146,11 @@ for engine in $ENGINES; do
     read -r before_one before_worst < <(ask_samples "$port" "$work/before-$engine")
     wrk -t2 -c8 -d"${SECONDS_EACH}s" --latency "http://127.0.0.1:$port$top" >"$work/top-before-$engine.txt"
     read -r -a before_top < <(wrk_figures "$work/top-before-$engine.txt")
-    before_p1=("-" "-" "-")
+    before_p1=("-" "-" "-"); before_server=("0" "-" "-")
     if [[ "$has_counts" == t || "$has_counts" == 1 ]]; then  # an earlier form of the counts: random runs too
+      from=$(lines_of "before-$engine")
       wrk -t1 -c1 -d"${SECONDS_EACH}s" --latency -s bench/board_places.lua "http://127.0.0.1:$port" >"$work/places1-before-$engine.txt"
+      read -r -a before_server < <(server_times "before-$engine" "$from" "$(lines_of "before-$engine")")
       read -r -a before_p1 < <(wrk_figures "$work/places1-before-$engine.txt")
     fi
     stop_board "$pid"
@@ -158,7 +173,9 @@ for engine in $ENGINES; do
     fi
   fi
   export RUNS
+  from=$(lines_of "after-$engine")
   wrk -t1 -c1 -d"${SECONDS_EACH}s" --latency -s bench/board_places.lua "http://127.0.0.1:$port" >"$work/places1-$engine.txt"
+  read -r -a after_server < <(server_times "after-$engine" "$from" "$(lines_of "after-$engine")")
   wrk -t2 -c8 -d"${SECONDS_EACH}s" --latency -s bench/board_places.lua "http://127.0.0.1:$port" >"$work/places8-$engine.txt"
   wrk -t2 -c8 -d"${SECONDS_EACH}s" --latency "http://127.0.0.1:$port$top" >"$work/top-after-$engine.txt"
   read -r -a p1 < <(wrk_figures "$work/places1-$engine.txt")
@@ -174,17 +191,10 @@ for engine in $ENGINES; do
   figure "$engine" "top-100, before, 8 connections" "${before_top[0]}" "${before_top[1]}" "${before_top[2]}"
   figure "$engine" "top-100, after, 8 connections" "${after_top[0]}" "${after_top[1]}" "${after_top[2]}"
   figure "$engine" "opening the filled board (migration 4)" "${opened}s" "" ""
-  # The server's own time for each place asked (its access log), the clients left out.
-  for phase in before after; do
-    [[ -f "$work/$phase-$engine.log" ]] || continue
-    read -r n p50 p99 < <(grep -o 'GET /api/runs/r[0-9]* 200 [0-9.]*ms' "$work/$phase-$engine.log" |
-      awk '{sub(/ms/, "", $4); print $4}' | sort -n |
-      awk '{t[NR]=$1} END {
-        if (!NR) { print "0 - -"; exit }
-        m = int(NR * 0.5 + 0.5); if (m < 1) m = 1; w = int(NR * 0.99 + 0.5); if (w < 1) w = 1
-        printf "%d %.2f %.2f\n", NR, t[m], t[w] }')
-    figure "$engine" "a run's place, $phase, at the server ($n asked)" "-" "${p50}ms" "${p99}ms"
-  done
+  # The server's own time for each place asked on one connection (its access
+  # log: reading the run and its place, the client and the loopback left out).
+  [[ -n "$before_exe" ]] && figure "$engine" "a run's place, before, at the server (${before_server[0]})" "-" "${before_server[1]}ms" "${before_server[2]}ms"
+  figure "$engine" "a run's place, after, at the server (${after_server[0]})" "-" "${after_server[1]}ms" "${after_server[2]}ms"
   # Room for the next engine.
   if [[ "$engine" == postgresql ]]; then
     bash tests/board/pg_server.sh stop "$work/pg" >/dev/null; rm -rf "$work/pg"

@@ -23,7 +23,10 @@
 # on held steady, load generator beside (at 85 and 100 the queue kept growing);
 # on another machine try rates with SHAPE=flat SECONDS_DAY=30 and watch the
 # queue's column: a steady rate leaves it short.
-# Environment: PEAK (submissions a second at the evening peak), SECONDS_DAY
+# Environment: PREFILL (players already on the day's board before the day
+# starts, written straight into the database by bench/board_fill.sql and
+# bench/board_counts.sql, so that places are read on a board of millions; 0 by
+# default), PEAK (submissions a second at the evening peak), SECONDS_DAY
 # (the day's length here), SHAPE (day or flat), CONNECTIONS (submitting
 # clients), TOP_RATE (top-100 reads a second), RUNS_CACHE (a folder keeping the
 # made runs between invocations, one subfolder per day and count).
@@ -42,6 +45,7 @@ SHAPE="${SHAPE:-day}"
 CONNECTIONS="${CONNECTIONS:-32}"
 TOP_RATE="${TOP_RATE:-$((PEAK / 2 + 1))}"
 DRAIN_SECONDS="${DRAIN_SECONDS:-300}"
+PREFILL="${PREFILL:-0}"
 for tool in "$exe" "$build/viral_runs" "$build/viral_load"; do
   [[ -x "$tool" ]] || { echo "viral_day: build $tool first (cmake --build $build --target ostrel-board viral_runs viral_load)" >&2; exit 1; }
 done
@@ -105,6 +109,13 @@ http_options=(--verifiers 0 --address-rate 1000000 --max-address-connections 100
 port1=$(free_port)
 start_process http1 --port "$port1" "${http_options[@]}"; http1=$pid
 wait_http "$port1" "$http1" http1  # the first one migrates the schema alone
+if (( PREFILL > 0 )); then
+  say "$PREFILL players on the day's board before it starts"
+  sed -e "s/:runs/$PREFILL/" -e "s/'open', ''/'daily', '$day'/g" bench/board_fill.sql >"$work/fill.sql"
+  time psql -qX -v ON_ERROR_STOP=1 "$pg" -f "$work/fill.sql"
+  time psql -qX -v ON_ERROR_STOP=1 "$pg" -f bench/board_counts.sql
+  psql -qX "$pg" -c "VACUUM ANALYZE"
+fi
 port2=$(free_port)
 start_process http2 --port "$port2" "${http_options[@]}"; http2=$pid
 wait_http "$port2" "$http2" http2
@@ -152,8 +163,8 @@ check "$verified" "$acked" "acknowledged runs not verified"
 check "$missing" 0 "acknowledged runs missing from the database"
 check "$verifier_verified" "$day_verified" "verifications counted by the verifiers differ from the verified runs (one verified twice, or lost)"
 check "$verifier_rejected" 0 "runs rejected"
-check "$day_verified" "$acked" "verified runs that were never acknowledged"
-check "$board_total" "$acked" "players on the day's board"
+check "$day_verified" "$((acked + PREFILL))" "verified runs that were never acknowledged"
+check "$board_total" "$((acked + PREFILL))" "players on the day's board"
 [[ "$fault" == 0 ]] && echo "every acknowledged run was verified exactly once"
 top_bytes=$(curl -s "http://127.0.0.1:$port1/api/boards/daily/$day?limit=100" | wc -c)
 status_bytes=$(curl -s "http://127.0.0.1:$port1/api/runs/$(head -1 "$work/out/acked.txt")" | wc -c)
@@ -162,21 +173,19 @@ say "Redis over the same entries (the day's board as the API pages it)"
 redis_port=$(free_port)
 redis-server --port "$redis_port" --bind 127.0.0.1 --save '' --appendonly no --daemonize yes \
   --pidfile "$work/redis.pid" --logfile "$work/redis.log" --dir "$work"
-# Member: the entry's place, 12 digits (as redis-benchmark's __rand_int__ writes it); score: the distance.
-python3 - "http://127.0.0.1:$port1/api/boards/daily/$day" <<'EOF' | redis-cli -p "$redis_port" --pipe | tail -1
-import json, sys, urllib.request
-out, offset = sys.stdout, 0
-while True:
-    page = json.load(urllib.request.urlopen("%s?limit=100&offset=%d" % (sys.argv[1], offset)))
-    for e in page["entries"]:
-        d, m = repr(float(e["distance"])), "%012d" % (e["rank"] - 1)
-        out.write("*4\r\n$4\r\nZADD\r\n$5\r\nboard\r\n$%d\r\n%s\r\n$%d\r\n%s\r\n" % (len(d), d, len(m), m))
-    offset += len(page["entries"])
-    if not page["entries"] or offset >= page["total"]:
-        break
-EOF
+# Member: the entry's place, 12 digits (as redis-benchmark's __rand_int__
+# writes it); score: the distance. Read from the bests in the API's order.
+psql -qAtX -F ' ' "$pg" -c "SELECT distance, row_number() OVER (ORDER BY distance DESC, run_seq) - 1
+  FROM bests WHERE board = 'daily' AND day = '$day'" | python3 -c '
+import sys
+out = sys.stdout
+for line in sys.stdin:
+    d, rank = line.split()
+    d, m = repr(float(d)), "%012d" % int(rank)
+    out.write("*4\r\n$4\r\nZADD\r\n$5\r\nboard\r\n$%d\r\n%s\r\n$%d\r\n%s\r\n" % (len(d), d, len(m), m))
+' | redis-cli -p "$redis_port" --pipe | tail -1
 redis_rate() {  # rate p50 p99 of a command
-  redis-benchmark -p "$redis_port" -c 8 -n 20000 -r "$acked" --csv "$@" 2>/dev/null |
+  redis-benchmark -p "$redis_port" -c 8 -n 20000 -r "$board_total" --csv "$@" 2>/dev/null |
     awk -F'","' 'NR==2 {print $2, $5, $7}'
 }
 read -r zrange zrange_p50 zrange_p99 < <(redis_rate ZREVRANGE board 0 99 WITHSCORES)

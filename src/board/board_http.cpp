@@ -236,16 +236,31 @@ std::string client_address(const std::string& peer, const std::string& forwarded
 Answer submit_run(BoardService& service, const Submission& s) {
   int64_t now = service.nowMs();
   int retryAfter = 0;
-  if (!allow_submission(service.storage, service.addressLimit, "address " + s.address, now, retryAfter))
+  std::string addressWho = "address " + s.address;
+  auto addressRefusal = [&] {
     return error_answer(429, rate_limit_message("address", service.addressLimit.per_minute(), retryAfter), retryAfter);
+  };
+  // The address is counted first, the name and key checked after, whatever
+  // the headers hold; a well-formed submission's counts (and its refusal) are
+  // one call.
   std::string why;
-  if (!valid_player_name(s.player, why)) return error_answer(400, "X-Ostrel-Player: " + why);
-  if (!valid_player_key(s.key)) return error_answer(400, "X-Ostrel-Key: the player's key is 32 hex digits");
+  bool nameValid = valid_player_name(s.player, why);
+  if (!nameValid || !valid_player_key(s.key)) {
+    if (!allow_submission(service.storage, service.addressLimit, addressWho, now, retryAfter)) return addressRefusal();
+    if (!nameValid) return error_answer(400, "X-Ostrel-Player: " + why);
+    return error_answer(400, "X-Ostrel-Key: the player's key is 32 hex digits");
+  }
   std::string key = s.key;
   for (char& c : key) c = char(tolower(static_cast<unsigned char>(c)));
   std::string keyHash = hex_hash(key);
-  if (!allow_submission(service.storage, service.keyLimit, "key " + keyHash, now, retryAfter))
-    return error_answer(429, rate_limit_message("player", service.keyLimit.per_minute(), retryAfter), retryAfter);
+  std::string refusal;
+  switch (limit_submission(service.storage, service.addressLimit, service.keyLimit, addressWho, "key " + keyHash,
+                           s.player, keyHash, now, retryAfter, refusal)) {
+    case SubmissionLimit::Address: return addressRefusal();
+    case SubmissionLimit::Key:
+      return error_answer(429, rate_limit_message("player", service.keyLimit.per_minute(), retryAfter), retryAfter);
+    case SubmissionLimit::None: break;
+  }
   Day day;
   if (s.hasDay && !parse_day(s.day.c_str(), day)) return error_answer(400, "X-Ostrel-Day: a day is YYYY-MM-DD");
   if (s.body.size() > service.options.maxBody) return error_answer(413, "a replay is at most 2 MB");
@@ -254,7 +269,6 @@ Answer submit_run(BoardService& service, const Submission& s) {
   if (!decode_replay(reinterpret_cast<const uint8_t*>(s.body.data()), s.body.size(), replay, reason))
     return error_answer(400, "not a replay: " + (reason == "not a replay" ? not_a_replay_reason(s.body) : reason));
   if (!storable_run(replay, reason)) return error_answer(400, "not a replay: " + reason);
-  std::string refusal = service.storage.submission_refusal(s.player, keyHash);
   if (!refusal.empty()) return error_answer(403, refusal);
   NewRun run;
   run.keyHash = keyHash;

@@ -191,6 +191,26 @@ const PgStatement COUNT_USE = {
     "  uses = CASE WHEN rate_counts.window_start_ms <= $2::bigint - $3::bigint THEN 1 "
     "    ELSE rate_counts.uses + 1 END "
     "RETURNING window_start_ms, uses"};
+// count_submission's one statement: the address's use ($1), then the key's
+// ($2) only when the address is within its limit ($5), unflushed as
+// COUNT_USE is, and the moderators' refusal of the key's hash ($6) or the name
+// ($7), as REFUSAL reads it.
+#define COUNT_ONE_USE(who, from)                                                                         \
+  "INSERT INTO rate_counts (who, window_start_ms, uses) SELECT " who ", $3::bigint, 1 FROM " from " "     \
+  "ON CONFLICT (who) DO UPDATE SET "                                                                     \
+  "  window_start_ms = CASE WHEN rate_counts.window_start_ms <= $3::bigint - $4::bigint THEN $3::bigint " \
+  "    ELSE rate_counts.window_start_ms END, "                                                           \
+  "  uses = CASE WHEN rate_counts.window_start_ms <= $3::bigint - $4::bigint THEN 1 "                     \
+  "    ELSE rate_counts.uses + 1 END "                                                                   \
+  "RETURNING window_start_ms, uses"
+const PgStatement COUNT_SUBMISSION = {
+    "count_submission",
+    "WITH unflushed AS (SELECT set_config('synchronous_commit', 'off', true)), "
+    "address AS (" COUNT_ONE_USE("$1", "unflushed") "), "
+    "key AS (" COUNT_ONE_USE("$2", "address WHERE address.uses <= $5::bigint") ") "
+    "SELECT address.window_start_ms, address.uses, key.window_start_ms, key.uses, "
+    "  (SELECT reason FROM bans WHERE key_hash = $6), (SELECT reason FROM name_blocks WHERE name_key = $7) "
+    "FROM address LEFT JOIN key ON true"};
 const PgStatement SWEEP_USES = {"sweep_uses",
                                 "DELETE FROM rate_counts WHERE window_start_ms <= $1::bigint - $2::bigint"};
 
@@ -291,6 +311,14 @@ const PgStatement REVERIFIED = {
     "WHERE id = $1 AND status IN ('verified', 'rejected')"};
 
 // Doubles go to the server and back without losing a bit.
+// The refusal in columns `from` (a ban's reason) and from+1 (a name block's)
+// of a result's first row, as submission_refusal words it.
+std::string refusal_of(const PgResult& r, int from, const std::string& name) {
+  if (!r.is_null(0, from)) return "this player is banned: " + r.text(0, from);
+  if (!r.is_null(0, from + 1)) return "the name " + name + " was withdrawn: " + r.text(0, from + 1);
+  return "";
+}
+
 std::string exact(double v) {
   char buf[40];
   snprintf(buf, sizeof buf, "%.17g", v);
@@ -538,9 +566,26 @@ class PostgresStorage : public BoardStorage {
   std::string submission_refusal(const std::string& name, const std::string& keyHash) override {
     auto c = take();
     PgResult r = must(pg_run(*c, REFUSAL, {keyHash, board_name_key(name)}));
-    if (!r.is_null(0, 0)) return "this player is banned: " + r.text(0, 0);
-    if (!r.is_null(0, 1)) return "the name " + name + " was withdrawn: " + r.text(0, 1);
-    return "";
+    return refusal_of(r, 0, name);
+  }
+
+  SubmissionUses count_submission(const std::string& addressWho, int64_t addressLimit, const std::string& keyWho,
+                                  const std::string& name, const std::string& keyHash, int64_t nowMs,
+                                  int64_t windowMs) override {
+    auto c = take();
+    if (++uses_ % 1024 == 0) must(pg_run(*c, SWEEP_USES, {PgParam::integer(nowMs), PgParam::integer(windowMs)}));
+    PgResult r = must(pg_run(*c, COUNT_SUBMISSION,
+                             {addressWho, keyWho, PgParam::integer(nowMs), PgParam::integer(windowMs),
+                              PgParam::integer(addressLimit), keyHash, board_name_key(name)}));
+    SubmissionUses u;
+    u.shared = true;
+    u.addressWindowStartMs = r.integer(0, 0);
+    u.addressUses = r.integer(0, 1);
+    u.keyCounted = !r.is_null(0, 3);
+    u.keyWindowStartMs = u.keyCounted ? r.integer(0, 2) : 0;
+    u.keyUses = u.keyCounted ? r.integer(0, 3) : 0;
+    u.refusal = refusal_of(r, 4, name);
+    return u;
   }
 
   std::string moderate(const Moderation& m) override {

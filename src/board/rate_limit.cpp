@@ -27,6 +27,29 @@ bool RateLimiter::allow(const std::string& who, int64_t nowMs, int& retryAfter) 
   return true;
 }
 
+SubmissionLimit limit_submission(BoardStorage& storage, RateLimiter& addressLocal, RateLimiter& keyLocal,
+                                 const std::string& addressWho, const std::string& keyWho, const std::string& name,
+                                 const std::string& keyHash, int64_t nowMs, int& retryAfter, std::string& refusal) {
+  SubmissionUses u = storage.count_submission(addressWho, addressLocal.per_minute(), keyWho, name, keyHash, nowMs,
+                                              RATE_WINDOW_MS);
+  if (!u.shared) {  // counted in memory; the refusal read only for what the limits let through
+    if (!addressLocal.allow(addressWho, nowMs, retryAfter)) return SubmissionLimit::Address;
+    if (!keyLocal.allow(keyWho, nowMs, retryAfter)) return SubmissionLimit::Key;
+    refusal = storage.submission_refusal(name, keyHash);
+    return SubmissionLimit::None;
+  }
+  refusal = u.refusal;
+  if (u.addressUses > addressLocal.per_minute()) {
+    retryAfter = seconds_until_window_ends(u.addressWindowStartMs, nowMs);
+    return SubmissionLimit::Address;
+  }
+  if (u.keyUses > keyLocal.per_minute()) {
+    retryAfter = seconds_until_window_ends(u.keyWindowStartMs, nowMs);
+    return SubmissionLimit::Key;
+  }
+  return SubmissionLimit::None;
+}
+
 bool allow_submission(BoardStorage& storage, RateLimiter& local, const std::string& who, int64_t nowMs,
                       int& retryAfter) {
   int64_t windowStartMs = 0, uses = 0;

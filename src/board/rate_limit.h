@@ -49,3 +49,14 @@ class RateLimiter {
 // the seconds left in the caller's window in `retryAfter`.
 bool allow_submission(BoardStorage& storage, RateLimiter& local, const std::string& who, int64_t nowMs,
                       int& retryAfter);
+
+// Which limit refused a submission.
+enum class SubmissionLimit { None, Address, Key };
+
+// A well-formed submission's two limits, as allow_submission counts each: the
+// address's first, then the key's only when the address allowed it. Reads
+// the moderators' refusal of the name or the key beside them into `refusal`
+// (one statement where the storage keeps the counts).
+SubmissionLimit limit_submission(BoardStorage& storage, RateLimiter& addressLocal, RateLimiter& keyLocal,
+                                 const std::string& addressWho, const std::string& keyWho, const std::string& name,
+                                 const std::string& keyHash, int64_t nowMs, int& retryAfter, std::string& refusal);

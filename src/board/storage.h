@@ -173,6 +173,15 @@ inline std::string board_name_key(const std::string& name) {
   return key;
 }
 
+// What BoardStorage::count_submission found.
+struct SubmissionUses {
+  bool shared = false;  // the counts below were kept in the database
+  int64_t addressWindowStartMs = 0, addressUses = 0;
+  bool keyCounted = false;  // the address was within its limit, so the key was counted
+  int64_t keyWindowStartMs = 0, keyUses = 0;
+  std::string refusal;  // submission_refusal's answer
+};
+
 class BoardStorage {
  public:
   virtual ~BoardStorage() = default;
@@ -271,6 +280,23 @@ class BoardStorage {
 
   // Why a moderator refuses this key or this name: "" when nothing does.
   virtual std::string submission_refusal(const std::string& name, const std::string& keyHash) = 0;
+
+  // A submission's two counts and its refusal in one call (one statement on
+  // PostgreSQL, where each of them was a round trip): count_use of
+  // `addressWho`, then, only when that use is within `addressLimit`, of
+  // `keyWho`, and submission_refusal(name, keyHash). Nothing is counted or
+  // read (shared false) when this engine keeps no counts: the server counts
+  // in memory, then asks submission_refusal itself.
+  virtual SubmissionUses count_submission(const std::string& addressWho, int64_t addressLimit,
+                                          const std::string& keyWho, const std::string& name,
+                                          const std::string& keyHash, int64_t nowMs, int64_t windowMs) {
+    SubmissionUses u;
+    u.shared = count_use(addressWho, nowMs, windowMs, u.addressWindowStartMs, u.addressUses);
+    if (!u.shared) return u;
+    if (u.addressUses <= addressLimit) u.keyCounted = count_use(keyWho, nowMs, windowMs, u.keyWindowStartMs, u.keyUses);
+    u.refusal = submission_refusal(name, keyHash);
+    return u;
+  }
 
   // Applies one moderator's action and records it in the moderation log, in
   // one transaction. "" when done, else why nothing was done (no such run,

@@ -553,6 +553,32 @@ TEST_F(BoardApi, ServersOnOneDatabaseShareTheLimits) {
   EXPECT_EQ(send(b, bodies[3]).status, 202);
 }
 
+// The address is counted first: a submission with a wrong header still
+// spends its address's minute, and one its address refuses spends no
+// player's (on PostgreSQL both counts are one statement).
+TEST_F(BoardApi, AnAddressOverItsLimitSpendsNoPlayersMinute) {
+  std::string url = fresh_test_database(), error;
+  auto storage = open_board_storage(url, error);
+  ASSERT_TRUE(storage) << error;
+  BoardOptions options;
+  options.keyPerMinute = 2;
+  options.addressPerMinute = 2;
+  int64_t now = ms_of("2026-12-17", 12);
+  BoardService service(
+      options, *storage, [&] { return now; }, nullptr);
+  auto send = [&](const std::string& body, const char* player, const char* address) {
+    std::string key = std::string(player) == "Bob" ? KEY_B : KEY_A;
+    return submit_run(service, Submission{body, player, key, "", false, address}).status;
+  };
+  EXPECT_EQ(send(walkers, "", "10.0.0.1"), 400);  // no name: counted for the address
+  EXPECT_EQ(send(walkers, "Ada", "10.0.0.1"), 202);
+  EXPECT_EQ(send(ground, "Bob", "10.0.0.1"), 429);  // the address's third
+  EXPECT_EQ(send(ground, "", "10.0.0.1"), 429);     // the address before the name
+  EXPECT_EQ(send(ground, "Bob", "10.0.0.2"), 202);  // Bob's minute: the refusal spent none of it
+  EXPECT_EQ(send(speeds, "Bob", "10.0.0.3"), 202);
+  EXPECT_EQ(send(walkers, "Bob", "10.0.0.4"), 429);  // Bob's third
+}
+
 TEST_F(BoardApi, TooManyWaitingRunsAreRefusedForAWhile) {
   BoardOptions options;
   options.maxPending = 1;

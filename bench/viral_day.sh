@@ -161,7 +161,7 @@ fault=0
 check() { if [[ "$1" != "$2" ]]; then echo "viral_day: FAULT: $3 ($1, not $2)" >&2; fault=1; fi; }
 check "$verified" "$acked" "acknowledged runs not verified"
 check "$missing" 0 "acknowledged runs missing from the database"
-check "$verifier_verified" "$day_verified" "verifications counted by the verifiers differ from the verified runs (one verified twice, or lost)"
+check "$verifier_verified" "$((day_verified - PREFILL))" "verifications counted by the verifiers differ from the verified runs (one verified twice, or lost)"
 check "$verifier_rejected" 0 "runs rejected"
 check "$day_verified" "$((acked + PREFILL))" "verified runs that were never acknowledged"
 check "$board_total" "$((acked + PREFILL))" "players on the day's board"

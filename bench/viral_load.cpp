@@ -103,6 +103,10 @@ bool read_file(const std::string& path, std::string& out) {
 std::unique_ptr<httplib::Client> client_for(int port) {
   auto c = std::make_unique<httplib::Client>("127.0.0.1", port);
   c->set_keep_alive(true);
+  // The request's headers and its body are two writes: without this, the
+  // body waits for the server's delayed acknowledgement (~40 ms), which the
+  // game's own client (libcurl, no delay by default) never does.
+  c->set_tcp_nodelay(true);
   c->set_connection_timeout(10);
   c->set_read_timeout(60);
   c->set_write_timeout(60);

@@ -65,6 +65,14 @@ free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",
 # CPU seconds a process (and its waited-for children) has spent so far.
 cpu_seconds() { awk -v hz="$(getconf CLK_TCK)" '{print ($14 + $15) / hz}' "/proc/$1/stat"; }
 
+# The runs are made for today's board: a day that would end before they are
+# sent starts after midnight instead (UTC, as the board's days).
+needed=$((SECONDS_DAY + 120 + PREFILL / 20000))
+left=$((86400 - $(date -u +%s) % 86400))
+if ((left < needed)); then
+  echo "viral_day: the day ends in $left s; starting on the next one"
+  sleep $((left + 2))
+fi
 day=$(date -u +%F)
 count=$("$build/viral_load" plan "$PEAK" "$SECONDS_DAY" "$SHAPE")
 say "$count distinct daily runs for $day"

@@ -343,7 +343,8 @@ ANALYZE best_counts;
 // to the bucket's end) and those as long and submitted earlier. Each level is
 // a subquery of its own on the counts' key, so that the plan is an index
 // range a level whatever the table's statistics say (without any, a join over
-// the levels was planned as a scan of the whole table).
+// the levels was planned as a scan of the whole table). Part of step 6's
+// text, so fixed as the step is: a new need is a new step.
 #define COUNTS_AFTER(bucket, level, shift)                                                    \
   "(SELECT coalesce(sum(players), 0) FROM best_counts WHERE board = $1 AND day = $2 AND level = " level \
   " AND bucket > (" bucket " >> " shift ") AND bucket <= ((" bucket " >> " shift ") | 15))"

@@ -174,40 +174,35 @@ const PgStatement PENDING_TICKS = {
     "pending_ticks", "SELECT coalesce(sum(ticks), 0)::bigint FROM runs WHERE status = 'pending' AND seq <= $1"};
 
 
-// Submissions counted where every server sees them (storage.h: count_use): a
-// window opens at a caller's first use; an ended one starts again at this use.
+// Submissions counted where every server sees them (storage.h: count_use).
 // Committed without waiting for the log's flush (synchronous_commit off for
 // this statement's own transaction): a count lost in a crash of the database
 // only lets a caller send its window's uses again, while a flush for each of
 // the two counts of every submission would cost more than the submission's
 // own durable commit.
-const PgStatement COUNT_USE = {
-    "count_use",
-    "WITH unflushed AS (SELECT set_config('synchronous_commit', 'off', true)) "
-    "INSERT INTO rate_counts (who, window_start_ms, uses) SELECT $1, $2::bigint, 1 FROM unflushed "
-    "ON CONFLICT (who) DO UPDATE SET "
-    "  window_start_ms = CASE WHEN rate_counts.window_start_ms <= $2::bigint - $3::bigint THEN $2::bigint "
-    "    ELSE rate_counts.window_start_ms END, "
-    "  uses = CASE WHEN rate_counts.window_start_ms <= $2::bigint - $3::bigint THEN 1 "
-    "    ELSE rate_counts.uses + 1 END "
-    "RETURNING window_start_ms, uses"};
+// One caller's use (`who`, at `now`, windows `window` long): a window opens
+// at a caller's first use; an ended one starts again at this use. Counted once
+// for each row of `from` (none: not counted).
+#define COUNT_ONE_USE(who, now, window, from)                                                         \
+  "INSERT INTO rate_counts (who, window_start_ms, uses) SELECT " who ", " now "::bigint, 1 FROM " from " " \
+  "ON CONFLICT (who) DO UPDATE SET "                                                                   \
+  "  window_start_ms = CASE WHEN rate_counts.window_start_ms <= " now "::bigint - " window "::bigint "    \
+  "    THEN " now "::bigint ELSE rate_counts.window_start_ms END, "                                      \
+  "  uses = CASE WHEN rate_counts.window_start_ms <= " now "::bigint - " window "::bigint THEN 1 "        \
+  "    ELSE rate_counts.uses + 1 END "                                                                 \
+  "RETURNING window_start_ms, uses"
+const PgStatement COUNT_USE = {"count_use",
+                               "WITH unflushed AS (SELECT set_config('synchronous_commit', 'off', true)) "
+                               COUNT_ONE_USE("$1", "$2", "$3", "unflushed")};
 // count_submission's one statement: the address's use ($1), then the key's
 // ($2) only when the address is within its limit ($5), unflushed as
 // COUNT_USE is, and the moderators' refusal of the key's hash ($6) or the name
 // ($7), as REFUSAL reads it.
-#define COUNT_ONE_USE(who, from)                                                                         \
-  "INSERT INTO rate_counts (who, window_start_ms, uses) SELECT " who ", $3::bigint, 1 FROM " from " "     \
-  "ON CONFLICT (who) DO UPDATE SET "                                                                     \
-  "  window_start_ms = CASE WHEN rate_counts.window_start_ms <= $3::bigint - $4::bigint THEN $3::bigint " \
-  "    ELSE rate_counts.window_start_ms END, "                                                           \
-  "  uses = CASE WHEN rate_counts.window_start_ms <= $3::bigint - $4::bigint THEN 1 "                     \
-  "    ELSE rate_counts.uses + 1 END "                                                                   \
-  "RETURNING window_start_ms, uses"
 const PgStatement COUNT_SUBMISSION = {
     "count_submission",
     "WITH unflushed AS (SELECT set_config('synchronous_commit', 'off', true)), "
-    "address AS (" COUNT_ONE_USE("$1", "unflushed") "), "
-    "key AS (" COUNT_ONE_USE("$2", "address WHERE address.uses <= $5::bigint") ") "
+    "address AS (" COUNT_ONE_USE("$1", "$3", "$4", "unflushed") "), "
+    "key AS (" COUNT_ONE_USE("$2", "$3", "$4", "address WHERE address.uses <= $5::bigint") ") "
     "SELECT address.window_start_ms, address.uses, key.window_start_ms, key.uses, "
     "  (SELECT reason FROM bans WHERE key_hash = $6), (SELECT reason FROM name_blocks WHERE name_key = $7) "
     "FROM address LEFT JOIN key ON true"};
@@ -310,7 +305,6 @@ const PgStatement REVERIFIED = {
     "distance = CASE WHEN $2 = 'verified' THEN $5::double precision ELSE distance END, finished_ms = $6 "
     "WHERE id = $1 AND status IN ('verified', 'rejected')"};
 
-// Doubles go to the server and back without losing a bit.
 // The refusal in columns `from` (a ban's reason) and from+1 (a name block's)
 // of a result's first row, as submission_refusal words it.
 std::string refusal_of(const PgResult& r, int from, const std::string& name) {
@@ -319,6 +313,7 @@ std::string refusal_of(const PgResult& r, int from, const std::string& name) {
   return "";
 }
 
+// Doubles go to the server and back without losing a bit.
 std::string exact(double v) {
   char buf[40];
   snprintf(buf, sizeof buf, "%.17g", v);
@@ -553,10 +548,15 @@ class PostgresStorage : public BoardStorage {
     return must(pg_run(*c, PENDING_TICKS, {PgParam::integer(seq)})).integer(0, 0);
   }
 
+  // Ended windows are dropped every 1024 counts, so the table stays small.
+  void sweep_uses_now_and_then(PgConnection& c, int64_t nowMs, int64_t windowMs) {
+    if (++uses_ % 1024 == 0) must(pg_run(c, SWEEP_USES, {PgParam::integer(nowMs), PgParam::integer(windowMs)}));
+  }
+
   bool count_use(const std::string& who, int64_t nowMs, int64_t windowMs, int64_t& windowStartMs,
                  int64_t& uses) override {
     auto c = take();
-    if (++uses_ % 1024 == 0) must(pg_run(*c, SWEEP_USES, {PgParam::integer(nowMs), PgParam::integer(windowMs)}));
+    sweep_uses_now_and_then(*c, nowMs, windowMs);
     PgResult r = must(pg_run(*c, COUNT_USE, {who, PgParam::integer(nowMs), PgParam::integer(windowMs)}));
     windowStartMs = r.integer(0, 0);
     uses = r.integer(0, 1);
@@ -573,7 +573,7 @@ class PostgresStorage : public BoardStorage {
                                   const std::string& name, const std::string& keyHash, int64_t nowMs,
                                   int64_t windowMs) override {
     auto c = take();
-    if (++uses_ % 1024 == 0) must(pg_run(*c, SWEEP_USES, {PgParam::integer(nowMs), PgParam::integer(windowMs)}));
+    sweep_uses_now_and_then(*c, nowMs, windowMs);
     PgResult r = must(pg_run(*c, COUNT_SUBMISSION,
                              {addressWho, keyWho, PgParam::integer(nowMs), PgParam::integer(windowMs),
                               PgParam::integer(addressLimit), keyHash, board_name_key(name)}));
@@ -581,9 +581,8 @@ class PostgresStorage : public BoardStorage {
     u.shared = true;
     u.addressWindowStartMs = r.integer(0, 0);
     u.addressUses = r.integer(0, 1);
-    u.keyCounted = !r.is_null(0, 3);
-    u.keyWindowStartMs = u.keyCounted ? r.integer(0, 2) : 0;
-    u.keyUses = u.keyCounted ? r.integer(0, 3) : 0;
+    u.keyWindowStartMs = r.integer(0, 2);  // 0s: the key was not counted
+    u.keyUses = r.integer(0, 3);
     u.refusal = refusal_of(r, 4, name);
     return u;
   }

@@ -177,8 +177,7 @@ inline std::string board_name_key(const std::string& name) {
 struct SubmissionUses {
   bool shared = false;  // the counts below were kept in the database
   int64_t addressWindowStartMs = 0, addressUses = 0;
-  bool keyCounted = false;  // the address was within its limit, so the key was counted
-  int64_t keyWindowStartMs = 0, keyUses = 0;
+  int64_t keyWindowStartMs = 0, keyUses = 0;  // 0s when the address was over its limit: not counted
   std::string refusal;  // submission_refusal's answer
 };
 
@@ -293,7 +292,7 @@ class BoardStorage {
     SubmissionUses u;
     u.shared = count_use(addressWho, nowMs, windowMs, u.addressWindowStartMs, u.addressUses);
     if (!u.shared) return u;
-    if (u.addressUses <= addressLimit) u.keyCounted = count_use(keyWho, nowMs, windowMs, u.keyWindowStartMs, u.keyUses);
+    if (u.addressUses <= addressLimit) count_use(keyWho, nowMs, windowMs, u.keyWindowStartMs, u.keyUses);
     u.refusal = submission_refusal(name, keyHash);
     return u;
   }

@@ -130,11 +130,11 @@ for engine in $ENGINES; do
   time sql -f "$fill"
   # The counts, when the schema keeps them (a BEFORE_EXE from before them has none).
   if [[ "$engine" == postgresql ]]; then
-    has_counts=$(psql -qXtA "$db" -c "SELECT to_regclass('best_counts') IS NOT NULL")
+    has_counts=$(psql -qXtA "$db" -c "SELECT CASE WHEN to_regclass('best_counts') IS NULL THEN 'no' ELSE 'yes' END")
   else
-    has_counts=$(sqlite3 "$db" "SELECT count(*) = 1 FROM sqlite_master WHERE name = 'best_counts'")
+    has_counts=$(sqlite3 "$db" "SELECT CASE count(*) WHEN 1 THEN 'yes' ELSE 'no' END FROM sqlite_master WHERE name = 'best_counts'")
   fi
-  [[ "$has_counts" == t || "$has_counts" == 1 ]] && time sql -f bench/board_counts.sql
+  [[ "$has_counts" == yes ]] && time sql -f bench/board_counts.sql
   if [[ "$engine" == postgresql ]]; then sql -c "VACUUM ANALYZE"; else sql -c "ANALYZE"; fi
   df -h /tmp | tail -1
 
@@ -147,7 +147,7 @@ for engine in $ENGINES; do
     wrk -t2 -c8 -d"${SECONDS_EACH}s" --latency "http://127.0.0.1:$port$top" >"$work/top-before-$engine.txt"
     read -r -a before_top < <(wrk_figures "$work/top-before-$engine.txt")
     before_p1=("-" "-" "-"); before_server=("0" "-" "-")
-    if [[ "$has_counts" == t || "$has_counts" == 1 ]]; then  # an earlier form of the counts: random runs too
+    if [[ "$has_counts" == yes ]]; then  # an earlier form of the counts: random runs too
       from=$(lines_of "before-$engine")
       wrk -t1 -c1 -d"${SECONDS_EACH}s" --latency -s bench/board_places.lua "http://127.0.0.1:$port" >"$work/places1-before-$engine.txt"
       read -r -a before_server < <(server_times "before-$engine" "$from" "$(lines_of "before-$engine")")

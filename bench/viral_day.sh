@@ -19,9 +19,9 @@
 #   SHORT=1 bash bench/viral_day.sh [BUILD_DIR]  (seconds: does it all work)
 # Needs BUILD_DIR/ostrel-board, viral_runs and viral_load (OSTREL_BENCH=ON:
 #   cmake --build build --target ostrel-board viral_runs viral_load).
-# PEAK's default, 70, is the highest rate the 2-core machine this was written
-# on held steady, load generator beside (at 85 and 100 the queue kept growing);
-# on another machine try rates with SHAPE=flat SECONDS_DAY=30 and watch the
+# PEAK's default, 70, is a rate a busy 2-core machine held steady, load
+# generator beside; quiet, with PREFILL=5000000, it held 150, and at 200 the
+# two verifiers fell behind while the peak lasted (README); on another machine try rates with SHAPE=flat SECONDS_DAY=30 and watch the
 # queue's column: a steady rate leaves it short.
 # Environment: PREFILL (players already on the day's board before the day
 # starts, written straight into the database by bench/board_fill.sql and

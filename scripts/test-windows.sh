@@ -30,16 +30,31 @@ if [[ -z "${OSTREL_BOARD_EXE:-}" && -x build/ostrel-board ]]; then export OSTREL
 
 # Xvfb comes first: Wine's desktop process keeps the display it started with,
 # so even wineboot must see this one. CI=true makes with-xvfb.sh start its own.
-CI=true bash scripts/with-xvfb.sh bash -c '
+# One run at a time per prefix: a prefix has one wineserver, and a second run
+# on this machine would kill it (wineserver -k) under the first one's tests.
+# (-o: the lock is held by flock alone, never by a server or display left behind.)
+lock=$WINEPREFIX.lock
+mkdir -p "$(dirname "$lock")"
+flock -n "$lock" true || echo "test-windows: waiting for another run using $WINEPREFIX"
+CI=true flock -o "$lock" bash scripts/with-xvfb.sh bash -c '
   set -euo pipefail
   t=$SECONDS
   wineserver -k 2>/dev/null || true   # one left from an earlier display would keep it
   wineboot -i >/dev/null 2>&1
   wineserver -w
+  trap "wineserver -k 2>/dev/null || true" EXIT
   echo "test-windows: Wine ready in $((SECONDS - t)) s"
 
   t=$SECONDS
-  ctest --test-dir build-windows --output-on-failure -j2 --timeout 600
+  log=build-windows/ctest.log
+  if ! ctest --test-dir build-windows --output-on-failure -j2 --timeout 600 2>&1 | tee "$log"; then
+    # A program whose connection the Wine server dropped failed in Wine, not
+    # in our code: run the failed tests once more. A failure of any other
+    # kind, or a second one, fails the stage.
+    grep -q "^wine client error" "$log" || exit 1
+    echo "test-windows: the Wine server dropped a program; running the failed tests once more"
+    ctest --test-dir build-windows --output-on-failure --rerun-failed --timeout 600
+  fi
   echo "test-windows: unit tests in $((SECONDS - t)) s"
 
   t=$SECONDS
@@ -62,6 +77,5 @@ CI=true bash scripts/with-xvfb.sh bash -c '
   t=$SECONDS
   /usr/bin/python3 tests/e2e/test_windows.py -v
   echo "test-windows: the game under Wine in $((SECONDS - t)) s"
-  wineserver -k 2>/dev/null || true
 '
 echo "test-windows: all in $((SECONDS - start)) s"

@@ -30,8 +30,8 @@ if [[ -z "${OSTREL_BOARD_EXE:-}" && -x build/ostrel-board ]]; then export OSTREL
 
 # Xvfb comes first: Wine's desktop process keeps the display it started with,
 # so even wineboot must see this one. CI=true makes with-xvfb.sh start its own.
-# One run at a time per prefix: a prefix has one wineserver, and a second run
-# on this machine would kill it (wineserver -k) under the first one's tests.
+# One run at a time per prefix: a prefix has one wineserver and one registry,
+# and a second run's wineserver -k and wineboot would act under this one's tests.
 # (-o: the lock is held by flock alone, never by a server or display left behind.)
 lock=$WINEPREFIX.lock
 mkdir -p "$(dirname "$lock")"

@@ -21,8 +21,9 @@
 #   cmake --build build --target ostrel-board viral_runs viral_load).
 # PEAK's default, 70, is a rate a busy 2-core machine held steady, load
 # generator beside; quiet, with PREFILL=5000000, it held 150, and at 200 the
-# two verifiers fell behind while the peak lasted (README); on another machine try rates with SHAPE=flat SECONDS_DAY=30 and watch the
-# queue's column: a steady rate leaves it short.
+# two verifiers fell behind while the peak lasted (README). On another
+# machine try rates with SHAPE=flat SECONDS_DAY=30 and watch the queue's
+# column: a steady rate leaves it short.
 # Environment: PREFILL (players already on the day's board before the day
 # starts, written straight into the database by bench/board_fill.sql and
 # bench/board_counts.sql, so that places are read on a board of millions; 0 by
